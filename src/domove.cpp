@@ -1,0 +1,112 @@
+// domove.cpp - DoMove: plays a move and keeps every incremental field (board,
+// bitboards, key, material, counters, castling flags, key history) in step.
+#include "engine.h"
+#include "moveparts.h"
+#include "output.h"
+
+void DoMove(Position* p, Move move, MoveBackup* backup) {
+    const int s = p->sideToMove;
+    const int e = !s;
+    const int piece = MovePiece(move);
+    const int src = MoveSrc(move);
+    const int dst = MoveDst(move);
+    const int special = MoveSpecialOf(move);
+    const int captured = MoveCaptured(move);
+
+    // 1. What UndoMove needs.
+    backup->special = uint8_t(special);
+    backup->src = uint8_t(src);
+    backup->dst = uint8_t(dst);
+    backup->piece = uint8_t(piece);
+    backup->captured = captured;
+    backup->epSquare = p->epSquare;
+    backup->halfmoveClock = p->halfmoveClock;
+    backup->lastIrreversible = p->lastIrreversible;
+
+    // 2. Destination for the recapture ordering.
+    p->lastTo[p->ply] = dst;
+
+    // 3. Fifty-move counter.
+    if (captured != 0 || piece == Pawn) {
+        p->lastIrreversible = p->gamePly + p->ply;
+        p->halfmoveClock = 1;
+    } else {
+        p->halfmoveClock++;
+    }
+
+    // 4. En-passant square.
+    if (p->epSquare != 0) {
+        p->hashKey ^= ZobristKeys.epKey[p->epSquare];
+        p->epSquare = 0;
+    }
+    if (special == SpecialDoublePush) {
+        p->epSquare = int8_t(FirstSquare(PawnPush[src][s]));
+        p->hashKey ^= ZobristKeys.epKey[p->epSquare];
+    }
+
+    // 5. The pawn taken en passant stands behind dst.
+    if (special == SpecialEnPassant) {
+        const int victim = s == White ? dst - 8 : dst + 8;
+        RemovePiece(p, e, Pawn, victim);
+        p->material[e] -= PieceValue[Pawn];
+        p->pawnCount[e]--;
+    }
+
+    // 6. Castling flags, first half.
+    p->hashKey ^= ZobristKeys.castleKey[s][p->alreadymoved[s]];
+    backup->alreadymoved[s] = p->alreadymoved[s];
+
+    // 7. Castling moves the rook; the king follows as any king move.
+    if (special == SpecialCastling) {
+        p->alreadymoved[s] |= 3;
+        const int base = s == White ? 0 : 56;
+        if (Line(dst) == 6)
+            ShiftPiece(p, s, Rook, base + 7, base + 5);
+        else if (Line(dst) == 2)
+            ShiftPiece(p, s, Rook, base + 0, base + 3);
+        else
+            ReportError("domove", 67, "Illegal Castling, Line(dst) is neither 6 nor 2!");
+    }
+
+    // 8. Lift the moving piece (as the board has it).
+    const int lifted = p->board[src] < 0 ? -p->board[src] : p->board[src];
+    RemovePiece(p, s, lifted, src);
+
+    // 9. Capture.
+    if (captured == King) {
+        ReportError("domove", 90, "king capture detected!");
+    } else if (captured != 0) {
+        RemovePiece(p, e, captured, dst);
+        p->material[e] -= PieceValue[captured];
+        if (captured == Pawn) p->pawnCount[e]--;
+    }
+
+    // 10. Promotion.
+    int placed = piece;
+    if (special == SpecialPromotion) {
+        placed = MovePromotion(move) + 2;
+        p->material[s] += PieceValue[placed] - PieceValue[Pawn];
+        p->pawnCount[s]--;
+    }
+    backup->placed = uint8_t(placed);
+
+    // 11. Place.
+    PutPiece(p, s, placed, dst);
+
+    // 12. Castling rights lost by this move (the opponent's never change).
+    if (piece == Rook) {
+        if (src == (s == White ? H1 : H8)) p->alreadymoved[s] |= 1;
+        if (src == (s == White ? A1 : A8)) p->alreadymoved[s] |= 2;
+    }
+    if (piece == King) {
+        p->kingSquare[s] = int8_t(dst);
+        p->alreadymoved[s] |= 3;
+    }
+
+    // 13. Castling flags, second half.
+    p->hashKey ^= ZobristKeys.castleKey[s][p->alreadymoved[s]];
+
+    // 14. Key history.
+    p->gamePly = GamePlyFor(p, s);
+    p->keyHistory[p->gamePly + p->ply] = p->hashKey;
+}

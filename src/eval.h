@@ -1,0 +1,43 @@
+// eval.h - the static evaluation, its tables and the king-danger table.
+#pragma once
+
+#include "engine.h"
+
+// The engine's integer options; the king-safety values shape KingDangerScore.
+struct EngineOptionSet {
+    int hash;
+    int firstAspirationWindow;
+    int secondAspirationWindow;
+    int kingSafetyCare1;
+    int kingSafetyCare2;
+    int kingSafetyUpperLimit;
+};
+extern EngineOptionSet EngineOptions;
+
+extern int KingDangerScore[101];
+void BuildKingDangerTable();
+
+// Piece-square tables [side][square]; the black halves are data, the white
+// halves are mirrored at start-up.
+extern int8_t KingTable[2][64];
+extern int8_t PawnTable[2][64];
+extern int8_t KnightTable[2][64];
+extern int8_t BishopTable[2][64];
+extern int8_t RookTable[2][64];
+extern int8_t QueenTable[2][64];
+extern int8_t OutpostTable[2][64];
+
+extern Bitboard MinorHomeSquares[2];
+extern Bitboard BishopCageQueenside[2];
+extern Bitboard BishopCageKingside[2];
+extern Bitboard FianchettoQueenside[2];
+extern Bitboard FianchettoKingside[2];
+extern Bitboard SeventhRankEdgeA;
+extern Bitboard SeventhRankEdgeH;
+
+// Mirrors the white halves and builds the square sets.
+void InitEvalTables();
+
+// Static score in centipawns, seen from the side that made the last move.
+// explain nonzero prints the report of every term.
+int Evaluate(Position* position, int explain);

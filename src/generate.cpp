@@ -1,0 +1,136 @@
+// generate.cpp - the two pseudo-legal move generators: GenerateAP (captures,
+// king captures, promotions) and GenerateN (quiet moves and castling).
+#include "engine.h"
+#include "output.h"
+
+static const Bitboard SeventhRank[2] = {0x000000000000FF00ULL, 0x00FF000000000000ULL};
+static const Bitboard StartRank[2] = {0x00FF000000000000ULL, 0x000000000000FF00ULL};
+static const Bitboard LastRank[2] = {0x00000000000000FFULL, 0xFF00000000000000ULL};
+
+void PrintBitboard(Bitboard b) {
+    for (int sq = 0; sq < 64; sq++) {
+        PrintOut("%s", (b & SquareMask[sq]) ? "1" : "x");
+        if ((sq & 7) == 7) PrintOut("\n");
+    }
+}
+
+static void DumpFaultyPiece(const Position* p, int src, int kind, int lastDst, int lastSpecial) {
+    const int s = p->sideToMove;
+    ReportError("generate", 89, "unknown figure in GenerateAP()!");
+    PrintOut("\nexamining move: %s: %c%c->%c%c (t: %d/p: %d/c: %d)\n", PieceGlyph(kind & 7), "abcdefgh"[Line(src)], "12345678"[Rank(src)],
+             "abcdefgh"[Line(lastDst)], "12345678"[Rank(lastDst)], lastSpecial, kind,
+             p->board[lastDst]);
+    const Bitboard sets[] = {p->sidePieces[s], p->pawns[s], p->knights[s],
+                             p->bishops[s], p->queens[s], SquareMask[p->kingSquare[s]]};
+    for (Bitboard b : sets) {
+        PrintBitboard(b);
+        PrintOut("-");
+    }
+}
+
+int GenerateAP(const Position* p, Move* moves, int count) {
+    const int s = p->sideToMove;
+    const Bitboard own = p->sidePieces[s];
+    const Bitboard enemy = p->sidePieces[!s];
+    const Bitboard occ = p->allPieces;
+    const Bitboard epTarget = p->epSquare ? SquareMask[p->epSquare] : 0;
+    int lastDst = 0, lastSpecial = 0;  // what the diagnostic dump shows
+
+    FOR_EACH_SQUARE(src, own) {
+        const int kind = p->board[src] < 0 ? -p->board[src] : p->board[src];
+        Bitboard targets;
+        switch (kind) {
+            case Pawn:
+                targets = (enemy | epTarget) & PawnAttacks[src][s];
+                if (SquareMask[src] & SeventhRank[s]) targets |= PawnPush[src][s] & ~occ;
+                break;
+            case Knight: targets = KnightAttacks[src] & enemy; break;
+            case Bishop: targets = DiagonalAttacks(occ, src) & enemy; break;
+            case Rook: targets = StraightAttacks(occ, src) & enemy; break;
+            case Queen: targets = (DiagonalAttacks(occ, src) | StraightAttacks(occ, src)) & enemy; break;
+            case King: targets = KingAttacks[src] & enemy; break;
+            default:
+                DumpFaultyPiece(p, src, kind, lastDst, lastSpecial);
+                continue;
+        }
+        FOR_EACH_SQUARE(dst, targets) {
+            const int code = p->board[dst];
+            const int captured = code < 0 ? -code : code;
+            lastDst = dst;
+            if (captured == King) {
+                lastSpecial = SpecialKingCapture;
+                moves[count++] = MakeMove(kind, src, dst, SpecialKingCapture, 0, King);
+            } else if (kind == Pawn) {
+                const int special = code == 0 ? SpecialEnPassant : SpecialNone;
+                if (SquareMask[dst] & LastRank[s]) {
+                    lastSpecial = SpecialPromotion;
+                    for (int promotion = 3; promotion >= 0; promotion--)
+                        moves[count++] = MakeMove(Pawn, src, dst, SpecialPromotion, promotion, captured);
+                } else {
+                    lastSpecial = special;
+                    moves[count++] = MakeMove(Pawn, src, dst, special, 0, captured);
+                }
+            } else {
+                lastSpecial = SpecialNone;
+                moves[count++] = MakeMove(kind, src, dst, SpecialNone, 0, captured);
+            }
+        }
+    }
+    return count;
+}
+
+// Castling needs the king and rook at home, an empty path, the right, and no
+// attack on the squares the king stands on and crosses.
+static int CastlingMoves(const Position* p, Move* moves, int count) {
+    const int s = p->sideToMove;
+    const int home = s == White ? E1 : E8;
+    if (p->kingSquare[s] != home) return count;
+    if ((p->rooks[s] & SquareMask[home + 3]) && !(p->allPieces & CastlePathShort[s]) &&
+        !(p->alreadymoved[s] & 1) && !IsAttacked(p, home) && !IsAttacked(p, home + 1) &&
+        !IsAttacked(p, home + 2))
+        moves[count++] = MakeMove(King, home, home + 2, SpecialCastling);
+    if ((p->rooks[s] & SquareMask[home - 4]) && !(p->allPieces & CastlePathLong[s]) &&
+        !(p->alreadymoved[s] & 2) && !IsAttacked(p, home) && !IsAttacked(p, home - 1) &&
+        !IsAttacked(p, home - 2))
+        moves[count++] = MakeMove(King, home, home - 2, SpecialCastling);
+    return count;
+}
+
+int GenerateN(const Position* p, Move* moves, int count) {
+    const int s = p->sideToMove;
+    const Bitboard empty = ~p->allPieces;
+    const Bitboard occ = p->allPieces;
+
+    FOR_EACH_SQUARE(src, p->sidePieces[s]) {
+        const int kind = p->board[src] < 0 ? -p->board[src] : p->board[src];
+        Bitboard targets;
+        switch (kind) {
+            case Pawn: {
+                if (SquareMask[src] & SeventhRank[s]) continue;  // its pushes promote
+                targets = PawnPush[src][s] & empty;
+                if ((SquareMask[src] & StartRank[s]) && targets) {
+                    const int twoAhead = s == White ? src + 16 : src - 16;
+                    targets |= SquareMask[twoAhead] & empty;
+                }
+                FOR_EACH_SQUARE(dst, targets) {
+                    const int special = (dst - src == 16 || src - dst == 16) ? SpecialDoublePush : SpecialNone;
+                    moves[count++] = MakeMove(Pawn, src, dst, special);
+                }
+                continue;
+            }
+            case Knight: targets = KnightAttacks[src] & empty; break;
+            case Bishop: targets = DiagonalAttacks(occ, src) & empty; break;
+            case Rook: targets = StraightAttacks(occ, src) & empty; break;
+            case Queen: targets = (DiagonalAttacks(occ, src) | StraightAttacks(occ, src)) & empty; break;
+            case King:
+                count = CastlingMoves(p, moves, count);
+                targets = KingAttacks[src] & empty;
+                break;
+            default:
+                ReportError("generate", 35, "unknown figure in GenerateN()!");
+                continue;
+        }
+        FOR_EACH_SQUARE(dst, targets) moves[count++] = MakeMove(kind, src, dst);
+    }
+    return count;
+}

@@ -1,0 +1,28 @@
+// moveparts.h - the three primitives DoMove and UndoMove are built from: put,
+// remove and shift a piece, each keeping board, bitboards and key together.
+#pragma once
+
+#include "engine.h"
+
+inline void PutPiece(Position* p, int side, int kind, int sq) {
+    if (Bitboard* set = KindBitboard(p, kind)) set[side] |= SquareMask[sq];
+    p->sidePieces[side] |= SquareMask[sq];
+    p->allPieces |= SquareMask[sq];
+    p->hashKey ^= ZobristKeys.pieceKey[side][kind & 7][sq];
+    p->board[sq] = int8_t(side == White ? kind : -kind);
+}
+
+// Clears the square from the bitboards and the key. The board entry is
+// cleared too; a capture's square is then overwritten by the capturer.
+inline void RemovePiece(Position* p, int side, int kind, int sq) {
+    if (Bitboard* set = KindBitboard(p, kind)) set[side] &= ~SquareMask[sq];
+    p->sidePieces[side] &= ~SquareMask[sq];
+    p->allPieces &= ~SquareMask[sq];
+    p->hashKey ^= ZobristKeys.pieceKey[side][kind & 7][sq];
+    p->board[sq] = 0;
+}
+
+inline void ShiftPiece(Position* p, int side, int kind, int from, int to) {
+    RemovePiece(p, side, kind, from);
+    PutPiece(p, side, kind, to);
+}

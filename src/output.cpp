@@ -1,0 +1,131 @@
+// output.cpp - PrintOut, ReportError, ReadLine and the log main.out.
+#include <cstdarg>
+#include <cstring>
+
+#include "output.h"
+#include "platform.h"
+
+int InterfaceMode = ModeConsole;
+int KeepRunning = 1;
+char PendingCommand[LineCapacity + 1];
+FILE* EngineLog = nullptr;
+
+int OpenEngineLog(const char* path) {
+    EngineLog = std::fopen(path, "w");
+    return EngineLog != nullptr;
+}
+
+void CloseEngineLog() {
+    if (!EngineLog) return;
+    std::fputs("--- normal process shutdown ---", EngineLog);
+    std::fclose(EngineLog);
+    EngineLog = nullptr;
+}
+
+static void WriteBoth(const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    std::vfprintf(stdout, format, args);
+    std::fflush(stdout);
+    if (EngineLog) {
+        std::vfprintf(EngineLog, format, copy);
+        std::fflush(EngineLog);
+    }
+    va_end(copy);
+}
+
+void PrintOut(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    WriteBoth(format, args);
+    va_end(args);
+}
+
+void LogOnly(const char* format, ...) {
+    if (!EngineLog) return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(EngineLog, format, args);
+    std::fflush(EngineLog);
+    va_end(args);
+}
+
+void ReportError(const char* unit, int line, const char* format, ...) {
+    PrintOut(InterfaceMode == ModeUci ? "info string error in %s(%d): " : "Error in %s(%d): ", unit, line);
+    va_list args;
+    va_start(args, format);
+    WriteBoth(format, args);
+    va_end(args);
+}
+
+// ---------------------------------------------------------------------------
+// The line reader keeps whatever one read returns beyond the first line feed,
+// so that commands written together are each handled once and in order.
+
+namespace {
+constexpr int ReadChunk = 4096;
+char Pending[LineCapacity + ReadChunk + 1];
+int PendingLength = 0;
+bool InputEnded = false;
+bool Discarding = false;  // inside a line that was too long
+}  // namespace
+
+void ResetLineReader() {
+    PendingLength = 0;
+    InputEnded = false;
+    Discarding = false;
+}
+
+int BufferedLineAvailable() {
+    return InputEnded || std::memchr(Pending, '\n', size_t(PendingLength)) != nullptr;
+}
+
+// Moves the first pendingLength bytes' line out; returns its length.
+static int TakeLine(char* buffer, int length, int consumed) {
+    if (length > 0 && Pending[length - 1] == '\r') length--;
+    std::memcpy(buffer, Pending, size_t(length));
+    buffer[length] = '\0';
+    // Any carriage return left inside the line reads as a blank.
+    if (char* cr = std::strchr(buffer, '\r')) *cr = ' ';
+    std::memmove(Pending, Pending + consumed, size_t(PendingLength - consumed));
+    PendingLength -= consumed;
+    return length;
+}
+
+int ReadLine(char* buffer) {
+    for (;;) {
+        char* newline = static_cast<char*>(std::memchr(Pending, '\n', size_t(PendingLength)));
+        if (newline) {
+            const int length = int(newline - Pending);
+            if (Discarding) {
+                // The tail of an over-long line: drop it with its line feed.
+                std::memmove(Pending, newline + 1, size_t(PendingLength - length - 1));
+                PendingLength -= length + 1;
+                Discarding = false;
+                continue;
+            }
+            if (length <= LineCapacity) return TakeLine(buffer, length, length + 1);
+            PendingLength = 0;  // cannot happen: longer lines are caught below
+            continue;
+        }
+        if (PendingLength > LineCapacity) {
+            // No line feed within the capacity: drop the whole line, never
+            // handing its parts on as separate commands.
+            if (!Discarding)
+                ReportError("main", 0, "input line longer than %d bytes ignored!\n", LineCapacity);
+            Discarding = true;
+            PendingLength = 0;
+        }
+        if (InputEnded) {
+            if (PendingLength > 0 && !Discarding) return TakeLine(buffer, PendingLength, PendingLength);
+            buffer[0] = '\0';
+            return -1;
+        }
+        const int got = PlatformRead(Pending + PendingLength, ReadChunk);
+        if (got <= 0) {
+            InputEnded = true;
+            continue;
+        }
+        PendingLength += got;
+    }
+}

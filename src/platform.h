@@ -1,0 +1,25 @@
+// platform.h - the few operating-system services the engine needs: is standard
+// input a console, is input waiting, has a key been pressed, a millisecond
+// clock, and the raw read. One source per operating system implements it.
+#pragma once
+
+#include <cstdint>
+
+// Decides once at start-up whether standard input is an interactive console.
+// Returns nonzero for a pipe or a file.
+int PlatformDetectInput();
+// Nonzero when bytes are waiting on standard input (never blocks).
+int PlatformInputWaiting();
+// Console key test and key read without echo; the key is consumed.
+int PlatformKeyPressed();
+int PlatformReadKey();
+// Puts a terminal into the mode for a key-interruptible search and back.
+// Both do nothing when standard input is not a terminal.
+void PlatformBeginKeyWatch();
+void PlatformEndKeyWatch();
+// Milliseconds of wall time from a monotonic clock.
+int64_t PlatformMilliseconds();
+// One low-level read from standard input; -1 on error, 0 at the end.
+int PlatformRead(char* buffer, int size);
+// Seconds since the epoch, for seeding.
+uint32_t PlatformTimeSeconds();

@@ -1,0 +1,86 @@
+// platform_posix.cpp - the platform layer on POSIX systems: isatty, poll,
+// termios for the key test, and a monotonic clock.
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform.h"
+
+namespace {
+bool StdinIsTerminal = false;
+bool KeyWatchActive = false;
+termios SavedTerminal;
+
+void RestoreTerminal() {
+    if (KeyWatchActive) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &SavedTerminal);
+        KeyWatchActive = false;
+    }
+}
+
+int PollStdin() {
+    pollfd fd = {STDIN_FILENO, POLLIN, 0};
+    int ready = poll(&fd, 1, 0);
+    // Hang-up and errors count as input too: the read that follows then sees
+    // the end of the input instead of the search waiting on it forever.
+    return ready > 0 && (fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+}  // namespace
+
+int PlatformDetectInput() {
+    StdinIsTerminal = isatty(STDIN_FILENO) != 0;
+    return !StdinIsTerminal;
+}
+
+int PlatformInputWaiting() { return PollStdin(); }
+
+int PlatformKeyPressed() {
+    if (!StdinIsTerminal) return 0;
+    return PollStdin();
+}
+
+int PlatformReadKey() {
+    unsigned char key = 0;
+    while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+    }
+    return key;
+}
+
+void PlatformBeginKeyWatch() {
+    if (!StdinIsTerminal || KeyWatchActive) return;
+    if (tcgetattr(STDIN_FILENO, &SavedTerminal) != 0) return;
+    termios raw = SavedTerminal;
+    raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return;
+    KeyWatchActive = true;
+    static bool registered = false;
+    if (!registered) {
+        std::atexit(RestoreTerminal);
+        registered = true;
+    }
+}
+
+void PlatformEndKeyWatch() { RestoreTerminal(); }
+
+int64_t PlatformMilliseconds() {
+    using namespace std::chrono;
+    static const steady_clock::time_point start = steady_clock::now();
+    return duration_cast<milliseconds>(steady_clock::now() - start).count();
+}
+
+int PlatformRead(char* buffer, int size) {
+    for (;;) {
+        ssize_t got = read(STDIN_FILENO, buffer, size_t(size));
+        if (got < 0 && errno == EINTR) continue;
+        return int(got);
+    }
+}
+
+uint32_t PlatformTimeSeconds() { return uint32_t(std::time(nullptr)); }

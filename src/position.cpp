@@ -1,0 +1,86 @@
+// position.cpp - setting up a whole position (NewGame, RebuildPosition) and
+// the game-level making and taking back of moves.
+#include <cstring>
+
+#include "engine.h"
+
+static const int8_t InitialBackRank[8] = {Rook, Knight, Bishop, Queen, King, Bishop, Knight, Rook};
+
+void NewGame(Position* p) {
+    std::memset(p, 0, sizeof(Position));
+    for (int f = 0; f < 8; f++) {
+        p->board[A1 + f] = InitialBackRank[f];
+        p->board[A2 + f] = Pawn;
+        p->board[A7 + f] = -Pawn;
+        p->board[A8 + f] = int8_t(-InitialBackRank[f]);
+    }
+    p->gameStatus = StatusRunning;
+    p->sideToMove = White;
+    p->moveNumber = 1;
+    p->ply = 1;
+    RebuildPosition(p);
+    p->gamePly = GamePlyFor(p, p->sideToMove);
+}
+
+HashKey ComputeHashKey(const Position* p) {
+    HashKey key = 0;
+    for (int sq = 0; sq < 64; sq++) {
+        int code = p->board[sq];
+        if (code == 0) continue;
+        int side = code > 0 ? White : Black;
+        int kind = code > 0 ? code : -code;
+        if (kind <= King) key ^= ZobristKeys.pieceKey[side][kind][sq];
+    }
+    key ^= ZobristKeys.castleKey[Black][p->alreadymoved[Black] & 3];
+    key ^= ZobristKeys.castleKey[White][p->alreadymoved[White] & 3];
+    if (p->epSquare != 0) key ^= ZobristKeys.epKey[p->epSquare];
+    if (p->sideToMove == White) key ^= ZobristKeys.sideKey;
+    return key;
+}
+
+int RebuildPosition(Position* p) {
+    const int8_t side = p->sideToMove;
+    for (int s = 0; s < 2; s++) {
+        p->pawns[s] = p->knights[s] = p->bishops[s] = p->rooks[s] = p->queens[s] = 0;
+        p->sidePieces[s] = 0;
+        p->material[s] = 0;
+        p->pawnCount[s] = 0;
+    }
+    p->allPieces = 0;
+    for (int sq = 0; sq < 64; sq++) {
+        int code = p->board[sq];
+        if (code == 0) continue;
+        int s = code > 0 ? White : Black;
+        int kind = code > 0 ? code : -code;
+        p->sidePieces[s] |= SquareMask[sq];
+        p->allPieces |= SquareMask[sq];
+        if (Bitboard* set = KindBitboard(p, kind)) set[s] |= SquareMask[sq];
+        if (kind == Pawn) p->pawnCount[s]++;
+        if (kind == King) p->kingSquare[s] = int8_t(sq);
+        if (kind != King && kind <= King) p->material[s] += PieceValue[kind];
+    }
+    p->hashKey = ComputeHashKey(p);
+    p->sideToMove = side;
+    return 1;
+}
+
+int MakeGameMove(Position* p, Move move) {
+    const int mover = p->sideToMove;
+    const int ply = GamePlyFor(p, mover);
+    // The move's undo record and the key it stores must both fit the record.
+    if (ply < 0 || ply >= MaxGamePlies) return 0;
+    DoMove(p, move, &p->gameBackups[ply]);
+    if (mover == Black) p->moveNumber++;
+    FlipSide(p);
+    p->gamePly = GamePlyFor(p, p->sideToMove);
+    return 1;
+}
+
+int TakeBackGameMove(Position* p) {
+    if (p->gamePly <= p->setupPly || p->gamePly <= 0) return 0;
+    FlipSide(p);
+    if (p->sideToMove == Black) p->moveNumber--;
+    p->gamePly = GamePlyFor(p, p->sideToMove);
+    UndoMove(p, &p->gameBackups[p->gamePly]);
+    return 1;
+}

@@ -1,0 +1,47 @@
+// search.h - search control, the transposition table and the search itself.
+#pragma once
+
+#include "engine.h"
+
+// ---------------------------------------------------------------------------
+// Search control
+
+enum SearchModes : int {
+    SearchNone = 0, SearchInfinite = 1, SearchDepth = 2, SearchMovetime = 3, SearchNodes = 4
+};
+
+extern int Searching;        // 1 while a search may go on
+extern int SearchMode;       // SearchModes
+extern int64_t SearchLimit;  // plies, milliseconds or nodes
+extern int64_t SearchStart;  // clock reading in milliseconds at the start
+extern int PollCounter;      // node entries since the last poll
+extern int InputIsPipe;      // standard input is not a console
+
+// Decides once whether standard input is a console or a pipe.
+void DetectConsoleInput();
+// Nonzero when a line is waiting to be read (UCI mode).
+int InputAvailable();
+// Called every 10002nd node entry: reads a waiting UCI line, a key press in
+// console mode, and tests the move time.
+void PollInput(Position* position);
+// Milliseconds since start-up (the search clock).
+int64_t SearchClock();
+
+// ---------------------------------------------------------------------------
+// Transposition table: one directly indexed block of 16-byte entries.
+
+enum BoundKind : int { BoundEmpty = 0, BoundUpper = 1, BoundLower = 2, BoundExact = 3 };
+
+struct HashEntry {
+    uint64_t key;
+    uint64_t data;  // move 0-29, bound 30-31, sign 32, magnitude 33-47, depth 48-63
+};
+static_assert(sizeof(HashEntry) == 16, "table entries are packed into 16 bytes");
+
+extern HashEntry* HashEntries;
+extern int32_t HashEntryCount;
+
+// Reallocates the block to megabytes x 2^20 bytes, keeping what fits; exits
+// with "Not enough memory!" when that fails.
+void ResizeHashTable(int megabytes);
+void ClearHash();

@@ -1,0 +1,71 @@
+// undomove.cpp - UndoMove: the exact reverse of DoMove from its undo record.
+#include "engine.h"
+#include "moveparts.h"
+#include "output.h"
+
+void UndoMove(Position* p, const MoveBackup* backup) {
+    const int s = p->sideToMove;
+    const int e = !s;
+    const int special = backup->special;
+    const int src = backup->src;
+    const int dst = backup->dst;
+    const int piece = backup->piece;
+    const int placed = backup->placed;
+    const int captured = backup->captured;
+
+    // 1. Counters.
+    p->halfmoveClock = backup->halfmoveClock;
+    p->lastIrreversible = backup->lastIrreversible;
+
+    // 2. En-passant square.
+    if (p->epSquare != 0) p->hashKey ^= ZobristKeys.epKey[p->epSquare];
+    p->epSquare = backup->epSquare;
+    if (p->epSquare != 0) p->hashKey ^= ZobristKeys.epKey[p->epSquare];
+
+    // 3. King square.
+    if (piece == King) p->kingSquare[s] = int8_t(src);
+
+    // 4. Castling flags.
+    p->hashKey ^= ZobristKeys.castleKey[s][p->alreadymoved[s]];
+    p->alreadymoved[s] = backup->alreadymoved[s];
+    p->hashKey ^= ZobristKeys.castleKey[s][p->alreadymoved[s]];
+
+    // 5. The castling rook, or the pawn taken en passant.
+    if (special == SpecialCastling) {
+        const int base = s == White ? 0 : 56;
+        if (Line(dst) == 6)
+            ShiftPiece(p, s, Rook, base + 5, base + 7);
+        else if (Line(dst) == 2)
+            ShiftPiece(p, s, Rook, base + 3, base + 0);
+        else
+            ReportError("undomove", 40, "Illegal Castling, backup->Line(dst) is neither 6 nor 2!");
+    } else if (special == SpecialEnPassant) {
+        PutPiece(p, e, Pawn, s == White ? dst - 8 : dst + 8);
+        p->material[e] += PieceValue[Pawn];
+        p->pawnCount[e]++;
+    }
+
+    // 6. Promotion.
+    if (placed != piece) {
+        p->material[s] -= PieceValue[placed] - PieceValue[Pawn];
+        p->pawnCount[s]++;
+    }
+
+    // 7. Lift the placed piece.
+    RemovePiece(p, s, placed, dst);
+
+    // 8. Give back the captured piece (RemovePiece has emptied dst).
+    if (captured == King) {
+        ReportError("undomove", 75, "king capture detected!");
+    } else if (captured != 0) {
+        PutPiece(p, e, captured, dst);
+        p->material[e] += PieceValue[captured];
+        if (captured == Pawn) p->pawnCount[e]++;
+    }
+
+    // 9. and 11. The moving piece goes home.
+    PutPiece(p, s, piece, src);
+
+    // 10. Game ply of the position before the move.
+    p->gamePly = GamePlyFor(p, s);
+}

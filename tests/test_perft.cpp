@@ -1,0 +1,76 @@
+// Perft counts from published tables: the strongest check of the generators,
+// DoMove, UndoMove and IsAttacked together.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "perft.h"
+#include "test_support.h"
+
+namespace {
+struct PerftCase {
+    const char* fen;
+    int depth;
+    uint64_t nodes;
+};
+
+// The standard test positions (initial, "Kiwipete", and positions 3 to 6 of
+// the usual perft suite).
+const PerftCase StandardCases[] = {
+    {StartFen, 1, 20},
+    {StartFen, 2, 400},
+    {StartFen, 3, 8902},
+    {StartFen, 4, 197281},
+    {StartFen, 5, 4865609},
+    {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 1, 48},
+    {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 2, 2039},
+    {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3, 97862},
+    {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 4, 4085603},
+    {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 5, 674624},
+    {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 6, 11030083},
+    {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 4, 422333},
+    {"r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1", 4, 422333},
+    {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 4, 2103487},
+    {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 4, 3894594},
+};
+
+class PerftStandard : public ::testing::TestWithParam<PerftCase> {};
+
+TEST_P(PerftStandard, MatchesPublishedCount) {
+    static Position position;
+    SetupFen(&position, GetParam().fen);
+    EXPECT_EQ(Perft(&position, GetParam().depth), GetParam().nodes) << GetParam().fen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Suite, PerftStandard, ::testing::ValuesIn(StandardCases));
+
+// Every position of the collected suite at depth 3 (and a sample deeper).
+TEST(PerftSuite, CollectedPositionsAtDepthThree) {
+    std::ifstream file(std::string(ENGINE_TEST_DATA) + "/perft-marcel.epd");
+    ASSERT_TRUE(file.good());
+    static Position position;
+    std::string line;
+    int checked = 0, index = 0;
+    while (std::getline(file, line)) {
+        if (line.empty()) continue;
+        std::stringstream fields(line);
+        std::string fen, item;
+        std::getline(fields, fen, ';');
+        uint64_t expected[7] = {};
+        while (std::getline(fields, item, ';')) {
+            int depth;
+            unsigned long long count;
+            if (std::sscanf(item.c_str(), " D%d %llu", &depth, &count) == 2 && depth >= 1 && depth <= 6)
+                expected[depth] = count;
+        }
+        SetupFen(&position, fen);
+        ASSERT_EQ(Perft(&position, 3), expected[3]) << fen;
+        if (index++ % 50 == 0) {
+            ASSERT_EQ(Perft(&position, 4), expected[4]) << fen;
+        }
+        checked++;
+    }
+    EXPECT_GT(checked, 6000);
+}
+}  // namespace

@@ -1,0 +1,23 @@
+// test_support.h - shared set-up for the unit tests: the tables built once
+// with a fixed seed, positions from FEN, and capture of printed output.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "engine.h"
+
+// Builds the board tables and fixed-seed keys (once per test binary).
+void InitTestTables();
+
+// Sets up the position from a FEN (a fresh game record).
+void SetupFen(Position* position, const std::string& fen);
+
+// Runs the function and returns everything it printed through PrintOut.
+std::string CaptureOutput(const std::function<void()>& body);
+
+// All legal moves of the position in generation order.
+int LegalMoves(Position* position, Move* moves);
+
+constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
