@@ -1,0 +1,83 @@
+// platform_windows.cpp - the platform layer on Windows: the console and pipe
+// services of kernel32, the runtime's key test and read, and a monotonic
+// clock. The only source that includes the Windows headers.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <conio.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <ctime>
+
+#include "platform.h"
+
+namespace {
+HANDLE InputHandle = nullptr;
+bool InputIsConsole = false;
+}  // namespace
+
+int PlatformDetectInput() {
+    // A carriage-return/line-feed pair then arrives as a lone line feed.
+    _setmode(_fileno(stdin), _O_TEXT);
+    InputHandle = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (!GetConsoleMode(InputHandle, &mode)) {
+        InputIsConsole = false;
+        return 1;
+    }
+    InputIsConsole = true;
+    // Window and mouse events would count as waiting input during a search.
+    SetConsoleMode(InputHandle, mode & ~DWORD(ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT));
+    FlushConsoleInputBuffer(InputHandle);
+    return 0;
+}
+
+int PlatformInputWaiting() {
+    if (!InputIsConsole) {
+        DWORD available = 0;
+        // A failed peek (a file, or a pipe whose writer is gone) counts as
+        // input: the read that follows then meets the end of the input.
+        if (!PeekNamedPipe(InputHandle, nullptr, 0, nullptr, &available, nullptr)) return 1;
+        return int(available > 0x7FFFFFFF ? 0x7FFFFFFF : available);
+    }
+    // A key press queues a key-down and a key-up event, so a single event
+    // (a lone key-up, a focus change) is not yet input.
+    DWORD events = 0;
+    if (!GetNumberOfConsoleInputEvents(InputHandle, &events)) return 0;
+    return events > 1 ? int(events) : 0;
+}
+
+int PlatformKeyPressed() {
+    // The runtime's key test looks at the console, which is not our input
+    // when standard input is a pipe.
+    if (!InputIsConsole) return 0;
+    return _kbhit();
+}
+
+int PlatformReadKey() { return _getch(); }
+
+// The console needs no mode switch: the key read never echoes.
+void PlatformBeginKeyWatch() {}
+void PlatformEndKeyWatch() {}
+
+int64_t PlatformMilliseconds() {
+    static LARGE_INTEGER frequency = {};
+    static LARGE_INTEGER start = {};
+    if (frequency.QuadPart == 0) {
+        QueryPerformanceFrequency(&frequency);
+        QueryPerformanceCounter(&start);
+    }
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    const int64_t ticks = now.QuadPart - start.QuadPart;
+    // Split so that ticks times 1000 cannot overflow however long we run.
+    return ticks / frequency.QuadPart * 1000 + ticks % frequency.QuadPart * 1000 / frequency.QuadPart;
+}
+
+int PlatformRead(char* buffer, int size) {
+    return _read(_fileno(stdin), buffer, unsigned(size));
+}
+
+uint32_t PlatformTimeSeconds() { return uint32_t(std::time(nullptr)); }
