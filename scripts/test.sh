@@ -12,3 +12,4 @@ for preset in release sanitize; do
   echo "=== $preset tests"
   ctest --preset "$preset" -j"$jobs"
 done
+bash scripts/test-cross.sh
