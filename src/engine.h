@@ -301,6 +301,12 @@ int RebuildPosition(Position* position);
 // DoMove with the undo record of the current game ply, then the side flip and
 // the counters. Returns 0 (and changes nothing) when the game record is full.
 int MakeGameMove(Position* position, Move move);
+// The two halves of MakeGameMove, for callers that test the move in between:
+// BeginGameMove makes the move (null when the record is full, nothing done);
+// the caller may take it back with UndoMove and the returned record, or end
+// it with FinishGameMove (counters and the side flip).
+MoveBackup* BeginGameMove(Position* position, Move move);
+void FinishGameMove(Position* position);
 // Takes back the last game move; returns 0 when none may be taken back.
 int TakeBackGameMove(Position* position);
 // The game ply of the side to move: 2 x moveNumber - 2, plus 1 for black.
