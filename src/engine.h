@@ -322,6 +322,12 @@ void PrintBitboard(Bitboard bitboard);
 void DoMove(Position* position, Move move, MoveBackup* backup);
 void UndoMove(Position* position, const MoveBackup* backup);
 int IsDraw(Position* position, int* drawScore, int setStatus);
+// How often the current key (as DoMove stores it) occurs in the key history
+// since the last irreversible move, the current position included.
+int RepetitionCount(const Position* position);
+// Starts the game record at the current position: its key is stored in the
+// pre-flip form of the history, and nothing before it counts or can be taken back.
+void StartGameRecord(Position* position);
 
 // Flip the side to move together with its key (the second step of making a move).
 inline void FlipSide(Position* p) {

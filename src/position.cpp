@@ -20,6 +20,18 @@ void NewGame(Position* p) {
     p->ply = 1;
     RebuildPosition(p);
     p->gamePly = GamePlyFor(p, p->sideToMove);
+    StartGameRecord(p);
+}
+
+void StartGameRecord(Position* p) {
+    std::memset(p->keyHistory, 0, sizeof p->keyHistory);
+    p->gamePly = GamePlyFor(p, p->sideToMove);
+    p->ply = 1;
+    p->setupPly = p->gamePly;
+    p->lastIrreversible = p->gamePly;
+    p->gameStatus = StatusRunning;
+    // The history holds keys as DoMove leaves them, before the side flip.
+    p->keyHistory[p->gamePly] = p->hashKey ^ ZobristKeys.sideKey;
 }
 
 HashKey ComputeHashKey(const Position* p) {

@@ -44,29 +44,28 @@ TEST(IsDraw, RepetitionNeedsThreeStoredOccurrences) {
     SetupFen(&p, StartFen);
     const Move dance[4] = {MakeMove(Knight, G1, F3), MakeMove(Knight, G8, F6), MakeMove(Knight, F3, G1),
                            MakeMove(Knight, F6, G8)};
-    // Twice there and back: the start position stands on the board for the
-    // third time, but its own key was never stored, so no draw yet.
-    for (int i = 0; i < 8; i++) EXPECT_EQ(PlayAndTest(&p, dance[i % 4]), 0) << i;
+    // The start position counts from its first occurrence: twice there and
+    // back puts it on the board for the third time, and that is the draw
+    // (every other position of the dance has been seen twice by then).
+    for (int i = 0; i < 7; i++) EXPECT_EQ(PlayAndTest(&p, dance[i % 4]), 0) << i;
+    EXPECT_EQ(PlayAndTest(&p, dance[3]), StatusRepetitionDraw);
     EXPECT_EQ(p.moveNumber, 5);
-    // The position after 1. Nf3 is the first whose third stored occurrence
-    // comes: after 5. Nf3.
-    EXPECT_EQ(PlayAndTest(&p, dance[0]), StatusRepetitionDraw);
 }
 
 TEST(IsDraw, WindowStartsAfterTheLastPawnMove) {
     static Position p;
     SetupFen(&p, "4k3/p7/8/8/8/8/P7/R3K3 w - - 0 1");
     EXPECT_EQ(PlayAndTest(&p, MakeMove(Pawn, A2, A3)), 0);
-    // X, the position after a3, stands on the board again after every cycle,
-    // but its first occurrence lies outside the window: after two cycles it
-    // has been seen three times without a draw. The first position of the
-    // cycle reaches its third occurrence one half-move later.
+    // X, the position right after a3, stands on the board again after every
+    // cycle; its first occurrence counts, so two cycles make the draw (the
+    // first position of the cycle would reach its third occurrence one
+    // half-move later).
     const Move cycle[4] = {MakeMove(King, E8, D8), MakeMove(Rook, A1, B1), MakeMove(King, D8, E8),
                            MakeMove(Rook, B1, A1)};
     int moves = 0, status = 0;
     while (status == 0 && moves < 20) status = PlayAndTest(&p, cycle[moves++ % 4]);
     EXPECT_EQ(status, StatusRepetitionDraw);
-    EXPECT_EQ(moves, 9);
+    EXPECT_EQ(moves, 8);
 }
 
 TEST(IsDraw, SamePlacementWithTheOtherSideToMoveDiffers) {
@@ -88,7 +87,19 @@ TEST(IsDraw, FiftyMoveRule) {
     EXPECT_EQ(PlayAndTest(&p, MakeMove(Rook, A1, B1)), StatusFiftyMoveDraw);
     SetupFen(&p, "4k3/8/8/8/8/8/P7/R3K3 w - - 99 70");
     EXPECT_EQ(PlayAndTest(&p, MakeMove(Pawn, A2, A3)), 0);
-    EXPECT_EQ(p.halfmoveClock, 1);
+    EXPECT_EQ(p.halfmoveClock, 0);
+    // A hundred half-moves after a capture or pawn move, not ninety-nine.
+    SetupFen(&p, "4k3/8/8/8/8/8/P7/R3K3 w - - 0 70");
+    EXPECT_EQ(PlayAndTest(&p, MakeMove(Pawn, A2, A3)), 0);
+    const Move shuffle[4] = {MakeMove(King, E8, D8), MakeMove(Rook, A1, B1), MakeMove(King, D8, E8),
+                             MakeMove(Rook, B1, A1)};
+    int moves = 0, status = 0;
+    while (status == 0 && moves < 200) {
+        status = PlayAndTest(&p, shuffle[moves++ % 4]);
+        p.lastIrreversible = p.gamePly + 1;  // keep repetitions out of this test
+    }
+    EXPECT_EQ(status, StatusFiftyMoveDraw);
+    EXPECT_EQ(moves, 100);
 
     // Without setStatus the status stays, the score is still written.
     SetupFen(&p, "4k3/8/8/8/8/8/P7/R3K3 w - - 99 70");

@@ -100,7 +100,7 @@ TEST(MakeMove, DoublePushFromTheStart) {
     MoveBackup backup;
     DoMove(&p, MakeMove(Pawn, E2, E4, SpecialDoublePush), &backup);
     EXPECT_EQ(p.epSquare, E3);
-    EXPECT_EQ(p.halfmoveClock, 1);
+    EXPECT_EQ(p.halfmoveClock, 0);
     EXPECT_EQ(p.lastIrreversible, 1);
     EXPECT_EQ(p.keyHistory[1], p.hashKey);
     EXPECT_EQ(p.gamePly, 0);
@@ -162,10 +162,33 @@ TEST(MakeMove, CapturesPromotionsAndRights) {
     EXPECT_EQ(p.lastIrreversible, p.gamePly);  // unchanged since the set-up
     DoMove(&p, MakeMove(Rook, A2, A1), &backup);
     EXPECT_EQ(p.alreadymoved[White], 2);
-    // Capturing the enemy rook on its corner leaves the enemy's flags alone.
+    // Capturing the enemy rook on its corner takes the enemy's right too, and
+    // taking the capture back gives it back.
+    const Snapshot beforeCapture = Take(&p);
     DoMove(&p, MakeMove(Rook, H1, H8, 0, 0, Rook), &backup);
-    EXPECT_EQ(p.alreadymoved[Black], 0);
+    EXPECT_EQ(p.alreadymoved[Black], 1);
     EXPECT_EQ(p.alreadymoved[White], 3);
+    FlipSide(&p);
+    EXPECT_EQ(p.hashKey, ComputeHashKey(&p));
+    FlipSide(&p);
+    UndoMove(&p, &backup);
+    EXPECT_TRUE(Same(beforeCapture, Take(&p)));
+}
+
+TEST(MakeMove, ARookReplacingACapturedOneCannotCastle) {
+    static Position p;
+    SetupFen(&p, "r3k2r/8/8/8/8/8/6B1/R3K2R w KQkq - 0 1");
+    // The bishop takes the a8 rook; later the h8 rook walks round to a8.
+    const Move game[] = {MakeMove(Bishop, G2, A8, 0, 0, Rook), MakeMove(Rook, H8, H7),
+                         MakeMove(Bishop, A8, G2), MakeMove(Rook, H7, B7),
+                         MakeMove(King, E1, F1), MakeMove(Rook, B7, B8),
+                         MakeMove(King, F1, E1), MakeMove(Rook, B8, A8),
+                         MakeMove(King, E1, F1)};
+    for (Move m : game) ASSERT_EQ(MakeGameMove(&p, m), 1);
+    EXPECT_EQ(p.alreadymoved[Black], 3);
+    Move moves[MaxMoves];
+    const int count = GenerateN(&p, moves, 0);
+    for (int i = 0; i < count; i++) EXPECT_NE(MoveSpecialOf(moves[i]), SpecialCastling);
 }
 
 TEST(MakeMove, ReportsImpossibleMoves) {

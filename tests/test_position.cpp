@@ -99,6 +99,51 @@ TEST(ParseFen, ReadsEveryField) {
     }
 }
 
+TEST(ParseFen, RefusesPositionsOutsideTheEngineBounds) {
+    static Position p, before;
+    InitTestTables();
+    const struct {
+        const char* fen;
+        const char* report;
+    } cases[] = {
+        {"8/8/8/8/8/8/8/K7 w - - 0 1", "Error in parse(245): FEN refused, each side needs exactly one king!\n"},
+        {"k6k/8/8/8/8/8/8/K7 w - - 0 1", "Error in parse(245): FEN refused, each side needs exactly one king!\n"},
+        {"k7/8/8/8/8/QQQQQQQQ/QQQQQQQQ/K7 w - - 0 1",
+         "Error in parse(248): FEN refused, a side has more than 16 pieces or 8 pawns!\n"},
+        {"k7/8/8/8/8/8/PPPPPPPP/K6P w - - 0 1",
+         "Error in parse(248): FEN refused, a side has more than 16 pieces or 8 pawns!\n"},
+        {"4k3/8/8/8/8/8/8/4K3 w KQkq", "Error in parse(240): FEN refused, it needs at least four fields!\n"},
+        {"4k3/8/8/8/8/8/8/4K3 w - moves e1e2", "Error in parse(240): FEN refused, it needs at least four fields!\n"},
+        {"", "Error in parse(240): FEN refused, it needs at least four fields!\n"},
+    };
+    for (const auto& c : cases) {
+        SetupFen(&p, "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 3 20");
+        before = p;
+        std::vector<char> text(c.fen, c.fen + std::strlen(c.fen) + 1);
+        char* rest = nullptr;
+        EXPECT_EQ(CaptureOutput([&] { rest = ParseFen(&p, text.data()); }), c.report) << c.fen;
+        EXPECT_EQ(rest, nullptr);
+        EXPECT_EQ(std::memcmp(&p, &before, sizeof p), 0) << c.fen;
+    }
+}
+
+TEST(ParseFen, StartsAFreshGameRecord) {
+    static Position p;
+    SetupFen(&p, StartFen);
+    for (Move m : {MakeMove(Knight, G1, F3), MakeMove(Knight, G8, F6)}) MakeGameMove(&p, m);
+    p.gameStatus = StatusRepetitionDraw;
+    std::string text = "4k3/8/8/8/8/8/8/4K2R b K - 0 30";
+    ParseFen(&p, text.data());
+    EXPECT_EQ(p.gamePly, 59);
+    EXPECT_EQ(p.setupPly, 59);
+    EXPECT_EQ(p.lastIrreversible, 59);
+    EXPECT_EQ(p.gameStatus, 0);
+    EXPECT_EQ(p.keyHistory[1], 0u);  // nothing left from the game before
+    EXPECT_EQ(p.keyHistory[59], p.hashKey ^ ZobristKeys.sideKey);
+    EXPECT_EQ(RepetitionCount(&p), 0);  // as the key stands now, with the side flipped
+    EXPECT_EQ(TakeBackGameMove(&p), 0);
+}
+
 TEST(ParseFen, ReportsBadFieldsAndStillSetsUp) {
     static Position p;
     InitTestTables();
