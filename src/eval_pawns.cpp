@@ -45,7 +45,8 @@ void ScanPawnFiles(const Position* p, EvalWork* w) {
         }
         for (int side : {White, Black}) {
             const Bitboard own = p->pawns[side] & file;
-            const int n = CountBits(own);
+            // Most files hold at most one pawn of a side: count only beyond that.
+            const int n = !own ? 0 : !(own & (own - 1)) ? 1 : CountBits(own);
             w->pawnsOnFile[side][f] = n;
             if (n >= 2) w->multiPawn[side] += DoubledPawnPenalty * n;
             if (wing < 0) continue;
