@@ -151,7 +151,7 @@ perft_cases=(
 has_bench=0
 [ -f tools/bench.cpp ] && has_bench=1
 
-if [ "$has_bench" = 1 ]; then echo "=== Sameness of perft and bench"; else echo "=== Sameness of perft"; fi
+if [ "$has_bench" = 1 ]; then echo "=== Sameness of perft, evalbench and bench"; else echo "=== Sameness of perft and evalbench"; fi
 reference=""
 for name in "${names[@]}"; do
     if ! can_run "$name"; then
@@ -175,6 +175,14 @@ for name in "${names[@]}"; do
     fi
     # Timing differs by build; the counts, move by move, may not.
     sed -E 's/ time [0-9]+ nps [0-9]+$//' "$out.raw" >"$out"
+    # The evaluation's signature over its fixed positions (the first line).
+    if run_tool "$name" evalbench 2000 >"$logs/$name.evalbench.raw"; then
+        head -n 1 "$logs/$name.evalbench.raw" >"$logs/$name.evalbench"
+    else
+        fail "$name evalbench exited with an error"
+        : >"$logs/$name.evalbench"
+    fi
+    echo "  $name evalbench: $(cat "$logs/$name.evalbench")"
     if [ "$has_bench" = 1 ]; then
         run_tool "$name" bench >"$logs/$name.bench.raw"
         sed -E 's/ time [0-9]+ nps [0-9]+$//' "$logs/$name.bench.raw" >"$logs/$name.bench"
@@ -191,6 +199,12 @@ for name in "${names[@]}"; do
     else
         fail "$name perft differs from $reference"
         show_log "$logs/$name.perft.diff"
+    fi
+    if [ -s "$logs/$name.evalbench" ] && diff -u "$logs/$reference.evalbench" "$logs/$name.evalbench" >"$logs/$name.evalbench.diff"; then
+        pass "$name evalbench signature equals $reference's"
+    else
+        fail "$name evalbench signature differs from $reference's"
+        show_log "$logs/$name.evalbench.diff"
     fi
     if [ "$has_bench" = 1 ]; then
         if [ -s "$logs/$name.bench" ] && diff -u "$logs/$reference.bench" "$logs/$name.bench" >"$logs/$name.bench.diff"; then
