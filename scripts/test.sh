@@ -10,5 +10,11 @@ for preset in release sanitize; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j"$jobs"
   echo "=== $preset tests"
-  ctest --preset "$preset" -j"$jobs"
+  if [ "$preset" = release ]; then
+    ctest --preset "$preset" -j"$jobs"
+  else
+    # The deep perft counts take minutes under the sanitizers; the release
+    # run has checked them.
+    ctest --preset "$preset" -j"$jobs" -LE slow
+  fi
 done

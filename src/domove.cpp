@@ -26,10 +26,11 @@ void DoMove(Position* p, Move move, MoveBackup* backup) {
     // 2. Destination for the recapture ordering.
     p->lastTo[p->ply] = dst;
 
-    // 3. Fifty-move counter.
+    // 3. Fifty-move counter. It counts the half-moves since the last capture
+    // or pawn move, as a FEN's counter does, so an irreversible move sets 0.
     if (captured != 0 || piece == Pawn) {
         p->lastIrreversible = p->gamePly + p->ply;
-        p->halfmoveClock = 1;
+        p->halfmoveClock = 0;
     } else {
         p->halfmoveClock++;
     }
@@ -52,9 +53,12 @@ void DoMove(Position* p, Move move, MoveBackup* backup) {
         p->pawnCount[e]--;
     }
 
-    // 6. Castling flags, first half.
+    // 6. Castling flags, first half (both sides: a capture on a corner
+    // takes the opponent's right too).
     p->hashKey ^= ZobristKeys.castleKey[s][p->alreadymoved[s]];
+    p->hashKey ^= ZobristKeys.castleKey[e][p->alreadymoved[e]];
     backup->alreadymoved[s] = p->alreadymoved[s];
+    backup->alreadymoved[e] = p->alreadymoved[e];
 
     // 7. Castling moves the rook; the king follows as any king move.
     if (special == SpecialCastling) {
@@ -102,9 +106,16 @@ void DoMove(Position* p, Move move, MoveBackup* backup) {
         p->kingSquare[s] = int8_t(dst);
         p->alreadymoved[s] |= 3;
     }
+    // A rook taken on its corner can no longer castle: without this, another
+    // rook reaching that corner later would be offered a castling.
+    if (captured == Rook) {
+        if (dst == (e == White ? H1 : H8)) p->alreadymoved[e] |= 1;
+        if (dst == (e == White ? A1 : A8)) p->alreadymoved[e] |= 2;
+    }
 
     // 13. Castling flags, second half.
     p->hashKey ^= ZobristKeys.castleKey[s][p->alreadymoved[s]];
+    p->hashKey ^= ZobristKeys.castleKey[e][p->alreadymoved[e]];
 
     // 14. Key history.
     p->gamePly = GamePlyFor(p, s);

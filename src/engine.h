@@ -301,6 +301,12 @@ int RebuildPosition(Position* position);
 // DoMove with the undo record of the current game ply, then the side flip and
 // the counters. Returns 0 (and changes nothing) when the game record is full.
 int MakeGameMove(Position* position, Move move);
+// The two halves of MakeGameMove, for callers that test the move in between:
+// BeginGameMove makes the move (null when the record is full, nothing done);
+// the caller may take it back with UndoMove and the returned record, or end
+// it with FinishGameMove (counters and the side flip).
+MoveBackup* BeginGameMove(Position* position, Move move);
+void FinishGameMove(Position* position);
 // Takes back the last game move; returns 0 when none may be taken back.
 int TakeBackGameMove(Position* position);
 // The game ply of the side to move: 2 x moveNumber - 2, plus 1 for black.
@@ -316,6 +322,12 @@ void PrintBitboard(Bitboard bitboard);
 void DoMove(Position* position, Move move, MoveBackup* backup);
 void UndoMove(Position* position, const MoveBackup* backup);
 int IsDraw(Position* position, int* drawScore, int setStatus);
+// How often the current key (as DoMove stores it) occurs in the key history
+// since the last irreversible move, the current position included.
+int RepetitionCount(const Position* position);
+// Starts the game record at the current position: its key is stored in the
+// pre-flip form of the history, and nothing before it counts or can be taken back.
+void StartGameRecord(Position* position);
 
 // Flip the side to move together with its key (the second step of making a move).
 inline void FlipSide(Position* p) {

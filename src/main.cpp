@@ -52,5 +52,6 @@ int main() {
         HandleConsoleInput(position, LineBuffer);
     }
     CloseEngineLog();
+    std::free(position);
     return 0;
 }

@@ -96,27 +96,27 @@ static int TakeLine(char* buffer, int length, int consumed) {
     return length;
 }
 
+static void ReportLongLine() {
+    ReportError("main", 0, "input line longer than %d bytes ignored!\n", LineCapacity);
+}
+
 int ReadLine(char* buffer) {
     for (;;) {
         char* newline = static_cast<char*>(std::memchr(Pending, '\n', size_t(PendingLength)));
         if (newline) {
             const int length = int(newline - Pending);
-            if (Discarding) {
-                // The tail of an over-long line: drop it with its line feed.
-                std::memmove(Pending, newline + 1, size_t(PendingLength - length - 1));
-                PendingLength -= length + 1;
-                Discarding = false;
-                continue;
-            }
-            if (length <= LineCapacity) return TakeLine(buffer, length, length + 1);
-            PendingLength = 0;  // cannot happen: longer lines are caught below
+            if (length <= LineCapacity && !Discarding) return TakeLine(buffer, length, length + 1);
+            // The end of an over-long line: drop it with its line feed.
+            if (!Discarding) ReportLongLine();
+            std::memmove(Pending, newline + 1, size_t(PendingLength - length - 1));
+            PendingLength -= length + 1;
+            Discarding = false;
             continue;
         }
         if (PendingLength > LineCapacity) {
-            // No line feed within the capacity: drop the whole line, never
-            // handing its parts on as separate commands.
-            if (!Discarding)
-                ReportError("main", 0, "input line longer than %d bytes ignored!\n", LineCapacity);
+            // No line feed within the capacity: the whole line is dropped,
+            // never handed on in parts as separate commands.
+            if (!Discarding) ReportLongLine();
             Discarding = true;
             PendingLength = 0;
         }

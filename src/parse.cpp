@@ -48,7 +48,7 @@ static char* TakeField(char** cursor, char* end, bool* endedByBlank) {
 }
 
 char* ParseFen(Position* p, char* text) {
-    static const char pieces[] = "PpNnBbRrQqKk";
+    static const char pieceLetters[] = "PpNnBbRrQqKk";
     static const char files[] = "abcdefgh";
     static const char ranks[] = "12345678";
     char* const end = text + std::strlen(text);
@@ -71,27 +71,53 @@ char* ParseFen(Position* p, char* text) {
         if (i == 5 && endedByBlank) rest = cursor;
     }
 
-    std::memset(p->board, 0, sizeof p->board);
+    // A FEN without its first four fields is no position.
+    for (int i = 0; i < 4; i++) {
+        if (!fields[i]) {
+            ReportError("parse", 240, "FEN refused, it needs at least four fields!\n");
+            return nullptr;
+        }
+    }
 
     // Field 1: placement, rank 8 first. Squares off the board are never written.
+    int8_t board[64] = {};
+    int kings[2] = {}, pieces[2] = {}, pawns[2] = {};
     int rank = 7, file = 0;
-    for (const char* c = fields[0] ? fields[0] : ""; *c; c++) {
+    for (const char* c = fields[0]; *c; c++) {
         if (*c == '/') {
             rank--;
             file = 0;
-        } else if (const char* at = std::strchr(pieces, *c); at && *c) {
-            const int index = int(at - pieces);
+        } else if (const char* at = std::strchr(pieceLetters, *c)) {
+            const int index = int(at - pieceLetters);
             const int kind = index / 2 + 1;
-            if (rank >= 0 && rank <= 7 && file >= 0 && file <= 7)
-                p->board[rank * 8 + file] = int8_t(index % 2 == 0 ? kind : -kind);
+            const int side = index % 2 == 0 ? White : Black;
+            if (rank >= 0 && rank <= 7 && file >= 0 && file <= 7) {
+                board[rank * 8 + file] = int8_t(side == White ? kind : -kind);
+                pieces[side]++;
+                kings[side] += kind == King;
+                pawns[side] += kind == Pawn;
+            }
             file++;
         } else if (*c >= '1' && *c <= '8') {
             file += *c - '0';
         }
     }
+    // The engine's bounds (one king to look after, move lists, material) hold
+    // only for positions a game can reach in these respects.
+    for (int side = 0; side < 2; side++) {
+        if (kings[side] != 1) {
+            ReportError("parse", 245, "FEN refused, each side needs exactly one king!\n");
+            return nullptr;
+        }
+        if (pieces[side] > 16 || pawns[side] > 8) {
+            ReportError("parse", 248, "FEN refused, a side has more than 16 pieces or 8 pawns!\n");
+            return nullptr;
+        }
+    }
+    std::memcpy(p->board, board, sizeof board);
 
     // Field 2: side to move.
-    const char side = fields[1] ? fields[1][0] : '\0';
+    const char side = fields[1][0];
     if (side == 'w')
         p->sideToMove = White;
     else if (side == 'b')
@@ -101,7 +127,7 @@ char* ParseFen(Position* p, char* text) {
 
     // Field 3: castling rights.
     uint8_t rights[2] = {3, 3};
-    for (const char* c = fields[2] ? fields[2] : ""; *c; c++) {
+    for (const char* c = fields[2]; *c; c++) {
         if (*c == 'K') rights[White] &= uint8_t(~1);
         if (*c == 'Q') rights[White] &= uint8_t(~2);
         if (*c == 'k') rights[Black] &= uint8_t(~1);
@@ -112,7 +138,7 @@ char* ParseFen(Position* p, char* text) {
 
     // Field 4: en-passant square (the square the capturing pawn moves to).
     p->epSquare = 0;
-    if (fields[3] && fields[3][0] != '-') {
+    if (fields[3][0] != '-') {
         const char* f = fields[3][0] ? std::strchr(files, fields[3][0]) : nullptr;
         const char* r = (f && fields[3][1]) ? std::strchr(ranks, fields[3][1]) : nullptr;
         if (!f)
@@ -131,11 +157,7 @@ char* ParseFen(Position* p, char* text) {
 
     // A set-up starts a fresh game record: nothing before it counts for the
     // repetition test, and nothing before it can be taken back.
-    p->gamePly = GamePlyFor(p, p->sideToMove);
-    p->lastIrreversible = p->gamePly;
-    p->setupPly = p->gamePly;
-    p->gameStatus = StatusRunning;
-    p->ply = 1;
+    StartGameRecord(p);
 
     return rest;
 }

@@ -1,10 +1,12 @@
 // platform_posix.cpp - the platform layer on POSIX systems: isatty, poll,
 // termios for the key test, and a monotonic clock.
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -21,6 +23,14 @@ void RestoreTerminal() {
         tcsetattr(STDIN_FILENO, TCSANOW, &SavedTerminal);
         KeyWatchActive = false;
     }
+}
+
+// A signal that ends the engine during a search must not leave the terminal
+// without echo: restore it, then die of the signal as before.
+void RestoreTerminalAndDie(int signal) {
+    RestoreTerminal();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
 }
 
 int PollStdin() {
@@ -63,6 +73,7 @@ void PlatformBeginKeyWatch() {
     static bool registered = false;
     if (!registered) {
         std::atexit(RestoreTerminal);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(sig, RestoreTerminalAndDie);
         registered = true;
     }
 }

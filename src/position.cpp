@@ -20,6 +20,18 @@ void NewGame(Position* p) {
     p->ply = 1;
     RebuildPosition(p);
     p->gamePly = GamePlyFor(p, p->sideToMove);
+    StartGameRecord(p);
+}
+
+void StartGameRecord(Position* p) {
+    std::memset(p->keyHistory, 0, sizeof p->keyHistory);
+    p->gamePly = GamePlyFor(p, p->sideToMove);
+    p->ply = 1;
+    p->setupPly = p->gamePly;
+    p->lastIrreversible = p->gamePly;
+    p->gameStatus = StatusRunning;
+    // The history holds keys as DoMove leaves them, before the side flip.
+    p->keyHistory[p->gamePly] = p->hashKey ^ ZobristKeys.sideKey;
 }
 
 HashKey ComputeHashKey(const Position* p) {
@@ -64,15 +76,23 @@ int RebuildPosition(Position* p) {
     return 1;
 }
 
-int MakeGameMove(Position* p, Move move) {
-    const int mover = p->sideToMove;
-    const int ply = GamePlyFor(p, mover);
+MoveBackup* BeginGameMove(Position* p, Move move) {
+    const int ply = GamePlyFor(p, p->sideToMove);
     // The move's undo record and the key it stores must both fit the record.
-    if (ply < 0 || ply >= MaxGamePlies) return 0;
+    if (ply < 0 || ply >= MaxGamePlies) return nullptr;
     DoMove(p, move, &p->gameBackups[ply]);
-    if (mover == Black) p->moveNumber++;
+    return &p->gameBackups[ply];
+}
+
+void FinishGameMove(Position* p) {
+    if (p->sideToMove == Black) p->moveNumber++;
     FlipSide(p);
     p->gamePly = GamePlyFor(p, p->sideToMove);
+}
+
+int MakeGameMove(Position* p, Move move) {
+    if (!BeginGameMove(p, move)) return 0;
+    FinishGameMove(p);
     return 1;
 }
 

@@ -1,4 +1,6 @@
 // undomove.cpp - UndoMove: the exact reverse of DoMove from its undo record.
+#include <initializer_list>
+
 #include "engine.h"
 #include "moveparts.h"
 #include "output.h"
@@ -25,10 +27,12 @@ void UndoMove(Position* p, const MoveBackup* backup) {
     // 3. King square.
     if (piece == King) p->kingSquare[s] = int8_t(src);
 
-    // 4. Castling flags.
-    p->hashKey ^= ZobristKeys.castleKey[s][p->alreadymoved[s]];
-    p->alreadymoved[s] = backup->alreadymoved[s];
-    p->hashKey ^= ZobristKeys.castleKey[s][p->alreadymoved[s]];
+    // 4. Castling flags of both sides.
+    for (int side : {s, e}) {
+        p->hashKey ^= ZobristKeys.castleKey[side][p->alreadymoved[side]];
+        p->alreadymoved[side] = backup->alreadymoved[side];
+        p->hashKey ^= ZobristKeys.castleKey[side][p->alreadymoved[side]];
+    }
 
     // 5. The castling rook, or the pawn taken en passant.
     if (special == SpecialCastling) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <vector>
 
 #include "eval.h"
@@ -30,7 +32,16 @@ std::string CaptureOutput(const std::function<void()>& body) {
     FILE* saved = EngineLog;
     FILE* capture = std::tmpfile();
     EngineLog = capture;
+    // The same text also goes to standard output; keep it out of the test log.
+    std::fflush(stdout);
+    const int savedStdout = dup(1);
+    FILE* sink = std::fopen("/dev/null", "w");
+    dup2(fileno(sink), 1);
     body();
+    std::fflush(stdout);
+    dup2(savedStdout, 1);
+    close(savedStdout);
+    std::fclose(sink);
     std::fflush(capture);
     std::string text;
     std::rewind(capture);
