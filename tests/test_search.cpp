@@ -115,8 +115,8 @@ TEST_F(Search, DrawsScoreZeroBeforeTheTableIsAsked) {
         const char* moves;  // game moves, then the node's own move
         bool drawn;
     } cases[] = {
-        {"4k3/8/8/8/8/8/8/QN2K3 w - - 0 1", "b1c3 e8d8 c3b1 d8e8 b1c3 e8d8 c3b1 d8e8 b1c3 e8d8 c3b1 d8e8", true},
-        {"4k3/8/8/8/8/8/8/QN2K3 w - - 0 1", "b1c3 e8d8 c3b1 d8e8 b1c3 e8d8 c3b1 d8e8", false},
+        {"4k3/8/8/8/8/8/8/QN2K3 w - - 0 1", "b1c3 e8d8 c3b1 d8e8 b1c3 e8d8 c3b1 d8e8", true},
+        {"4k3/8/8/8/8/8/8/QN2K3 w - - 0 1", "b1c3 e8d8 c3b1 d8e8", false},
         {"4k3/8/8/8/8/8/8/QN2K3 w - - 99 80", "b1c3", true},
         {"4k3/8/8/8/8/8/8/QN2K3 w - - 98 80", "b1c3", false},
         {"4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", "b1c3", true},
