@@ -4,7 +4,7 @@
 // move that "bestmove" names, and the reports.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <sstream>
 #include <string>
 
 #include "engine.h"
@@ -31,6 +31,62 @@ int Count(const std::string& text, const std::string& part) {
     int n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
     return n;
+}
+
+// Whether the whole line fits the pattern, in which '#' stands for digits,
+// '~' for digits with an optional minus, '%' for one digit, '*' for a run of
+// non-blanks, '@' for a move in UCI text and '$' for moves each followed by
+// a blank; every other character stands for itself.
+bool Fits(const char* line, const char* pattern) {
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    auto moveLength = [](const char* at) -> int {
+        if (!(at[0] >= 'a' && at[0] <= 'h' && at[1] >= '1' && at[1] <= '8' && at[2] >= 'a' && at[2] <= 'h' &&
+              at[3] >= '1' && at[3] <= '8'))
+            return 0;
+        return at[4] && std::string("nbrq").find(at[4]) != std::string::npos ? 5 : 4;
+    };
+    if (!*pattern) return !*line;
+    switch (*pattern) {
+        case '~':
+            if (*line == '-') line++;
+            [[fallthrough]];
+        case '#':
+            if (!isDigit(*line)) return false;
+            while (isDigit(*line)) line++;
+            return Fits(line, pattern + 1);
+        case '%': return isDigit(*line) && Fits(line + 1, pattern + 1);
+        case '*':
+            if (!*line || *line == ' ') return false;
+            for (line++;; line++) {
+                if (Fits(line, pattern + 1)) return true;
+                if (!*line || *line == ' ') return false;
+            }
+        case '@': {
+            const int n = moveLength(line);
+            return n && Fits(line + n, pattern + 1);
+        }
+        case '$': {
+            int count = 0;
+            for (int n; (n = moveLength(line)) && line[n] == ' '; count++) line += n + 1;
+            return count > 0 && Fits(line, pattern + 1);
+        }
+        default: return *line == *pattern && Fits(line + 1, pattern + 1);
+    }
+}
+
+int CountFitting(const std::string& text, const char* pattern) {
+    std::istringstream lines(text);
+    int n = 0;
+    for (std::string line; std::getline(lines, line);) n += Fits(line.c_str(), pattern);
+    return n;
+}
+
+TEST(Fits, MatchesItsWildcards) {
+    EXPECT_TRUE(Fits("info depth 12 score cp -30 pv e2e4 e7e8q ", "info depth # score cp ~ pv $"));
+    EXPECT_FALSE(Fits("info depth 12 score cp -30 pv e2e4 e7e8q", "info depth # score cp ~ pv $"));
+    EXPECT_FALSE(Fits("info depth x", "info depth #"));
+    EXPECT_TRUE(Fits("->  1...Ke5-d4  2.Ra1-b1 -> +5.00", "->  1...*  2.* -> +#.%%"));
+    EXPECT_FALSE(Fits("->  1...Ke5-d4 -> +5.0", "->  1...* -> +#.%%"));
 }
 
 std::string UciText(Move move) {
@@ -489,24 +545,20 @@ TEST_F(Search, ConsoleDisplayShowsTheMateAndTheSummary) {
     // Black to move: labels with three dots, the score from White's side.
     SetupFen(&p, "8/8/8/4k3/8/8/8/R3K3 b - - 0 1");
     const std::string black = Go("depth 2", ModeConsole);
-    EXPECT_TRUE(std::regex_search(black, std::regex("->  1\\.\\.\\.\\S+  2\\.\\S+ -> \\+[0-9]+\\.[0-9]{2}\n")))
-        << black;
-    EXPECT_TRUE(std::regex_search(black, std::regex("\\| Score: \\+[0-9]+\\.[0-9]{2} \\| Best move: ")));
+    EXPECT_EQ(CountFitting(black, "->  1...*  2.* -> +#.%%"), 1) << black;
+    const size_t score = black.rfind("| Score: ");
+    ASSERT_NE(score, std::string::npos);
+    EXPECT_TRUE(Fits(black.substr(score, black.find('\n', score) - score).c_str(), "| Score: +#.%% | Best move: *"));
 }
 
 TEST_F(Search, UciReportsFollowTheirFormats) {
     SetupFen(&p, RookEnding);
     const std::string printed = Go("depth 3");
-    const std::regex iteration(
-        "info depth [1-3] seldepth [0-9]+ score cp -?[0-9]+ time [0-9]+ nodes [0-9]+ nps [0-9]+ pv "
-        "([a-h][1-8][a-h][1-8][nbrq]? )+\n");
-    EXPECT_EQ(std::distance(std::sregex_iterator(printed.begin(), printed.end(), iteration),
-                            std::sregex_iterator()),
-              3)
-        << printed;
+    EXPECT_EQ(CountFitting(printed, "info depth # seldepth # score cp ~ time # nodes # nps # pv $"), 3) << printed;
     // Only from depth 3: the first root move always becomes the best.
-    EXPECT_TRUE(std::regex_search(
-        printed, std::regex("info currmove [a-h][1-8][a-h][1-8] currmovenumber 1 depth 3 seldepth [0-9]+ nps [0-9]+\n")));
+    EXPECT_EQ(CountFitting(printed, "info currmove @ currmovenumber 1 depth 3 seldepth # nps #"), 1);
+    EXPECT_EQ(CountFitting(printed, "info currmove @ currmovenumber # depth 3 seldepth # nps #"),
+              Count(printed, "info currmove"));
     EXPECT_EQ(Count(printed, "info currmove"), Count(printed, "currmovenumber 1 depth 3 "));
 }
 
