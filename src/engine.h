@@ -276,7 +276,18 @@ inline Bitboard StraightAttacks(Bitboard occ, int sq) {
     return FileAttacks[sq][FileIndex(occ, sq)] | RankAttacks[sq][RankIndex(occ, sq)];
 }
 
-inline int CountBits(Bitboard b) { return std::popcount(b); }
+inline int CountBits(Bitboard b) {
+#if defined(__POPCNT__)
+    return std::popcount(b);
+#else
+    // Without the processor's instruction std::popcount becomes a library
+    // call; this sum of bit fields is faster and needs nothing.
+    b = b - ((b >> 1) & 0x5555555555555555ULL);
+    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+    b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return int((b * 0x0101010101010101ULL) >> 56);
+#endif
+}
 inline int FirstSquare(Bitboard b) { return std::countr_zero(b); }
 inline int LastSquare(Bitboard b) { return 63 - std::countl_zero(b); }
 

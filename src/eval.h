@@ -1,4 +1,5 @@
-// eval.h - the static evaluation, its tables and the king-danger table.
+// eval.h - the static evaluation, its tables, the king-danger table and the
+// printers of the evaluation report.
 #pragma once
 
 #include "engine.h"
@@ -39,5 +40,15 @@ extern Bitboard SeventhRankEdgeH;
 void InitEvalTables();
 
 // Static score in centipawns, seen from the side that made the last move.
-// explain nonzero prints the report of every term.
+// explain nonzero prints the report of every term; it never changes the value.
+// Writes position->phase and raises position->selDepth to position->ply.
 int Evaluate(Position* position, int explain);
+
+// Report printers. Colour codes: Black (0), White (1), ColourBoth (2) for a
+// balance. Score lines take centipawns and print pawns from White's view (a
+// term of Black's is negated); danger lines print king-danger points as they
+// are. square < 0 prints no square.
+constexpr int ColourBoth = 2;
+void ExplainHeader(const char* title);
+void ExplainScore(const char* label, int square, int colour, int value);
+void ExplainDanger(const char* label, int kingside, int colour, int value);

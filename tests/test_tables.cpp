@@ -124,3 +124,17 @@ TEST(Tables, RandomDrawsFifteenBitValuesOfTheClassicFormula) {
     InitHashKeys();
 }
 }  // namespace
+
+namespace {
+TEST(Tables, CountBitsCountsEveryBit) {
+    std::mt19937_64 random(5);
+    EXPECT_EQ(CountBits(0), 0);
+    EXPECT_EQ(CountBits(~Bitboard(0)), 64);
+    for (int i = 0; i < 10000; i++) {
+        const Bitboard b = random() & random();
+        int expected = 0;
+        for (int sq = 0; sq < 64; sq++) expected += (b >> sq) & 1;
+        ASSERT_EQ(CountBits(b), expected);
+    }
+}
+}  // namespace

@@ -1,0 +1,80 @@
+// eval.cpp - Evaluate: the order of work, the game phase, the material and
+// the final balance with its sign; the terms live in the eval_*.cpp units.
+#include "eval_work.h"
+
+namespace {
+// Until this many half-moves have been played the game counts as opening.
+constexpr int OpeningPlies = 42;
+// Both sides below this much material (kings not counted) is an endgame.
+constexpr int EndgameMaterial = 2000;
+
+int GamePhase(const Position* p) {
+    if (p->gamePly < OpeningPlies) return PhaseOpening;
+    // Any piece at all on a minor home square means development is unfinished.
+    if ((p->sidePieces[White] & MinorHomeSquares[White]) || (p->sidePieces[Black] & MinorHomeSquares[Black]))
+        return PhaseOpening;
+    if (p->material[White] < EndgameMaterial && p->material[Black] < EndgameMaterial) return PhaseEndgame;
+    return PhaseMiddlegame;
+}
+}  // namespace
+
+int Evaluate(Position* p, int explain) {
+    // 1. The phase comes first: king safety and the bishops read it.
+    p->phase = GamePhase(p);
+    EvalWork work = {};
+
+    // 2. Material is kept by the moves; it is only reported here.
+    if (explain) {
+        ExplainHeader("MATERIAL");
+        ExplainScore("total white material", -1, White, p->material[White]);
+        ExplainScore("total black material", -1, Black, p->material[Black]);
+    }
+
+    // 3. The per-file pawn counts that king safety and the rooks read.
+    ScanPawnFiles(p, &work);
+
+    // 4. King safety.
+    if (explain) ExplainHeader("P_WHITE KING");
+    EvaluateKingSafety(p, &work, White, explain);
+    if (explain) ExplainHeader("P_BLACK KING");
+    EvaluateKingSafety(p, &work, Black, explain);
+
+    // 5. Pawn terms; they leave the passed-pawn files for the rooks.
+    if (explain) ExplainHeader("P_WHITE PAWNS");
+    EvaluatePawns(p, &work, White, explain);
+    if (explain) ExplainHeader("P_BLACK PAWNS");
+    EvaluatePawns(p, &work, Black, explain);
+
+    // 6. Pieces, kind by kind, White before Black under one header.
+    if (explain) ExplainHeader("KNIGHTS");
+    EvaluateKnights(p, &work, White, explain);
+    EvaluateKnights(p, &work, Black, explain);
+    if (explain) ExplainHeader("BISHOPS");
+    EvaluateBishops(p, &work, White, explain);
+    EvaluateBishops(p, &work, Black, explain);
+    if (explain) ExplainHeader("ROOKS");
+    EvaluateRooks(p, &work, White, explain);
+    EvaluateRooks(p, &work, Black, explain);
+    if (explain) ExplainHeader("QUEENS");
+    EvaluateQueens(p, &work, White, explain);
+    EvaluateQueens(p, &work, Black, explain);
+
+    // 7. Totals, White minus Black.
+    const int materialBalance = p->material[White] - p->material[Black];
+    const int positionBalance = work.score[White] - work.score[Black];
+    const int total = materialBalance + positionBalance;
+    if (explain) {
+        ExplainHeader("CONCLUSION");
+        ExplainScore("total material balance", -1, ColourBoth, materialBalance);
+        ExplainScore("total position balance", -1, ColourBoth, positionBalance);
+        ExplainHeader("");
+        ExplainScore("overall balance", -1, ColourBoth, total);
+    }
+
+    // 8. The search reads the deepest ply that reached an evaluation.
+    if (p->selDepth < p->ply) p->selDepth = p->ply;
+
+    // 9. Seen from the side that made the last move; the quiescence search
+    // negates it for the side to move.
+    return p->sideToMove == Black ? total : -total;
+}

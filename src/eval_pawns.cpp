@@ -1,0 +1,126 @@
+// eval_pawns.cpp - pawn structure: the file scan whose counts king safety and
+// the rooks read, and the per-pawn terms with the pawn table.
+#include "eval_work.h"
+
+namespace {
+// Indexed by the pawn's relative rank (a pawn stands on 1 to 6).
+constexpr int PassedPawnBonus[8] = {0, 2, 10, 20, 40, 60, 70, 0};
+constexpr int BlockedPassedPawn[8] = {0, 0, -8, -16, -32, -45, -58, 0};
+constexpr int KingSupportBonus[8] = {0, 0, 0, 0, 10, 50, 80, 0};
+constexpr int CoveredPawnBonus[8] = {0, 0, 4, 6, 8, 12, 16, 0};
+constexpr int TwinPawnBonus[8] = {0, 0, 1, 2, 3, 4, 7, 0};
+
+constexpr int DoubledPawnPenalty = -10;  // per pawn of a file holding two or more
+constexpr int IsolatedPawnPenalty = -20;
+constexpr int CoveredPassedPawnOnSeventh = 90;  // replaces the cover table there
+
+// Wing of each file (-1: the centre files belong to none) and the outer files
+// whose home pawns make the king's refuge.
+constexpr int FileWing[8] = {Queenside, Queenside, Queenside, -1, -1, Kingside, Kingside, Kingside};
+constexpr bool OuterFile[8] = {true, true, false, false, false, false, true, true};
+
+constexpr Bitboard FileABits = 0x0101010101010101ULL;
+constexpr Bitboard NeighbourFiles(int f) {
+    return (f > 0 ? FileABits << (f - 1) : 0) | (f < 7 ? FileABits << (f + 1) : 0);
+}
+constexpr Bitboard AdjacentFiles[8] = {NeighbourFiles(0), NeighbourFiles(1), NeighbourFiles(2),
+                                       NeighbourFiles(3), NeighbourFiles(4), NeighbourFiles(5),
+                                       NeighbourFiles(6), NeighbourFiles(7)};
+
+// A file's home square for the side's pawn, and the square one step ahead.
+constexpr int SecondRankSquare(int side, int f) { return side == White ? A2 + f : A7 + f; }
+constexpr int ThirdRankSquare(int side, int f) { return side == White ? A3 + f : A6 + f; }
+}  // namespace
+
+void ScanPawnFiles(const Position* p, EvalWork* w) {
+    for (int f = 0; f < 8; f++) {
+        const int wing = FileWing[f];
+        const Bitboard file = FileMask[f];
+        if (!((p->pawns[White] | p->pawns[Black]) & file)) {
+            if (wing >= 0) {
+                w->openLines[wing]++;
+                if (OuterFile[f]) w->refugeBroken[White][wing] = w->refugeBroken[Black][wing] = 1;
+            }
+            continue;
+        }
+        for (int side : {White, Black}) {
+            const Bitboard own = p->pawns[side] & file;
+            // Most files hold at most one pawn of a side: count only beyond that.
+            const int n = !own ? 0 : !(own & (own - 1)) ? 1 : CountBits(own);
+            w->pawnsOnFile[side][f] = n;
+            if (n >= 2) w->multiPawn[side] += DoubledPawnPenalty * n;
+            if (wing < 0) continue;
+            if (n == 0) {
+                w->halfOpenLines[side][wing]++;
+                if (OuterFile[f]) w->refugeBroken[side][wing] = 1;
+            } else if (!(own & SquareMask[SecondRankSquare(side, f)])) {
+                // A pawn still at home keeps the file closed, whatever else stands on it.
+                w->advancedPawns[side][wing] += (own & SquareMask[ThirdRankSquare(side, f)]) ? 1 : 2;
+                if (OuterFile[f]) w->refugeBroken[side][wing] = 1;
+            }
+        }
+    }
+}
+
+void EvaluatePawns(const Position* p, EvalWork* w, int side, int explain) {
+    const int enemy = !side;
+    const Bitboard own = p->pawns[side];
+    const Bitboard theirs = p->pawns[enemy];
+    const int kingSquare = p->kingSquare[side];
+    const int kingFile = Line(kingSquare);
+    const int kingRank = RelativeRank(side, kingSquare);
+
+    int score = w->multiPawn[side];
+    if (explain && score) ExplainScore("multi-pawn(s)", -1, side, score);
+
+    int tableSum = 0;
+    FOR_EACH_SQUARE(sq, own) {
+        const int f = Line(sq);
+        const int r = RelativeRank(side, sq);
+        tableSum += PawnTable[side][sq];
+
+        if (!(own & AdjacentFiles[f])) {
+            score += IsolatedPawnPenalty;
+            if (explain) ExplainScore("isolated pawn", sq, side, IsolatedPawnPenalty);
+        }
+
+        const bool passed = !(theirs & (FileMask[f] | AdjacentFiles[f]) & AheadMask[side][r]);
+        if (passed) {
+            w->passedFiles[side] |= uint8_t(1 << f);
+            score += PassedPawnBonus[r];
+            if (explain && PassedPawnBonus[r]) ExplainScore("passed pawn", sq, side, PassedPawnBonus[r]);
+            // PawnPush is empty for a pawn a FEN put on its last rank.
+            if (p->sidePieces[enemy] & PawnPush[sq][side]) {
+                score += BlockedPassedPawn[r];
+                if (explain && BlockedPassedPawn[r])
+                    ExplainScore("blocked passed pawn", sq, side, BlockedPassedPawn[r]);
+            }
+            if ((kingFile == f - 1 || kingFile == f + 1) && kingRank >= r) {
+                score += KingSupportBonus[r];
+                if (explain && KingSupportBonus[r])
+                    ExplainScore("king's support for passed pawn", sq, side, KingSupportBonus[r]);
+            }
+        }
+
+        // Own pawns on the two squares diagonally behind; one is as good as two.
+        if (own & PawnAttacks[sq][enemy]) {
+            if (passed && r == 6) {
+                score += CoveredPassedPawnOnSeventh;
+                if (explain) ExplainScore("covered passed pawn on 7th rank", sq, side, CoveredPassedPawnOnSeventh);
+            } else {
+                score += CoveredPawnBonus[r];
+                if (explain && CoveredPawnBonus[r])
+                    ExplainScore(passed ? "covered passed pawn" : "covered pawn", sq, side, CoveredPawnBonus[r]);
+            }
+        }
+
+        if (own & AdjacentFiles[f] & RankMask[Rank(sq)]) {
+            score += TwinPawnBonus[r];
+            if (explain && TwinPawnBonus[r]) ExplainScore("twin pawn", sq, side, TwinPawnBonus[r]);
+        }
+    }
+
+    score += tableSum;
+    if (explain && tableSum) ExplainScore("PAWN positional table sum", -1, side, tableSum);
+    w->score[side] += score;
+}
