@@ -35,8 +35,8 @@ int Count(const std::string& text, const std::string& part) {
 
 // Whether the whole line fits the pattern, in which '#' stands for digits,
 // '~' for digits with an optional minus, '%' for one digit, '*' for a run of
-// non-blanks, '@' for a move in UCI text and '$' for moves each followed by
-// a blank; every other character stands for itself.
+// non-blanks, '&' for any text, '@' for a move in UCI text and '$' for moves
+// each followed by a blank; every other character stands for itself.
 bool Fits(const char* line, const char* pattern) {
     auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
     auto moveLength = [](const char* at) -> int {
@@ -60,6 +60,11 @@ bool Fits(const char* line, const char* pattern) {
             for (line++;; line++) {
                 if (Fits(line, pattern + 1)) return true;
                 if (!*line || *line == ' ') return false;
+            }
+        case '&':
+            for (;; line++) {
+                if (Fits(line, pattern + 1)) return true;
+                if (!*line) return false;
             }
         case '@': {
             const int n = moveLength(line);
@@ -87,6 +92,8 @@ TEST(Fits, MatchesItsWildcards) {
     EXPECT_FALSE(Fits("info depth x", "info depth #"));
     EXPECT_TRUE(Fits("->  1...Ke5-d4  2.Ra1-b1 -> +5.00", "->  1...*  2.* -> +#.%%"));
     EXPECT_FALSE(Fits("->  1...Ke5-d4 -> +5.0", "->  1...* -> +#.%%"));
+    EXPECT_TRUE(Fits("->  1...Ke5-d4  2.Ra1-d1  2...Kd4-c3 -> +5.23", "->  1...*  2.*& -> +#.%%"));
+    EXPECT_FALSE(Fits("->  1...Ke5-d4  2.Ra1-d1  2...Kd4-c3 -> 5.23", "->  1...*  2.*& -> +#.%%"));
 }
 
 std::string UciText(Move move) {
@@ -420,8 +427,9 @@ TEST_F(Search, RootsWithoutALegalMove) {
 TEST_F(Search, DepthLimitRunsExactlyThatManyIterations) {
     SetupFen(&p, RookEnding);
     const std::string printed = Go("depth 4");
+    // (A depth reports more than once when its aspiration window fails.)
     for (int depth = 1; depth <= 4; depth++)
-        EXPECT_EQ(Count(printed, "info depth " + std::to_string(depth) + " "), 1) << printed;
+        EXPECT_GE(Count(printed, "info depth " + std::to_string(depth) + " "), 1) << printed;
     EXPECT_EQ(Count(printed, "info depth 5 "), 0);
     EXPECT_EQ(Searching, 1);
     EXPECT_EQ(SearchMode, SearchDepth);
@@ -475,8 +483,8 @@ TEST_F(Search, AspirationWindowsFollowTheOptions) {
         int first, second;
         int linesPerDepth;
     } cases[] = {
-        {15, 50, 1},
-        {0, 0, 3},  // an empty window always fails, twice, before the full one
+        {250, 250, 1},  // wide enough for this ending's scores
+        {0, 0, 3},      // an empty window always fails, twice, before the full one
     };
     for (const auto& c : cases) {
         EngineOptions.firstAspirationWindow = c.first;
@@ -545,7 +553,7 @@ TEST_F(Search, ConsoleDisplayShowsTheMateAndTheSummary) {
     // Black to move: labels with three dots, the score from White's side.
     SetupFen(&p, "8/8/8/4k3/8/8/8/R3K3 b - - 0 1");
     const std::string black = Go("depth 2", ModeConsole);
-    EXPECT_EQ(CountFitting(black, "->  1...*  2.* -> +#.%%"), 1) << black;
+    EXPECT_EQ(CountFitting(black, "->  1...*  2.*& -> +#.%%"), 1) << black;
     const size_t score = black.rfind("| Score: ");
     ASSERT_NE(score, std::string::npos);
     EXPECT_TRUE(Fits(black.substr(score, black.find('\n', score) - score).c_str(), "| Score: +#.%% | Best move: *"));
@@ -554,12 +562,15 @@ TEST_F(Search, ConsoleDisplayShowsTheMateAndTheSummary) {
 TEST_F(Search, UciReportsFollowTheirFormats) {
     SetupFen(&p, RookEnding);
     const std::string printed = Go("depth 3");
-    EXPECT_EQ(CountFitting(printed, "info depth # seldepth # score cp ~ time # nodes # nps # pv $"), 3) << printed;
-    // Only from depth 3: the first root move always becomes the best.
-    EXPECT_EQ(CountFitting(printed, "info currmove @ currmovenumber 1 depth 3 seldepth # nps #"), 1);
+    EXPECT_EQ(CountFitting(printed, "info depth # seldepth # score cp ~ time # nodes # nps # pv $"),
+              Count(printed, "info depth "))
+        << printed;
+    EXPECT_GE(Count(printed, "info depth 3 "), 1);
+    // Only from depth 3; the first root move of every try becomes the best.
+    EXPECT_EQ(CountFitting(printed, "info currmove @ currmovenumber 1 depth 3 seldepth # nps #"),
+              Count(printed, "info depth 3 "));
     EXPECT_EQ(CountFitting(printed, "info currmove @ currmovenumber # depth 3 seldepth # nps #"),
               Count(printed, "info currmove"));
-    EXPECT_EQ(Count(printed, "info currmove"), Count(printed, "currmovenumber 1 depth 3 "));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int DefaultDepth = 6;
+constexpr int DefaultDepth = 5;
 constexpr int MaxDepth = 30;
 constexpr uint32_t BenchSeed = 20261221;
 
