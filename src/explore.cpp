@@ -1,5 +1,6 @@
 // explore.cpp - the search: its control state and input poll, the quiescence
 // search, the alpha-beta node, the root iteration and iterative deepening.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 

@@ -236,6 +236,8 @@ void HandleGo(Position* p, const char* arguments) {
     for (int i = 0; i < p->rootMoveCount && !fallback; i++)
         if (IsLegalRootMove(p, p->rootMoves[i])) fallback = p->rootMoves[i];
     p->bestMove = 0;
+    // Nor does a report show the line of an earlier search or position.
+    p->pvLength = 0;
 
     // 8. The search; in the console a key press may end it.
     if (InterfaceMode == ModeConsole) PlatformBeginKeyWatch();

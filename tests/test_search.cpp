@@ -422,6 +422,13 @@ TEST_F(Search, RootsWithoutALegalMove) {
     }
     SetupFen(&p, CheckedAndStuck);
     EXPECT_EQ(p.rootMoveCount, 0);
+    // Its report shows no line, not the line of an earlier search.
+    SetupFen(&p, StartFen);
+    Go("depth 2");
+    ASSERT_GT(p.pvLength, 0);
+    SetupFen(&p, CheckedAndStuck);
+    const std::string printed = Go("depth 2");
+    EXPECT_EQ(CountFitting(printed, "info depth 1 seldepth 0 score cp -32766 time # nodes 0 nps # pv "), 1) << printed;
 }
 
 TEST_F(Search, DepthLimitRunsExactlyThatManyIterations) {
