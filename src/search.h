@@ -65,7 +65,8 @@ void StoreHash(HashKey key, int bound, int value, Move move, int depth);
 // The search. Scores are seen from the side to move of the node returning
 // them; MateValue - ply is a win found at that ply.
 
-// Every this many node entries, plus one, the search polls input and clock.
+// The search polls input and the clock on every (PollInterval + 1)-th node
+// entry, counting alpha-beta and quiescence entries alike.
 constexpr int PollInterval = 10001;
 
 // AlphaBeta and Quiescence are entered right after the caller's DoMove, with
