@@ -355,13 +355,18 @@ TEST_F(Search, QuiescenceInCheckWithoutMovesIsMatedNeverZero) {
     EXPECT_EQ(Node(-100, Full, -1), -100);
 }
 
-TEST_F(Search, QuiescenceStopsAtThePlyLimit) {
+// At the ply limit the node ends with the report and the node count; an
+// alpha-beta node carried there with depth left ends there as well, through
+// the quiescence search (one node entry more), so that no per-ply array
+// is ever indexed past its end.
+TEST_F(Search, NodesStopAtThePlyLimit) {
     struct {
-        int mode;
+        int mode, depth;
         const char* printed;
     } cases[] = {
-        {ModeConsole, "Error in explore(178): maximum depth reached! 1 "},
-        {ModeUci, "info string error in explore(178): maximum depth reached!\n 1 \n"},
+        {ModeConsole, -1, "Error in explore(178): maximum depth reached! 1 "},
+        {ModeUci, -1, "info string error in explore(178): maximum depth reached!\n 1 \n"},
+        {ModeConsole, 6, "Error in explore(178): maximum depth reached! 2 "},
     };
     for (const auto& c : cases) {
         SetupFen(&p, RookEnding);
@@ -369,7 +374,7 @@ TEST_F(Search, QuiescenceStopsAtThePlyLimit) {
         p.ply = MaxSearchPly;
         InterfaceMode = c.mode;
         int score = 0;
-        const std::string printed = CaptureOutput([&] { score = Node(-30, 40, -1); });
+        const std::string printed = CaptureOutput([&] { score = Node(-30, 40, c.depth); });
         InterfaceMode = ModeQuiet;
         EXPECT_EQ(score, 40);
         EXPECT_EQ(printed, c.printed);
