@@ -1,9 +1,16 @@
-// console.cpp - the console game driver: the display before each line and
-// the handling of typed lines.
+// console.cpp - the console game driver: the display before each line, the
+// dot commands, the person's move and the engine's answer, and the game end.
+#include <cstdio>
 #include <cstring>
 
+#include "eval.h"
 #include "output.h"
+#include "platform.h"
+#include "search.h"
 #include "tavi.h"
+#include "uci.h"
+
+int ConsoleDepth = 5;
 
 void ShowConsolePrompt(const Position* p) {
     PrintBoard(p);
@@ -16,7 +23,101 @@ void ShowConsolePrompt(const Position* p) {
     PrintOut("\n%d%s> ", p->moveNumber, p->sideToMove == White ? ". (white)" : "... (black)");
 }
 
-void HandleConsoleInput(Position* position, const char* line) {
-    (void)position;
-    if (line[0] == '.' && line[1] == 'q') KeepRunning = 0;
+int AnnounceGameEnd(Position* p) {
+    switch (p->gameStatus) {
+        case StatusRunning: return 0;
+        case StatusWhiteMated:
+        case StatusBlackMated: {
+            // The search sets these from the point of view of the side it
+            // searched for, the engine's: name the side that is really mated.
+            const int mated = p->gameStatus == StatusWhiteMated ? !p->sideToMove : p->sideToMove;
+            PrintOut(mated == White ? "\nWhite checkmated! Congratulations, black player!"
+                                    : "\nBlack checkmated! Congratulations, white player!");
+            break;
+        }
+        case StatusStalemate: PrintOut("\nThis Game ends in a draw due to stalemate!"); break;
+        case StatusMaterialDraw: PrintOut("\nThis Game ends in a draw for lack of mating material!"); break;
+        case StatusRepetitionDraw: PrintOut("\nThis Game ends in a draw due to repetition!"); break;
+        case StatusFiftyMoveDraw:
+            PrintOut("\nThis Game ends in a draw for lack of captures or pawn moves in the last 50 moves!");
+            break;
+        default: break;
+    }
+    PrintOut("\n\n\n\nLet's play another game!");
+    NewGame(p);
+    return 1;
+}
+
+// A console search: a key press may stop it on a terminal, so the terminal
+// reads single keys without echo for exactly as long as the search runs.
+static void ConsoleSearch(Position* p, const char* arguments) {
+    PlatformBeginKeyWatch();
+    HandleGo(p, arguments);
+    PlatformEndKeyWatch();
+}
+
+static void TakeBackMovePair(Position* p) {
+    // Two half-moves at a time, and never into undo records older than the
+    // last set-up (they were never written).
+    if (p->moveNumber <= 1 || p->gamePly - 2 < p->setupPly) return;
+    TakeBackGameMove(p);
+    TakeBackGameMove(p);
+}
+
+Move HandleConsoleLine(Position* p, const char* line) {
+    if (line[0] != '.') return ParseMove(p, line);
+    switch (line[1]) {
+        case 'e': Evaluate(p, 1); break;
+        case 'h': {
+            // An analysis is no game move: whatever it finds, the game goes on.
+            const int status = p->gameStatus;
+            ConsoleSearch(p, "infinite");
+            p->gameStatus = status;
+            break;
+        }
+        case 'l':
+            if (line[2] >= '1' && line[2] <= '9') {
+                ConsoleDepth = line[2] - '0';
+                PrintOut("New search depth: %d", ConsoleDepth);
+            }
+            break;
+        case 'q': KeepRunning = 0; break;
+        case 'u': TakeBackMovePair(p); break;
+        default: break;
+    }
+    return 0;
+}
+
+void HandleConsoleInput(Position* p, const char* line) {
+    p->userMove = HandleConsoleLine(p, line);
+    if (p->userMove == 0) return;
+
+    // The person's move; room for it and for the answer in the game record.
+    MoveBackup* backup = GamePlyFor(p, p->sideToMove) + 1 < MaxGamePlies ? BeginGameMove(p, p->userMove) : nullptr;
+    if (!backup) {
+        PrintOut("The game record is full: no more moves can be played in this game.\n");
+        return;
+    }
+    if (IsAttacked(p, p->kingSquare[p->sideToMove])) {
+        PrintOut("illegal move, you're in check!");
+        UndoMove(p, backup);
+        return;
+    }
+    int drawScore;
+    IsDraw(p, &drawScore, 1);
+    if (AnnounceGameEnd(p)) return;
+    FinishGameMove(p);
+
+    // The engine's answer.
+    char arguments[] = "depth 0";
+    arguments[6] = char('0' + ConsoleDepth);
+    ConsoleSearch(p, arguments);
+    if (AnnounceGameEnd(p)) return;
+    if (p->bestMove == 0 || !BeginGameMove(p, p->bestMove)) return;
+    IsDraw(p, &drawScore, 1);
+    if (AnnounceGameEnd(p)) return;
+    FinishGameMove(p);
+    PrintOut("      |--> My move: ");
+    TAVIPrintMove(p->bestMove);
+    PrintOut("\n");
 }

@@ -1,7 +1,14 @@
-// explore.cpp - the search: control state and the input poll.
+// explore.cpp - the search: its control state and input poll, the quiescence
+// search, the alpha-beta node, the root iteration and iterative deepening.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "eval.h"
 #include "output.h"
 #include "platform.h"
 #include "search.h"
+#include "uci.h"
 
 int Searching = 0;
 int SearchMode = SearchNone;
@@ -10,6 +17,573 @@ int64_t SearchStart = 0;
 int PollCounter = 0;
 int InputIsPipe = 0;
 
+// Scores beyond MateShown are shown as mates; an iteration scoring MateFound
+// or more has found a mate at the root or next to it and ends the search.
+constexpr int MateShown = 30000;
+constexpr int MateFound = 32765;
+constexpr int DepthCap = 200;
+// A pawn stepping onto its seventh rank is searched this much deeper.
+constexpr int SeventhRankExtension = 2;
+
+// Order scores: captures by victim, then killers, recaptures, the table's move.
+constexpr int OrderCaptureFactor = 10;
+constexpr int OrderKiller2 = 100;
+constexpr int OrderKiller1 = 200;
+constexpr int OrderRecapture = 250;
+constexpr int OrderHashMove = 300;
+
+// ---------------------------------------------------------------------------
+// Search control
+
 void DetectConsoleInput() { InputIsPipe = PlatformDetectInput(); }
 
 int64_t SearchClock() { return PlatformMilliseconds(); }
+
+int InputAvailable() {
+    // Several commands can arrive in one write: those already in our buffer
+    // count, or the pipe would look empty while "stop" waits behind "isready".
+    if (BufferedLineAvailable()) return 1;
+    return PlatformInputWaiting();
+}
+
+void PollInput(Position* position) {
+    if (InterfaceMode == ModeUci && InputAvailable()) {
+        char line[LineCapacity + 1];
+        if (ReadLine(line) < 0) {
+            // Nobody can send "stop" or "quit" any more: end as "quit" does.
+            Searching = 0;
+            KeepRunning = 0;
+        } else {
+            LogOnly(">>%s(interrupted)\n", line);
+            HandleUciCommand(position, line);
+        }
+    }
+    if (InterfaceMode == ModeConsole && PlatformKeyPressed()) {
+        PlatformReadKey();
+        Searching = 0;
+    }
+    if (SearchMode == SearchMovetime && SearchClock() - SearchStart >= SearchLimit) Searching = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Shared node steps
+
+static void CountNode(Position* p) {
+    p->nodes++;
+    if (++PollCounter > PollInterval) {
+        PollCounter = 0;
+        PollInput(p);
+    }
+}
+
+// The three draw rules as the game applies them, on the key DoMove recorded.
+static int DrawnByRule(Position* p) {
+    int score;
+    return IsDraw(p, &score, 0);
+}
+
+// Sets *answer when the entry settles the node within the window.
+static int TableAnswers(const HashProbe* entry, int alpha, int beta, int* answer) {
+    if (entry->bound == BoundUpper && entry->value <= alpha) {
+        *answer = alpha;
+        return 1;
+    }
+    if (entry->bound == BoundLower && entry->value >= beta) {
+        *answer = beta;
+        return 1;
+    }
+    if (entry->bound == BoundExact) {
+        *answer = entry->value;
+        return 1;
+    }
+    return 0;
+}
+
+static void EnterNode(Position* p) {
+    p->ply++;
+    FlipSide(p);
+}
+
+static void LeaveNode(Position* p) {
+    p->ply--;
+    FlipSide(p);
+}
+
+// Sorts the node's moves by order score, highest first. Insertion sort keeps
+// moves of equal score in generation order, which the node count depends on.
+static void OrderMoves(const Position* p, Move* moves, int count, Move hashMove) {
+    int scores[MaxMoves];
+    const int ply = p->ply;
+    for (int i = 0; i < count; i++) {
+        const Move m = moves[i];
+        int score = OrderCaptureFactor * MoveCaptured(m);
+        if (m == p->killer2[ply]) score = OrderKiller2;
+        if (m == p->killer1[ply]) score = OrderKiller1;
+        if (MoveDst(m) == p->lastTo[ply - 1]) score = OrderRecapture;
+        if (m == hashMove) score = OrderHashMove;
+        scores[i] = score;
+    }
+    for (int i = 1; i < count; i++) {
+        const Move m = moves[i];
+        const int score = scores[i];
+        int j = i;
+        for (; j > 0 && scores[j - 1] < score; j--) {
+            moves[j] = moves[j - 1];
+            scores[j] = scores[j - 1];
+        }
+        moves[j] = m;
+        scores[j] = score;
+    }
+}
+
+static int IsSeventhRankPawnMove(const Position* p, Move m) {
+    return MovePiece(m) == Pawn && Rank(MoveDst(m)) == (p->sideToMove == White ? 6 : 1);
+}
+
+// ---------------------------------------------------------------------------
+// Quiescence: captures and promotions, or every move when in check.
+
+int Quiescence(Position* p, int alpha, int beta) {
+    // 1-2. Count the node; poll now and then.
+    CountNode(p);
+    // 3. Stopped.
+    if (!Searching) return 0;
+    // 4. Node limit: the node still finishes, as a stopped one.
+    if (SearchMode == SearchNodes && p->nodes >= SearchLimit) Searching = 0;
+    // 5. Draws by rule.
+    if (DrawnByRule(p)) return 0;
+    // 6. Table: any stored depth answers here.
+    const HashKey nodeKey = p->hashKey ^ ZobristKeys.sideKey;
+    Move hashMove = 0;
+    HashProbe entry;
+    if (ProbeHash(nodeKey, &entry)) {
+        hashMove = entry.move;
+        int answer;
+        if (TableAnswers(&entry, alpha, beta, &answer)) return answer;
+    }
+    // 7. Ply limit: the per-ply arrays end here.
+    if (p->ply >= MaxSearchPly) {
+        ReportError("explore", 178, "maximum depth reached!");
+        PrintOut(InterfaceMode == ModeUci ? " %lld \n" : " %lld ", (long long)p->nodes);
+        return beta;
+    }
+    // 8. Expand.
+    EnterNode(p);
+    // 9-12. In check every move and no stand-pat; otherwise stand pat on
+    // the evaluation and try the forcing moves only.
+    Move moves[MaxMoves];
+    int count;
+    if (IsAttacked(p, p->kingSquare[p->sideToMove])) {
+        count = GenerateN(p, moves, GenerateAP(p, moves, 0));
+    } else {
+        const int standPat = -Evaluate(p, 0);
+        if (standPat >= beta) {
+            if (Searching) StoreHash(nodeKey, BoundLower, beta, 0, 0);
+            LeaveNode(p);
+            return beta;
+        }
+        if (!Searching) {
+            LeaveNode(p);
+            return beta;
+        }
+        if (standPat > alpha) alpha = standPat;
+        count = GenerateAP(p, moves, 0);
+    }
+    // 13-14. Order.
+    OrderMoves(p, moves, count, hashMove);
+    // 15. The moves.
+    int bound = BoundUpper;
+    Move best = 0;
+    bool storeAllowed = true;
+    for (int i = 0; i < count; i++) {
+        const Move m = moves[i];
+        int score;
+        if (MoveCaptured(m) == King) {
+            // The previous move was illegal; nothing below it is kept.
+            score = MateValue - p->ply;
+            storeAllowed = false;
+        } else {
+            MoveBackup backup;
+            DoMove(p, m, &backup);
+            if (IsAttacked(p, p->kingSquare[p->sideToMove]))
+                score = p->ply - MateValue;
+            else
+                score = -Quiescence(p, -beta, -alpha);
+            UndoMove(p, &backup);
+        }
+        if (score >= beta) {
+            if (Searching) StoreHash(nodeKey, BoundLower, beta, m, 0);
+            LeaveNode(p);
+            return beta;
+        }
+        if (!Searching) {
+            LeaveNode(p);
+            return beta;
+        }
+        if (score > alpha) {
+            alpha = score;
+            bound = BoundExact;
+            best = m;
+            p->killer2[p->ply] = p->killer1[p->ply];
+            p->killer1[p->ply] = m;
+        }
+    }
+    // 17-18. Store and return.
+    if (storeAllowed && Searching) StoreHash(nodeKey, bound, alpha, bound == BoundExact ? best : 0, 0);
+    LeaveNode(p);
+    return alpha;
+}
+
+// ---------------------------------------------------------------------------
+// Alpha-beta: fail-hard, principal-variation windows, killers and one
+// extension.
+
+int AlphaBeta(Position* p, int alpha, int beta, int depth) {
+    // 1-2. Count the node; poll now and then.
+    CountNode(p);
+    // 3. Node limit.
+    if (SearchMode == SearchNodes && p->nodes >= SearchLimit) {
+        Searching = 0;
+        return 0;
+    }
+    // 4. Stopped.
+    if (!Searching) return 0;
+    // 5-7. Draws by rule.
+    if (DrawnByRule(p)) return 0;
+    // 8. Table: a deep enough entry answers; any matching entry gives its move.
+    const HashKey nodeKey = p->hashKey ^ ZobristKeys.sideKey;
+    Move hashMove = 0;
+    HashProbe entry;
+    if (ProbeHash(nodeKey, &entry)) {
+        hashMove = entry.move;
+        int answer;
+        if (entry.depth >= depth && TableAnswers(&entry, alpha, beta, &answer)) return answer;
+    }
+    // Horizon. A line that extensions carry down to the ply limit ends there
+    // too, where the quiescence search's own limit takes over, so no per-ply
+    // array is ever indexed past its end.
+    if (depth == 0 || p->ply >= MaxSearchPly) return Quiescence(p, alpha, beta);
+    // 9. Expand.
+    EnterNode(p);
+    // 10. Every pseudo-legal move, forcing moves first.
+    Move moves[MaxMoves];
+    const int count = GenerateN(p, moves, GenerateAP(p, moves, 0));
+    int legalCount = count;
+    // 11-12. Order.
+    OrderMoves(p, moves, count, hashMove);
+    // 13. The moves.
+    int bound = BoundUpper;
+    Move best = 0;
+    bool storeAllowed = true;
+    bool pvFound = false;
+    int effDepth = depth;
+    for (int i = 0; i < count; i++) {
+        const Move m = moves[i];
+        int score;
+        if (MoveCaptured(m) == King) {
+            // The previous move was illegal; nothing below it is kept.
+            score = MateValue - p->ply;
+            storeAllowed = false;
+        } else {
+            effDepth = IsSeventhRankPawnMove(p, m) ? depth + SeventhRankExtension : depth;
+            MoveBackup backup;
+            DoMove(p, m, &backup);
+            if (IsAttacked(p, p->kingSquare[p->sideToMove])) {
+                score = p->ply - MateValue;
+                legalCount--;
+            } else if (pvFound) {
+                // A null window proves most moves worse cheaply; only a move
+                // that lands inside the window is searched again in full.
+                score = -AlphaBeta(p, -alpha - 1, -alpha, effDepth - 1);
+                if (score > alpha && score < beta) score = -AlphaBeta(p, -beta, -alpha, effDepth - 1);
+            } else {
+                score = -AlphaBeta(p, -beta, -alpha, effDepth - 1);
+            }
+            UndoMove(p, &backup);
+        }
+        if (score >= beta) {
+            if (Searching) StoreHash(nodeKey, BoundLower, beta, m, effDepth);
+            LeaveNode(p);
+            return beta;
+        }
+        if (!Searching) {
+            LeaveNode(p);
+            return beta;
+        }
+        if (score > alpha) {
+            alpha = score;
+            bound = BoundExact;
+            best = m;
+            pvFound = true;
+            if (p->killer1[p->ply] != m) {
+                p->killer2[p->ply] = p->killer1[p->ply];
+                p->killer1[p->ply] = m;
+            }
+        }
+    }
+    // 14. Stalemate: moves, none legal, not in check.
+    if (count > 0 && legalCount == 0 && !IsAttacked(p, p->kingSquare[p->sideToMove])) alpha = 0;
+    // 15-16. Store and return.
+    if (storeAllowed) StoreHash(nodeKey, bound, alpha, bound == BoundExact ? best : 0, effDepth);
+    LeaveNode(p);
+    return alpha;
+}
+
+// ---------------------------------------------------------------------------
+// The root
+
+static int64_t NodesPerSecond(const Position* p) {
+    const int64_t elapsed = SearchClock() - SearchStart;
+    if (elapsed <= 0) return 0;
+    return int64_t(double(p->nodes) / (double(elapsed) / 1000.0));
+}
+
+// Console scores are shown from White's side, in pawns.
+static double WhitePawns(const Position* p, int score) {
+    return (p->sideToMove == White ? score : -score) / 100.0;
+}
+
+static void SortRootMoves(Position* p) {
+    for (int i = 1; i < p->rootMoveCount; i++) {
+        const Move m = p->rootMoves[i];
+        const int score = p->rootScores[i];
+        int j = i;
+        for (; j > 0 && p->rootScores[j - 1] < score; j--) {
+            p->rootMoves[j] = p->rootMoves[j - 1];
+            p->rootScores[j] = p->rootScores[j - 1];
+        }
+        p->rootMoves[j] = m;
+        p->rootScores[j] = score;
+    }
+}
+
+// The walk's draw test is the node entry's: the key DoMove recorded, before
+// the side flip, at the ply of the move that led to the position.
+static int WalkReachesDraw(Position* p, int n) {
+    FlipSide(p);
+    const int savedPly = p->ply;
+    p->ply = n - 1;
+    const int drawn = DrawnByRule(p);
+    p->ply = savedPly;
+    FlipSide(p);
+    return drawn;
+}
+
+// Reads the principal variation out of the table from the position after the
+// root move (line[1]), following exact entries, then takes every move back,
+// the root move included. Returns the walk length; a draw on the way makes
+// *score 0. The walk stops before line (PlyCapacity entries) ends.
+static int WalkPrincipalVariation(Position* p, Move* line, MoveBackup* backups, int* score) {
+    FlipSide(p);
+    int n = 2;
+    HashProbe entry;
+    while (n < PlyCapacity && ProbeHash(p->hashKey, &entry)) {
+        line[n] = entry.move;
+        if (entry.bound != BoundExact) break;
+        if (WalkReachesDraw(p, n)) {
+            *score = 0;
+            break;
+        }
+        p->ply = n;
+        DoMove(p, line[n], &backups[n]);
+        FlipSide(p);
+        n++;
+    }
+    for (int k = n - 1; k >= 2; k--) {
+        FlipSide(p);
+        UndoMove(p, &backups[k]);
+    }
+    p->ply = 1;
+    FlipSide(p);
+    UndoMove(p, &backups[0]);
+    return n - 1;
+}
+
+static void ReportNewBest(const Position* p, const Move* line, int walkLength, int score, int index,
+                          int depth) {
+    if (InterfaceMode == ModeUci) {
+        if (depth < 3) return;
+        char text[8];
+        MoveToUci(line[1], text);
+        PrintOut("info currmove %s currmovenumber %d depth %d seldepth %d nps %lld\n", text, index + 1,
+                 depth, p->pvLength, (long long)NodesPerSecond(p));
+        return;
+    }
+    if (InterfaceMode != ModeConsole) return;
+    // A mating line ends with the mating move, marked; the mated side's
+    // last entry is not shown.
+    const bool mate = std::abs(score) > MateShown && walkLength >= 2;
+    const int shown = mate ? walkLength - 1 : walkLength;
+    const bool whiteRoot = p->sideToMove == White;
+    PrintOut("->");
+    for (int k = 1; k <= shown; k++) {
+        const bool whiteMove = (k % 2 == 1) == whiteRoot;
+        const int number = whiteRoot ? p->moveNumber + (k - 1) / 2 : p->moveNumber + k / 2;
+        PrintOut(whiteMove ? "  %d." : "  %d...", number);
+        TAVIPrintMove(mate && k == shown ? line[k] | MateMark : line[k]);
+    }
+    if (!mate && std::abs(score) < MateShown)
+        PrintOut(" -> %+.2f\n", WhitePawns(p, score));
+    else
+        PrintOut(" -> #%d\n", walkLength / 2);
+}
+
+static void ReportIteration(const Position* p, int depth, int best, int walkLength) {
+    if (InterfaceMode == ModeUci) {
+        char text[LineCapacity];
+        int length = std::snprintf(text, sizeof text,
+                                   "info depth %d seldepth %d score cp %d time %lld nodes %lld nps %lld pv ",
+                                   depth, p->selDepth, best, (long long)(SearchClock() - SearchStart),
+                                   (long long)p->nodes, (long long)NodesPerSecond(p));
+        for (int k = 1; k <= p->pvLength; k++) {
+            char move[8];
+            MoveToUci(p->pv[k], move);
+            length += std::snprintf(text + length, sizeof text - size_t(length), "%s ", move);
+        }
+        PrintOut("%s\n", text);
+        return;
+    }
+    if (InterfaceMode != ModeConsole) return;
+    static const char rule[] =
+        "\n+-------------------+--------------+--------------+---------------------+\n";
+    PrintOut("\n\nDepth %d completed, all other moves are inferior.", depth);
+    PrintOut("%s", rule);
+    if (std::abs(best) <= MateShown)
+        PrintOut("  Nodes: %-10lld | NPS: %-7lld | Score: %+.2f | Best move: ", (long long)p->nodes,
+                 (long long)NodesPerSecond(p), WhitePawns(p, best));
+    else
+        PrintOut("  Nodes: %-10lld | NPS: %-7lld | Score: #%-4d | Best move: ", (long long)p->nodes,
+                 (long long)NodesPerSecond(p), walkLength / 2);
+    TAVIPrintMove(p->bestMove);
+    PrintOut("%s\n\n", rule);
+}
+
+static int StoppedIteration() {
+    if (InterfaceMode == ModeConsole) PrintOut("Search ended.");
+    return 0;
+}
+
+int SearchRoot(Position* p, int alpha, int beta, int depth) {
+    (void)alpha;  // every root move is searched with the window from best to beta
+    // 1. The line: line[1] the root move, then what the table gives back.
+    Move line[PlyCapacity] = {};
+    MoveBackup backups[PlyCapacity];  // [0] the root move, [n] the walk's moves
+    p->ply = 1;
+    // 2. Last iteration's scores order this one.
+    SortRootMoves(p);
+    // 3.
+    int best = -MateValue;
+    Move candidate = 0;
+    int legalCount = p->rootMoveCount;
+    int walkLength = 1;
+    // 4. Every root move.
+    for (int i = 0; i < p->rootMoveCount; i++) {
+        const Move m = p->rootMoves[i];
+        line[1] = m;
+        int score = 0;
+        if (MoveCaptured(m) == King) {
+            // 4.1. No move is made, so there is nothing to walk.
+            score = MateValue - p->ply;
+            walkLength = 1;
+        } else {
+            // 4.2-4.4. An exact entry deep enough is the move's score;
+            // otherwise the move is tested and searched.
+            DoMove(p, m, &backups[0]);
+            FlipSide(p);
+            HashProbe entry;
+            bool answered = false;
+            if (ProbeHash(p->hashKey, &entry)) {
+                line[2] = entry.move;
+                if (entry.depth >= depth && entry.bound == BoundExact) {
+                    score = -entry.value;
+                    answered = true;
+                }
+            }
+            FlipSide(p);
+            if (!answered) {
+                if (IsAttacked(p, p->kingSquare[p->sideToMove])) {
+                    score = p->ply - MateValue;
+                    legalCount--;
+                } else {
+                    score = -AlphaBeta(p, -beta, -best, depth - 1);
+                }
+            }
+            // 4.5. Not better.
+            if (score <= best) {
+                UndoMove(p, &backups[0]);
+                if (!Searching) return StoppedIteration();
+                p->rootScores[i] = score;
+                continue;
+            }
+            // 4.6. Better: read its line; this takes the root move back.
+            walkLength = WalkPrincipalVariation(p, line, backups, &score);
+        }
+        // 4.7-4.9.
+        p->rootScores[i] = score;
+        if (!Searching) return StoppedIteration();
+        ReportNewBest(p, line, walkLength, score, i, depth);
+        if (score > best) {
+            best = score;
+            candidate = m;
+            std::memcpy(p->pv, line, sizeof line);
+            p->pvLength = walkLength;
+        }
+    }
+    // 5. Only a completed iteration names the move to play.
+    p->bestMove = candidate;
+    // 6. No legal move: stalemate ends the search; a side in check is mated,
+    // also when it has no pseudo-legal move at all to be found illegal.
+    const int inCheck = IsAttacked(p, p->kingSquare[p->sideToMove]);
+    if (legalCount == 0 && !inCheck) {
+        p->gameStatus = StatusStalemate;
+        Searching = 0;
+        return 0;
+    }
+    if (p->rootMoveCount == 0) best = p->ply - MateValue;
+    // 7.
+    ReportIteration(p, depth, best, walkLength);
+    return best;
+}
+
+void IterativeDeepening(Position* p) {
+    const int first = EngineOptions.firstAspirationWindow;
+    const int second = EngineOptions.secondAspirationWindow;
+    int alpha = -MateValue, beta = MateValue;
+    for (int depth = 1;; depth++) {
+        if (SearchMode == SearchDepth && depth > SearchLimit) return;
+        if (InterfaceMode == ModeConsole) {
+            PrintOut("          +-------------------------+  \n");
+            PrintOut("+=========| SEARCHING WITH DEPTH %2.2d |=========+\n", depth);
+            PrintOut("          +-------------------------+  \n");
+        }
+        int score = 0;
+        for (int tries = 0;;) {
+            p->selDepth = 0;
+            score = SearchRoot(p, alpha, beta, depth);
+            if (depth >= DepthCap) {
+                Searching = 0;
+                return;
+            }
+            if (!Searching) return;
+            if (alpha < score && score < beta) break;
+            // A full window cannot be widened: a score on its edge is taken
+            // as it is instead of searching the same depth forever.
+            if (alpha <= -MateValue && beta >= MateValue) break;
+            // The window failed: a wider one, then the full window.
+            tries++;
+            if (tries == 1) {
+                alpha = -second;
+                beta = second;
+            } else {
+                alpha = -MateValue;
+                beta = MateValue;
+            }
+        }
+        alpha = score - first;
+        beta = score + first;
+        if (std::abs(score) >= MateFound) {
+            p->gameStatus = score > 0 ? StatusWhiteMated : StatusBlackMated;
+            return;
+        }
+    }
+}

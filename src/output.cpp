@@ -56,6 +56,10 @@ void ReportError(const char* unit, int line, const char* format, ...) {
     va_start(args, format);
     WriteBoth(format, args);
     va_end(args);
+    // A GUI reads line by line: a report must not run on into "readyok" or
+    // "bestmove". The console keeps the run-on texts as they are.
+    const size_t length = std::strlen(format);
+    if (InterfaceMode == ModeUci && (length == 0 || format[length - 1] != '\n')) PrintOut("\n");
 }
 
 // ---------------------------------------------------------------------------

@@ -6,7 +6,9 @@
 
 #include "engine.h"
 
-enum InterfaceModes : int { ModeConsole = 0, ModeUci = 1 };
+// ModeQuiet is never entered by the command loop: tools that run searches set
+// it so that the search neither prints its reports nor polls standard input.
+enum InterfaceModes : int { ModeConsole = 0, ModeUci = 1, ModeQuiet = 2 };
 
 extern int InterfaceMode;           // 0 console (TAVI), 1 UCI
 extern int KeepRunning;             // cleared by "quit" and ".q"

@@ -1,6 +1,8 @@
-// parse.cpp - reading position and move texts: ParseFen, and the decimal
-// reader used for every number that arrives in a command.
+// parse.cpp - reading position and move texts: ParseFen, ParseMove, and the
+// decimal reader used for every number that arrives in a command.
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "engine.h"
 #include "output.h"
@@ -17,7 +19,8 @@ int64_t ReadDecimal(const char* text, int64_t low, int64_t high) {
     if (*text == '+' || *text == '-') negative = *text++ == '-';
     int64_t value = 0;
     for (; *text >= '0' && *text <= '9'; text++) {
-        if (value < 1000000000000000000LL) value = value * 10 + (*text - '0');
+        const int digit = *text - '0';
+        value = value <= (INT64_MAX - digit) / 10 ? value * 10 + digit : INT64_MAX;
     }
     if (negative) value = -value;
     return value < low ? low : value > high ? high : value;
@@ -157,4 +160,201 @@ char* ParseFen(Position* p, char* text) {
     StartGameRecord(p);
 
     return rest;
+}
+
+// ---------------------------------------------------------------------------
+// Move text: coordinates, or short algebraic with German or English letters.
+
+// Letter i stands for piece kind i / 4 + 2; there is no pawn letter.
+static const char PieceLetters[] = "SsNnLlBbTtRrQqQqKkKk";
+// Letter i stands for file i / 2.
+static const char FileLetters[] = "AaBbCcDdEeFfGgHh";
+static const char RankDigits[] = "12345678";
+
+static int IndexIn(const char* table, char c) {
+    const char* at = c ? std::strchr(table, c) : nullptr;
+    return at ? int(at - table) : -1;
+}
+
+// 0 when c is no piece letter.
+static int PieceLetterKind(char c) {
+    const int i = IndexIn(PieceLetters, c);
+    return i < 0 ? 0 : i / 4 + 2;
+}
+
+static int FileOfLetter(char c) {
+    const int i = IndexIn(FileLetters, c);
+    return i < 0 ? -1 : i / 2;
+}
+
+static int RankOfDigit(char c) { return IndexIn(RankDigits, c); }
+
+// Castling on one side is open right now: king and rook at home, the path
+// between them empty, the right kept, and the king's three squares safe.
+static int CastlingOpen(const Position* p, bool kingSide) {
+    const int s = p->sideToMove;
+    const int home = s == White ? E1 : E8;
+    const int step = kingSide ? 1 : -1;
+    const int rookHome = kingSide ? home + 3 : home - 4;
+    const Bitboard path = kingSide ? CastlePathShort[s] : CastlePathLong[s];
+    const int right = kingSide ? 1 : 2;
+    return p->kingSquare[s] == home && (p->rooks[s] & SquareMask[rookHome]) && !(p->allPieces & path) &&
+           !(p->alreadymoved[s] & right) && !IsAttacked(p, home) && !IsAttacked(p, home + step) &&
+           !IsAttacked(p, home + 2 * step);
+}
+
+static Move CastlingByText(const Position* p, bool kingSide) {
+    const int s = p->sideToMove;
+    const int home = s == White ? E1 : E8;
+    if (CastlingOpen(p, kingSide)) return MakeMove(King, home, kingSide ? home + 2 : home - 2, SpecialCastling);
+    if (kingSide)
+        ReportError("parse", 62, "Small Castling not allowed, alreadymoved-flag = %d.\n", p->alreadymoved[s]);
+    else
+        ReportError("parse", 70, "Great Castling not allowed, alreadymoved-flag = %d.\n", p->alreadymoved[s]);
+    return 0;
+}
+
+static int PawnStartRank(int side) { return side == White ? 1 : 6; }
+
+// Whether the side to move's piece of this kind on from can go to to.
+static int Reaches(const Position* p, int kind, int from, int to) {
+    const int s = p->sideToMove;
+    const Bitboard target = SquareMask[to];
+    const Bitboard occ = p->allPieces;
+    const Bitboard free = ~p->sidePieces[s];
+    switch (kind) {
+        case Pawn: {
+            const Bitboard ep = p->epSquare ? SquareMask[p->epSquare] : 0;
+            if (PawnAttacks[from][s] & (p->sidePieces[!s] | ep) & target) return 1;
+            if (occ & target) return 0;
+            if (PawnPush[from][s] & target) return 1;
+            const int ahead = s == White ? 8 : -8;
+            return Rank(from) == PawnStartRank(s) && !(PawnPush[from][s] & occ) && to == from + 2 * ahead;
+        }
+        case Knight: return (KnightAttacks[from] & free & target) != 0;
+        case Bishop: return (DiagonalAttacks(occ, from) & free & target) != 0;
+        case Rook: return (StraightAttacks(occ, from) & free & target) != 0;
+        case Queen: return ((DiagonalAttacks(occ, from) | StraightAttacks(occ, from)) & free & target) != 0;
+        case King: {
+            if (KingAttacks[from] & free & target) return 1;
+            const int home = s == White ? E1 : E8;
+            return (to == home + 2 && CastlingOpen(p, true)) || (to == home - 2 && CastlingOpen(p, false));
+        }
+        default: return 0;
+    }
+}
+
+Move ParseMove(Position* p, const char* text) {
+    const int length = int(std::strlen(text));
+    // 1. Nothing written.
+    if (length == 0) return 0;
+
+    // 2. A trailing piece letter names the promotion; queen by default.
+    int end = length;
+    int promotionKind = Queen;
+    if (const int kind = PieceLetterKind(text[length - 1])) {
+        promotionKind = kind;
+        end--;
+    }
+    // 3. Each kind of sign present shortens the move proper by one.
+    for (const char sign : {'=', '+', '#'})
+        if (std::strchr(text, sign)) end--;
+
+    // 4. Castling, compared on the whole text.
+    for (const char* spelling : {"o-o", "0-0", "O-O"})
+        if (std::strcmp(text, spelling) == 0) return CastlingByText(p, true);
+    for (const char* spelling : {"o-o-o", "0-0-0", "O-O-O"})
+        if (std::strcmp(text, spelling) == 0) return CastlingByText(p, false);
+
+    // 5. The target square ends the move proper.
+    if (end < 2) return 0;
+    const int toRank = RankOfDigit(text[end - 1]);
+    const int toFile = FileOfLetter(text[end - 2]);
+    if (toRank < 0 || toFile < 0) return 0;
+    const int to = toFile + 8 * toRank;
+
+    // 6. What stands before it, right to left: a separator, a from-rank, a
+    // from-file, a piece letter.
+    int kind = 0;
+    int fromFile = -1, fromRank = -1;
+    int at = end - 3;
+    if (at < 0) {
+        kind = Pawn;
+    } else {
+        if (text[at] == '-' || text[at] == ':' || text[at] == 'x') {
+            if (--at < 0) return 0;
+        }
+        if (RankOfDigit(text[at]) >= 0) fromRank = RankOfDigit(text[at--]);
+        if (at >= 0) {
+            if (FileOfLetter(text[at]) >= 0) {
+                fromFile = FileOfLetter(text[at]);
+                if (at == 0)
+                    kind = fromRank < 0 ? Pawn : 0;
+                else
+                    kind = PieceLetterKind(text[at - 1]);
+            } else {
+                kind = PieceLetterKind(text[at]);
+            }
+        }
+    }
+
+    // 7. A whole from-square names the piece, or must hold the named one.
+    if (fromFile >= 0 && fromRank >= 0) {
+        const int code = p->board[fromFile + 8 * fromRank];
+        const int there = code < 0 ? -code : code;
+        if (kind == 0)
+            kind = there;
+        else if (kind != there)
+            return 0;
+    }
+    // 8.
+    if (kind == 0) return 0;
+
+    // 9-10. The side's pieces of that kind that fit the hints and reach the target.
+    const int s = p->sideToMove;
+    Bitboard candidates;
+    if (kind == King)
+        candidates = p->board[p->kingSquare[s]] == (s == White ? King : -King) ? SquareMask[p->kingSquare[s]] : 0;
+    else
+        candidates = KindBitboard(p, kind)[s];
+    if (fromFile >= 0) candidates &= FileMask[fromFile];
+    if (fromRank >= 0) candidates &= RankMask[fromRank];
+    FOR_EACH_SQUARE(from, candidates) {
+        if (!Reaches(p, kind, from, to)) candidates &= ~SquareMask[from];
+    }
+
+    // 11. Exactly one must remain.
+    const int found = CountBits(candidates);
+    if (found > 1) {
+        ReportError("parse", 213, "Unclear Move:\n");
+        PrintBitboard(candidates);
+        return 0;
+    }
+    if (found == 0) {
+        ReportError("parse", 217, "Impossible Move.");
+        return 0;
+    }
+    const int from = FirstSquare(candidates);
+    int special = SpecialNone;
+    if (kind == King) {
+        const int files = Line(to) - Line(from);
+        if (files == 2 || files == -2) special = SpecialCastling;
+    } else if (kind == Pawn) {
+        const int ahead = s == White ? 8 : -8;
+        if (Rank(from) == PawnStartRank(s) && p->board[from + ahead] == 0 && to == from + 2 * ahead)
+            special = SpecialDoublePush;
+        if (p->board[to] == 0 && Line(to) != Line(from)) special = SpecialEnPassant;
+        if (Rank(to) == (s == White ? 7 : 0)) {
+            special = SpecialPromotion;
+            if (promotionKind < Knight || promotionKind > Queen) {
+                ReportError("parse", 205, "Illegal Promotion!");
+                return 0;
+            }
+        }
+    }
+    // A king letter after a move that promotes nothing has no place in the
+    // two-bit promotion field.
+    if (promotionKind > Queen) return 0;
+    const int code = p->board[to];
+    return MakeMove(kind, from, to, special, promotionKind - 2, code < 0 ? -code : code);
 }

@@ -1,4 +1,5 @@
-// search.h - search control, the transposition table and the search itself.
+// search.h - search control (limits, stop flag, input poll), the
+// transposition table, and the search: root, alpha-beta and quiescence.
 #pragma once
 
 #include "engine.h"
@@ -44,4 +45,36 @@ extern int32_t HashEntryCount;
 // Reallocates the block to megabytes x 2^20 bytes, keeping what fits; exits
 // with "Not enough memory!" when that fails.
 void ResizeHashTable(int megabytes);
+// Zeroes the whole block: every later probe misses until new stores are made.
 void ClearHash();
+
+struct HashProbe {
+    Move move;
+    int bound;  // BoundKind
+    int value;
+    int depth;
+};
+// Reads the entry at the key's index; returns 1 and fills result when its
+// stored key equals key, 0 otherwise.
+int ProbeHash(HashKey key, HashProbe* result);
+// Overwrites the entry at the key's index. A value of 0 is not stored, and a
+// mate score (magnitude above 30000) is stored with depth 0.
+void StoreHash(HashKey key, int bound, int value, Move move, int depth);
+
+// ---------------------------------------------------------------------------
+// The search. Scores are seen from the side to move of the node returning
+// them; MateValue - ply is a win found at that ply.
+
+// The search polls input and the clock on every (PollInterval + 1)-th node
+// entry, counting alpha-beta and quiescence entries alike.
+constexpr int PollInterval = 10001;
+
+// AlphaBeta and Quiescence are entered right after the caller's DoMove, with
+// the side to move still the mover's; the caller negates the result.
+int AlphaBeta(Position* position, int alpha, int beta, int depth);
+int Quiescence(Position* position, int alpha, int beta);
+// One iteration over rootMoves; returns the best score, 0 when stopped.
+int SearchRoot(Position* position, int alpha, int beta, int depth);
+// Iterations of growing depth until a limit, a stop or a mate score; leaves
+// the move to play in bestMove.
+void IterativeDeepening(Position* position);

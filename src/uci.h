@@ -7,3 +7,7 @@
 void AnswerUci();
 // Handles one UCI line (also from inside a search, through the input poll).
 void HandleUciCommand(Position* position, const char* text);
+// Starts a search with the limit read from the arguments (the text after
+// "go "), then answers "bestmove" in UCI mode. The move found is bestMove,
+// always a legal move of the position, or 0 when it has none.
+void HandleGo(Position* position, const char* arguments);

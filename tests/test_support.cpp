@@ -8,6 +8,7 @@
 
 #include "eval.h"
 #include "output.h"
+#include "search.h"
 
 void InitTestTables() {
     static bool done = false;
@@ -16,6 +17,7 @@ void InitTestTables() {
     InitBoardTables();
     SeedRandom(20261221);
     InitHashKeys();
+    ResizeHashTable(EngineOptions.hash);
 }
 
 void SetupFen(Position* position, const std::string& fen) {

@@ -8,7 +8,8 @@
 
 #include "engine.h"
 
-// Builds the board tables and fixed-seed keys (once per test binary).
+// Builds the board tables, fixed-seed keys and the transposition table
+// (once per test binary).
 void InitTestTables();
 
 // Sets up the position from a FEN (a fresh game record).

@@ -1,0 +1,588 @@
+// The search on small positions where each rule shows: node entry (draws,
+// table answers), cut-offs and stores, king captures, the extension, the
+// quiescence stand-pat, mates and stalemates at the root, the limits, the
+// move that "bestmove" names, and the reports.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "engine.h"
+#include "eval.h"
+#include "output.h"
+#include "search.h"
+#include "test_support.h"
+#include "uci.h"
+
+namespace {
+
+constexpr int Full = MateValue;
+constexpr const char* RookEnding = "8/8/8/4k3/8/8/8/R3K3 w - - 0 1";
+constexpr const char* MateInOneWhite = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
+constexpr const char* MateInOneBlack = "r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1";
+constexpr const char* Checkmated = "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1";
+constexpr const char* Stalemated = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
+// White is in check from the knight and has not a single pseudo-legal move.
+constexpr const char* CheckedAndStuck = "7k/8/8/8/p7/Pn6/RP6/KP6 w - - 0 1";
+// The first generated move (the pinned knight's capture) is illegal.
+constexpr const char* PinnedFirst = "4k3/8/8/8/1q6/1p6/3N4/4K3 w - - 0 1";
+
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+    return n;
+}
+
+// Whether the whole line fits the pattern, in which '#' stands for digits,
+// '~' for digits with an optional minus, '%' for one digit, '*' for a run of
+// non-blanks, '&' for any text, '@' for a move in UCI text and '$' for moves
+// each followed by a blank; every other character stands for itself.
+bool Fits(const char* line, const char* pattern) {
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    auto moveLength = [](const char* at) -> int {
+        if (!(at[0] >= 'a' && at[0] <= 'h' && at[1] >= '1' && at[1] <= '8' && at[2] >= 'a' && at[2] <= 'h' &&
+              at[3] >= '1' && at[3] <= '8'))
+            return 0;
+        return at[4] && std::string("nbrq").find(at[4]) != std::string::npos ? 5 : 4;
+    };
+    if (!*pattern) return !*line;
+    switch (*pattern) {
+        case '~':
+            if (*line == '-') line++;
+            [[fallthrough]];
+        case '#':
+            if (!isDigit(*line)) return false;
+            while (isDigit(*line)) line++;
+            return Fits(line, pattern + 1);
+        case '%': return isDigit(*line) && Fits(line + 1, pattern + 1);
+        case '*':
+            if (!*line || *line == ' ') return false;
+            for (line++;; line++) {
+                if (Fits(line, pattern + 1)) return true;
+                if (!*line || *line == ' ') return false;
+            }
+        case '&':
+            for (;; line++) {
+                if (Fits(line, pattern + 1)) return true;
+                if (!*line) return false;
+            }
+        case '@': {
+            const int n = moveLength(line);
+            return n && Fits(line + n, pattern + 1);
+        }
+        case '$': {
+            int count = 0;
+            for (int n; (n = moveLength(line)) && line[n] == ' '; count++) line += n + 1;
+            return count > 0 && Fits(line, pattern + 1);
+        }
+        default: return *line == *pattern && Fits(line + 1, pattern + 1);
+    }
+}
+
+int CountFitting(const std::string& text, const char* pattern) {
+    std::istringstream lines(text);
+    int n = 0;
+    for (std::string line; std::getline(lines, line);) n += Fits(line.c_str(), pattern);
+    return n;
+}
+
+TEST(Fits, MatchesItsWildcards) {
+    EXPECT_TRUE(Fits("info depth 12 score cp -30 pv e2e4 e7e8q ", "info depth # score cp ~ pv $"));
+    EXPECT_FALSE(Fits("info depth 12 score cp -30 pv e2e4 e7e8q", "info depth # score cp ~ pv $"));
+    EXPECT_FALSE(Fits("info depth x", "info depth #"));
+    EXPECT_TRUE(Fits("->  1...Ke5-d4  2.Ra1-b1 -> +5.00", "->  1...*  2.* -> +#.%%"));
+    EXPECT_FALSE(Fits("->  1...Ke5-d4 -> +5.0", "->  1...* -> +#.%%"));
+    EXPECT_TRUE(Fits("->  1...Ke5-d4  2.Ra1-d1  2...Kd4-c3 -> +5.23", "->  1...*  2.*& -> +#.%%"));
+    EXPECT_FALSE(Fits("->  1...Ke5-d4  2.Ra1-d1  2...Kd4-c3 -> 5.23", "->  1...*  2.*& -> +#.%%"));
+}
+
+std::string UciText(Move move) {
+    char text[8];
+    MoveToUci(move, text);
+    return text;
+}
+
+class Search : public ::testing::Test {
+protected:
+    Position p;
+
+    void SetUp() override {
+        InitTestTables();
+        ClearHash();
+        InterfaceMode = ModeQuiet;
+        Searching = 0;
+        SearchMode = SearchInfinite;
+        PollCounter = 0;
+    }
+    void TearDown() override {
+        InterfaceMode = ModeConsole;
+        Searching = 0;
+        EngineOptions.firstAspirationWindow = 15;
+        EngineOptions.secondAspirationWindow = 50;
+    }
+
+    // Runs go in the given mode; with UCI output the searches here stay
+    // below one poll interval, so no input is ever read.
+    std::string Go(const char* arguments, int mode = ModeUci) {
+        InterfaceMode = mode;
+        PollCounter = 0;
+        std::string text = CaptureOutput([&] { HandleGo(&p, arguments); });
+        if (mode != ModeQuiet) {
+            EXPECT_LT(p.nodes, PollInterval) << "the search would have polled input";
+        }
+        InterfaceMode = ModeQuiet;
+        return text;
+    }
+
+    // Enters the set-up position as a node: as if its opponent had just
+    // moved there (the side still the mover's, as AlphaBeta expects).
+    int Node(int alpha, int beta, int depth) {
+        Searching = 1;
+        p.nodes = 0;
+        FlipSide(&p);
+        const int score = depth < 0 ? Quiescence(&p, alpha, beta) : AlphaBeta(&p, alpha, beta, depth);
+        FlipSide(&p);
+        return score;
+    }
+
+    HashKey NodeKey() const { return p.hashKey; }
+
+    int Probe(HashKey key, HashProbe* entry) const { return ProbeHash(key, entry); }
+
+    // The key a child is stored under, seen from this node.
+    HashKey ChildKey(Move move) {
+        MoveBackup backup;
+        DoMove(&p, move, &backup);
+        const HashKey key = p.hashKey ^ ZobristKeys.sideKey;
+        UndoMove(&p, &backup);
+        return key;
+    }
+
+    int RootScoreOf(Move move) const {
+        for (int i = 0; i < p.rootMoveCount; i++)
+            if (p.rootMoves[i] == move) return p.rootScores[i];
+        ADD_FAILURE() << "not a root move";
+        return 0;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Node entry
+
+// Each draw rule answers 0 before the table is probed, although the table
+// holds an exact answer for the node; one fewer repetition, one fewer move
+// on the fifty-move counter or one more piece leaves the table to answer.
+TEST_F(Search, DrawsScoreZeroBeforeTheTableIsAsked) {
+    struct {
+        const char* fen;
+        const char* moves;  // game moves, then the node's own move
+        bool drawn;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/QN2K3 w - - 0 1", "b1c3 e8d8 c3b1 d8e8 b1c3 e8d8 c3b1 d8e8", true},
+        {"4k3/8/8/8/8/8/8/QN2K3 w - - 0 1", "b1c3 e8d8 c3b1 d8e8", false},
+        {"4k3/8/8/8/8/8/8/QN2K3 w - - 99 80", "b1c3", true},
+        {"4k3/8/8/8/8/8/8/QN2K3 w - - 98 80", "b1c3", false},
+        {"4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", "b1c3", true},
+        {"4kn2/8/8/8/8/8/8/1B2K3 w - - 0 1", "b1c2", true},
+        {"4k3/8/8/8/8/8/8/NN2K3 w - - 0 1", "b1c3", false},
+        {"4k3/8/8/8/8/8/4P3/1N2K3 w - - 0 1", "b1c3", false},
+    };
+    for (const auto& c : cases) {
+        for (int quiescence = 0; quiescence < 2; quiescence++) {
+            SetupFen(&p, c.fen);
+            ClearHash();
+            std::string words = c.moves;
+            Move last = 0;
+            for (size_t at = 0; at < words.size();) {
+                size_t end = words.find(' ', at);
+                if (end == std::string::npos) end = words.size();
+                const Move move = ParseMove(&p, words.substr(at, end - at).c_str());
+                ASSERT_NE(move, 0u);
+                if (end < words.size()) {
+                    ASSERT_TRUE(MakeGameMove(&p, move));
+                }
+                last = move;
+                at = end + 1;
+            }
+            // The node's move, made as a search makes it: no side flip.
+            MoveBackup backup;
+            DoMove(&p, last, &backup);
+            StoreHash(p.hashKey ^ ZobristKeys.sideKey, BoundExact, 777, 0, 99);
+            Searching = 1;
+            p.nodes = 0;
+            const int score = quiescence ? Quiescence(&p, -Full, Full) : AlphaBeta(&p, -Full, Full, 3);
+            EXPECT_EQ(score, c.drawn ? 0 : 777) << c.fen << " / " << c.moves;
+            EXPECT_EQ(p.nodes, 1);
+            UndoMove(&p, &backup);
+        }
+    }
+}
+
+// With every child answered by the table at the same score, the node shows
+// its window rules: exactly beta cuts off, exactly alpha raises nothing.
+TEST_F(Search, ChildScoresAgainstTheWindow) {
+    struct {
+        int childScore, alpha, beta;
+        int result, bound, nodes;
+        bool firstMoveStored;
+    } cases[] = {
+        {50, -100, 50, 50, BoundLower, 2, true},     // a cut-off at exactly beta
+        {-100, -100, 50, -100, BoundUpper, 21, false},  // exactly alpha does not raise it
+        {10, -100, 50, 10, BoundExact, 21, true},
+        {-200, -100, 50, -100, BoundUpper, 21, false},  // fail-hard: alpha, not the score
+    };
+    for (const auto& c : cases) {
+        SetupFen(&p, StartFen);
+        ClearHash();
+        Move moves[MaxMoves];
+        const int count = GenerateN(&p, moves, GenerateAP(&p, moves, 0));
+        for (int i = 0; i < count; i++) StoreHash(ChildKey(moves[i]), BoundExact, -c.childScore, 0, 99);
+        p.lastTo[p.ply] = 0;  // as the set-up had it: no recapture square
+        EXPECT_EQ(Node(c.alpha, c.beta, 1), c.result);
+        EXPECT_EQ(p.nodes, c.nodes);
+        HashProbe entry{};
+        ASSERT_TRUE(Probe(NodeKey(), &entry));
+        EXPECT_EQ(entry.bound, c.bound);
+        EXPECT_EQ(entry.value, c.result);
+        EXPECT_EQ(entry.depth, 1);
+        EXPECT_EQ(entry.move, c.firstMoveStored ? moves[0] : Move(0));
+    }
+}
+
+// A table entry answers a node only when deep enough, and its move is
+// searched first either way.
+TEST_F(Search, TableAnswersByDepthAndBound) {
+    struct {
+        int bound, value, depth;
+        int alpha, beta;
+        bool answers;
+        int result;
+    } cases[] = {
+        {BoundExact, 123, 2, -50, 50, true, 123},   {BoundExact, 123, 1, -50, 50, false, 0},
+        {BoundUpper, -60, 2, -50, 50, true, -50},   {BoundUpper, -40, 2, -50, 50, false, 0},
+        {BoundLower, 60, 2, -50, 50, true, 50},     {BoundLower, 40, 2, -50, 50, false, 0},
+    };
+    for (const auto& c : cases) {
+        SetupFen(&p, RookEnding);
+        ClearHash();
+        StoreHash(NodeKey(), c.bound, c.value, 0, c.depth);
+        const int score = Node(c.alpha, c.beta, 2);
+        if (c.answers) {
+            EXPECT_EQ(score, c.result);
+            EXPECT_EQ(p.nodes, 1);
+        } else {
+            EXPECT_GT(p.nodes, 1);
+        }
+    }
+}
+
+TEST_F(Search, KingCaptureScoresAndSkipsTheFinalStore) {
+    // White to move can take the black king: the position before was illegal.
+    const Move capture = MakeMove(Rook, E1, E8, SpecialKingCapture, 0, King);
+    for (int quiescence = 0; quiescence < 2; quiescence++) {
+        const int depth = quiescence ? -1 : 1;
+        SetupFen(&p, "4k3/8/8/8/8/8/8/4RK2 w - - 0 1");
+        ClearHash();
+        HashProbe entry{};
+        EXPECT_EQ(Node(-Full, Full, depth), MateValue - 2);
+        EXPECT_FALSE(Probe(NodeKey(), &entry));
+        // At or above beta it is a cut-off, which is stored.
+        EXPECT_EQ(Node(-Full, 1000, depth), 1000);
+        ASSERT_TRUE(Probe(NodeKey(), &entry));
+        EXPECT_EQ(entry.bound, BoundLower);
+        EXPECT_EQ(entry.value, 1000);
+        EXPECT_EQ(entry.move, capture);
+        EXPECT_EQ(entry.depth, quiescence ? 0 : 1);
+    }
+}
+
+// A pawn stepping onto its seventh rank is searched two plies deeper, and the
+// cut-off it makes is stored with that depth.
+TEST_F(Search, SeventhRankPawnMoveStoresTheExtendedDepth) {
+    struct {
+        const char* fen;
+        Move move;
+        int depth;
+    } cases[] = {
+        {"4k3/3n4/4P3/8/8/8/8/4K3 w - - 0 1", MakeMove(Pawn, E6, D7, SpecialNone, 0, Knight), 3},
+        {"8/4k3/3n4/4P3/8/8/8/4K3 w - - 0 1", MakeMove(Pawn, E5, D6, SpecialNone, 0, Knight), 1},
+        {"4k3/8/8/8/8/4p3/3N4/7K b - - 0 1", MakeMove(Pawn, E3, D2, SpecialNone, 0, Knight), 3},
+        {"4k3/8/8/8/3p4/4N3/8/7K b - - 0 1", MakeMove(Pawn, D4, E3, SpecialNone, 0, Knight), 1},
+    };
+    for (const auto& c : cases) {
+        SetupFen(&p, c.fen);
+        ClearHash();
+        // Any score cuts off: the capture, ordered first, is stored.
+        EXPECT_EQ(Node(-Full, -20000, 1), -20000);
+        HashProbe entry{};
+        ASSERT_TRUE(Probe(NodeKey(), &entry));
+        EXPECT_EQ(entry.bound, BoundLower);
+        EXPECT_EQ(entry.move, c.move);
+        EXPECT_EQ(entry.depth, c.depth) << c.fen;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Quiescence
+
+TEST_F(Search, QuiescenceStandsPatAndStoresItsBound) {
+    SetupFen(&p, RookEnding);  // no capture for either side
+    const int standPat = -Evaluate(&p, 0);
+    ASSERT_NE(standPat, 0);
+    struct {
+        int alpha, beta, result, bound;
+    } cases[] = {
+        {-Full, standPat, standPat, BoundLower},           // stand-pat at exactly beta
+        {-Full, standPat + 1, standPat, BoundUpper},       // raised alpha, still an upper bound
+        {standPat + 5, standPat + 50, standPat + 5, BoundUpper},
+    };
+    for (const auto& c : cases) {
+        ClearHash();
+        EXPECT_EQ(Node(c.alpha, c.beta, -1), c.result);
+        HashProbe entry{};
+        ASSERT_TRUE(Probe(NodeKey(), &entry));
+        EXPECT_EQ(entry.bound, c.bound);
+        EXPECT_EQ(entry.value, c.result);
+        EXPECT_EQ(entry.depth, 0);
+        EXPECT_EQ(entry.move, 0u);
+    }
+}
+
+TEST_F(Search, QuiescenceInCheckWithoutMovesIsMatedNeverZero) {
+    SetupFen(&p, Checkmated);
+    EXPECT_EQ(Node(-Full, Full, -1), 2 - MateValue);
+    ClearHash();
+    EXPECT_EQ(Node(-100, Full, -1), -100);
+}
+
+// At the ply limit the node ends with the report and the node count; an
+// alpha-beta node carried there with depth left ends there as well, through
+// the quiescence search (one node entry more), so that no per-ply array
+// is ever indexed past its end.
+TEST_F(Search, NodesStopAtThePlyLimit) {
+    struct {
+        int mode, depth;
+        const char* printed;
+    } cases[] = {
+        {ModeConsole, -1, "Error in explore(178): maximum depth reached! 1 "},
+        {ModeUci, -1, "info string error in explore(178): maximum depth reached!\n 1 \n"},
+        {ModeConsole, 6, "Error in explore(178): maximum depth reached! 2 "},
+    };
+    for (const auto& c : cases) {
+        SetupFen(&p, RookEnding);
+        ClearHash();
+        p.ply = MaxSearchPly;
+        InterfaceMode = c.mode;
+        int score = 0;
+        const std::string printed = CaptureOutput([&] { score = Node(-30, 40, c.depth); });
+        InterfaceMode = ModeQuiet;
+        EXPECT_EQ(score, 40);
+        EXPECT_EQ(printed, c.printed);
+        HashProbe entry{};
+        EXPECT_FALSE(Probe(NodeKey(), &entry));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The root, go and bestmove
+
+TEST_F(Search, MateInOneScoresAndEndsTheSearch) {
+    struct {
+        const char* fen;
+        Move mate;
+    } cases[] = {
+        {MateInOneWhite, MakeMove(Rook, A1, A8)},
+        {MateInOneBlack, MakeMove(Rook, A8, A1)},
+    };
+    for (const auto& c : cases) {
+        SetupFen(&p, c.fen);
+        const std::string printed = Go("depth 6");
+        EXPECT_EQ(p.gameStatus, StatusWhiteMated);
+        EXPECT_EQ(p.bestMove, c.mate);
+        EXPECT_EQ(RootScoreOf(c.mate), MateValue - 2);
+        EXPECT_EQ(Count(printed, "info depth "), 1);  // the mate ends the search at once
+        EXPECT_NE(printed.find("score cp 32765 "), std::string::npos);
+        EXPECT_EQ(Searching, 1);  // a mate score ends the loop without clearing the flag
+        EXPECT_EQ(printed.substr(printed.size() - 14), "bestmove " + UciText(c.mate) + "\n");
+    }
+}
+
+TEST_F(Search, RootsWithoutALegalMove) {
+    struct {
+        const char* fen;
+        int status;
+        int searchingAfter;
+    } cases[] = {
+        {Checkmated, StatusBlackMated, 1},
+        {CheckedAndStuck, StatusBlackMated, 1},
+        {Stalemated, StatusStalemate, 0},
+    };
+    for (const auto& c : cases) {
+        SetupFen(&p, c.fen);
+        const std::string printed = Go("infinite");
+        EXPECT_EQ(p.gameStatus, c.status) << c.fen;
+        EXPECT_EQ(Searching, c.searchingAfter);
+        EXPECT_EQ(p.bestMove, 0u);
+        EXPECT_EQ(printed.substr(printed.size() - 14), "bestmove 0000\n");
+    }
+    SetupFen(&p, CheckedAndStuck);
+    EXPECT_EQ(p.rootMoveCount, 0);
+    // Its report shows no line, not the line of an earlier search.
+    SetupFen(&p, StartFen);
+    Go("depth 2");
+    ASSERT_GT(p.pvLength, 0);
+    SetupFen(&p, CheckedAndStuck);
+    const std::string printed = Go("depth 2");
+    EXPECT_EQ(CountFitting(printed, "info depth 1 seldepth 0 score cp -32766 time # nodes 0 nps # pv "), 1) << printed;
+}
+
+TEST_F(Search, DepthLimitRunsExactlyThatManyIterations) {
+    SetupFen(&p, RookEnding);
+    const std::string printed = Go("depth 4");
+    // (A depth reports more than once when its aspiration window fails.)
+    for (int depth = 1; depth <= 4; depth++)
+        EXPECT_GE(Count(printed, "info depth " + std::to_string(depth) + " "), 1) << printed;
+    EXPECT_EQ(Count(printed, "info depth 5 "), 0);
+    EXPECT_EQ(Searching, 1);
+    EXPECT_EQ(SearchMode, SearchDepth);
+    EXPECT_EQ(SearchLimit, 4);
+    // The best move is the first move of the principal variation, which is
+    // a sequence of legal moves read back out of the table.
+    ASSERT_GE(p.pvLength, 2);
+    EXPECT_EQ(p.pv[1], p.bestMove);
+    Move legal[MaxMoves];
+    MoveBackup backups[PlyCapacity];
+    for (int k = 1; k <= p.pvLength; k++) {
+        const int count = LegalMoves(&p, legal);
+        bool found = false;
+        for (int i = 0; i < count; i++) found |= legal[i] == p.pv[k];
+        EXPECT_TRUE(found) << "pv move " << k;
+        DoMove(&p, p.pv[k], &backups[k]);
+        FlipSide(&p);
+    }
+}
+
+TEST_F(Search, NodeLimitStopsTheSearchAtThatNode) {
+    SetupFen(&p, StartFen);
+    Go("nodes 5000", ModeQuiet);
+    EXPECT_EQ(Searching, 0);
+    EXPECT_GE(p.nodes, 5000);
+    EXPECT_LE(p.nodes, 5000 + 40);  // each level still unwinds through one entry
+    Move legal[MaxMoves];
+    const int count = LegalMoves(&p, legal);
+    bool found = false;
+    for (int i = 0; i < count; i++) found |= legal[i] == p.bestMove;
+    EXPECT_TRUE(found);
+}
+
+// Without a completed iteration the answer is the first legal root move,
+// never the illegal first pseudo-legal one nor a move of an earlier search.
+TEST_F(Search, BestMoveWithoutACompletedIteration) {
+    SetupFen(&p, StartFen);
+    Go("depth 2");
+    ASSERT_NE(p.bestMove, 0u);
+    for (const char* arguments : {"depth 0", "nodes 1", "depth -3"}) {
+        SetupFen(&p, PinnedFirst);
+        const std::string printed = Go(arguments);
+        EXPECT_EQ(MoveCaptured(p.rootMoves[0]), Pawn) << "the pinned knight's capture comes first";
+        EXPECT_EQ(p.bestMove, MakeMove(King, E1, D1)) << arguments;
+        EXPECT_EQ(printed.substr(printed.size() - 14), "bestmove e1d1\n");
+    }
+}
+
+TEST_F(Search, AspirationWindowsFollowTheOptions) {
+    struct {
+        int first, second;
+        int linesPerDepth;
+    } cases[] = {
+        {250, 250, 1},  // wide enough for this ending's scores
+        {0, 0, 3},      // an empty window always fails, twice, before the full one
+    };
+    for (const auto& c : cases) {
+        EngineOptions.firstAspirationWindow = c.first;
+        EngineOptions.secondAspirationWindow = c.second;
+        SetupFen(&p, RookEnding);
+        ClearHash();
+        const std::string printed = Go("depth 3");
+        EXPECT_EQ(Count(printed, "info depth 1 "), 1);
+        EXPECT_EQ(Count(printed, "info depth 2 "), c.linesPerDepth);
+        EXPECT_EQ(Count(printed, "info depth 3 "), c.linesPerDepth);
+    }
+}
+
+// The principal-variation walk stops at a repetition, tested as the node
+// entry tests it, and the draw gives the root move 0: here the table holds
+// an exact line of knight and king shuffles that would otherwise run on.
+TEST_F(Search, PrincipalVariationWalkStopsAtARepetition) {
+    SetupFen(&p, "4k3/8/8/8/8/8/8/QN2K3 w - - 0 1");
+    const char* cycle[] = {"b1c3", "e8d8", "c3b1", "d8e8"};
+    MoveBackup backups[4];
+    Move moves[4];
+    for (int i = 0; i < 4; i++) {
+        moves[i] = ParseMove(&p, cycle[i]) & ~(Move(3) << 18);  // as the generator writes it
+        DoMove(&p, moves[i], &backups[i]);
+        FlipSide(&p);
+    }
+    for (int i = 3; i >= 0; i--) {
+        FlipSide(&p);
+        UndoMove(&p, &backups[i]);
+    }
+    // Each position of the cycle answers with the next move of the cycle.
+    HashKey keys[4];
+    for (int i = 0; i < 4; i++) {
+        DoMove(&p, moves[i], &backups[i]);
+        FlipSide(&p);
+        keys[i] = p.hashKey;
+    }
+    for (int i = 3; i >= 0; i--) {
+        FlipSide(&p);
+        UndoMove(&p, &backups[i]);
+    }
+    for (int i = 0; i < 4; i++) StoreHash(keys[i], BoundExact, i % 2 ? 5000 : -5000, moves[(i + 1) % 4], 99);
+    p.rootMoveCount = GenerateN(&p, p.rootMoves, GenerateAP(&p, p.rootMoves, 0));
+    Searching = 1;
+    SearchMode = SearchDepth;
+    SearchLimit = 1;
+    p.nodes = 0;
+    SearchRoot(&p, -Full, Full, 1);
+    EXPECT_EQ(RootScoreOf(moves[0]), 0);
+    EXPECT_NE(p.bestMove, moves[0]);
+}
+
+TEST_F(Search, ConsoleDisplayShowsTheMateAndTheSummary) {
+    SetupFen(&p, MateInOneWhite);
+    const std::string printed = Go("depth 3", ModeConsole);
+    const std::string rook = PieceGlyph(Rook);
+    EXPECT_NE(printed.find("          +-------------------------+  \n"
+                           "+=========| SEARCHING WITH DEPTH 01 |=========+\n"),
+              std::string::npos);
+    EXPECT_NE(printed.find("->  1." + rook + "a1-a8# -> #1\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("\n\nDepth 1 completed, all other moves are inferior.\n+---"), std::string::npos);
+    EXPECT_NE(printed.find("| Score: #1    | Best move: " + rook + "a1-a8\n+---"), std::string::npos);
+    EXPECT_EQ(printed.find("bestmove"), std::string::npos);
+    EXPECT_EQ(Count(printed, "SEARCHING WITH DEPTH"), 1);
+
+    // Black to move: labels with three dots, the score from White's side.
+    SetupFen(&p, "8/8/8/4k3/8/8/8/R3K3 b - - 0 1");
+    const std::string black = Go("depth 2", ModeConsole);
+    EXPECT_EQ(CountFitting(black, "->  1...*  2.*& -> +#.%%"), 1) << black;
+    const size_t score = black.rfind("| Score: ");
+    ASSERT_NE(score, std::string::npos);
+    EXPECT_TRUE(Fits(black.substr(score, black.find('\n', score) - score).c_str(), "| Score: +#.%% | Best move: *"));
+}
+
+TEST_F(Search, UciReportsFollowTheirFormats) {
+    SetupFen(&p, RookEnding);
+    const std::string printed = Go("depth 3");
+    EXPECT_EQ(CountFitting(printed, "info depth # seldepth # score cp ~ time # nodes # nps # pv $"),
+              Count(printed, "info depth "))
+        << printed;
+    EXPECT_GE(Count(printed, "info depth 3 "), 1);
+    // Only from depth 3; the first root move of every try becomes the best.
+    EXPECT_EQ(CountFitting(printed, "info currmove @ currmovenumber 1 depth 3 seldepth # nps #"),
+              Count(printed, "info depth 3 "));
+    EXPECT_EQ(CountFitting(printed, "info currmove @ currmovenumber # depth 3 seldepth # nps #"),
+              Count(printed, "info currmove"));
+}
+
+}  // namespace

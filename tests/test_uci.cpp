@@ -1,0 +1,266 @@
+// The UCI handler inside one process: numbers read from commands, option
+// clamping, the position command with its move list, the go arguments, the
+// deferral of commands that meet a running search, and whole error lines.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "engine.h"
+#include "eval.h"
+#include "output.h"
+#include "search.h"
+#include "test_support.h"
+#include "uci.h"
+
+namespace {
+
+constexpr const char* WhiteStalemated = "7K/5q2/6k1/8/8/8/8/8 w - - 0 1";
+constexpr const char* BlackStalemated = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
+
+TEST(ReadDecimal, ReadsLikeAtoiButSaturatesAndClamps) {
+    struct {
+        const char* text;
+        int64_t low, high, expected;
+    } cases[] = {
+        {"42", 0, 100, 42},
+        {"  -7xyz", -100, 100, -7},
+        {"+15", 0, 100, 15},
+        {"abc", -5, 5, 0},
+        {"", -5, 5, 0},
+        {"1000", 8, 512, 512},
+        {"-1000", 8, 512, 8},
+        {"9223372036854775807", INT64_MIN, INT64_MAX, INT64_MAX},
+        {"9999999999999999999999", INT64_MIN, INT64_MAX, INT64_MAX},
+        {"-9999999999999999999999", INT64_MIN, INT64_MAX, -INT64_MAX},
+        {"99999999999", INT32_MIN, INT32_MAX, INT32_MAX},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReadDecimal(c.text, c.low, c.high), c.expected) << c.text;
+}
+
+class Uci : public ::testing::Test {
+protected:
+    Position p;
+
+    void SetUp() override {
+        InitTestTables();
+        NewGame(&p);
+        InterfaceMode = ModeUci;
+        Searching = 0;
+        KeepRunning = 1;
+        PendingCommand[0] = '\0';
+    }
+    void TearDown() override {
+        EngineOptions = {32, 15, 50, 90, 20, 200};
+        BuildKingDangerTable();
+        ResizeHashTable(EngineOptions.hash);
+        InterfaceMode = ModeConsole;
+        Searching = 0;
+        KeepRunning = 1;
+        PendingCommand[0] = '\0';
+    }
+    std::string Run(const std::string& line) {
+        return CaptureOutput([&] { HandleUciCommand(&p, line.c_str()); });
+    }
+};
+
+TEST_F(Uci, SpinOptionsAreClampedToTheirRanges) {
+    struct {
+        const char* line;
+        const int* option;
+        int expected;
+    } cases[] = {
+        {"setoption name Hash value 64", &EngineOptions.hash, 64},
+        {"setoption name Hash value -5", &EngineOptions.hash, 8},
+        {"setoption name Hash value 3", &EngineOptions.hash, 8},
+        {"setoption name FirstAspirationWindow value 999", &EngineOptions.firstAspirationWindow, 250},
+        {"setoption name FirstAspirationWindow value -3", &EngineOptions.firstAspirationWindow, 0},
+        {"setoption name SecondAspirationWindow value 40", &EngineOptions.secondAspirationWindow, 40},
+        {"setoption name KingSafetyCare1 value 99999999999999", &EngineOptions.kingSafetyCare1, 200},
+        {"setoption name KingSafetyCare2 value -1", &EngineOptions.kingSafetyCare2, 0},
+        {"setoption name KingSafetyUpperLimit value 5000", &EngineOptions.kingSafetyUpperLimit, 1500},
+        {"setoption name KingSafetyUpperLimit value 700", &EngineOptions.kingSafetyUpperLimit, 700},
+        // Names and the word value must be exact.
+        {"setoption name hash value 16", &EngineOptions.hash, 8},
+        {"setoption name Hash  value 16", &EngineOptions.hash, 8},
+        {"setoption name KingSafetyCare1 120", &EngineOptions.kingSafetyCare1, 200},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.line), "");
+        EXPECT_EQ(*c.option, c.expected) << c.line;
+    }
+    EXPECT_EQ(HashEntryCount, 8 << 16);
+}
+
+TEST_F(Uci, KingSafetyOptionsRebuildTheDangerTable) {
+    Run("setoption name KingSafetyCare1 value 120");
+    Run("setoption name KingSafetyCare2 value 30");
+    Run("setoption name KingSafetyUpperLimit value 1500");
+    int expected[101];
+    for (int i = 0; i <= 100; i++) expected[i] = KingDangerScore[i];
+    EngineOptions.kingSafetyCare1 = 90;  // a table built from other values differs
+    BuildKingDangerTable();
+    EXPECT_NE(KingDangerScore[100], expected[100]);
+    EngineOptions.kingSafetyCare1 = 120;
+    BuildKingDangerTable();
+    for (int i = 0; i <= 100; i++) EXPECT_EQ(KingDangerScore[i], expected[i]);
+    const std::string answer = CaptureOutput([] { AnswerUci(); });
+    EXPECT_NE(answer.find("option name KingSafetyCare1 type spin default 120 min 0 max 200\n"), std::string::npos);
+}
+
+TEST_F(Uci, ClearHashEmptiesTheTable) {
+    StoreHash(12345, BoundExact, 9, 0, 1);
+    HashProbe entry{};
+    ASSERT_TRUE(ProbeHash(12345, &entry));
+    Run("setoption name Clear Hash");
+    EXPECT_FALSE(ProbeHash(12345, &entry));
+}
+
+TEST_F(Uci, PositionWithMoveLists) {
+    struct {
+        const char* line;
+        const char* fen;  // the position expected afterwards
+        const char* printed;
+    } cases[] = {
+        {"position startpos", StartFen, ""},
+        {"position startpos moves", StartFen, ""},
+        {"position startpos moves ", StartFen, ""},
+        {"position startpos moves e2e4 e7e5", "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2", ""},
+        {"position startpos moves e2e4  e7e5 ", "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2", ""},
+        {"position startpos moves e2e4 e2e4 e7e5", "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2",
+         "info string error in uci(127): erroneous move in 'position' command\n"},
+        {"position startpos moves e2e4 Lc5 e7e5", "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2",
+         "info string error in parse(217): Impossible Move.\n"
+         "info string error in uci(127): erroneous move in 'position' command\n"},
+        {"position startpos moves e2e4 zz e7e5", "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2",
+         "info string error in uci(127): erroneous move in 'position' command\n"},
+        {"position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1 moves e1g1 e8d8",
+         "3k4/8/8/8/8/8/8/5RK1 w - - 2 2", ""},
+        {"position fen 4k3/8/8/8/8/8/8/4K2R x K - 0 1", "4k3/8/8/8/8/8/8/4K2R w K - 0 1",
+         "info string error in parse(263): 2nd token!\n"},
+        {"position foo", StartFen, "info string error in uci(114): erroneous position statement!\n"},
+    };
+    for (const auto& c : cases) {
+        NewGame(&p);
+        EXPECT_EQ(Run(c.line), c.printed) << c.line;
+        static Position expected;
+        SetupFen(&expected, c.fen);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.board), 64),
+                  std::string(reinterpret_cast<const char*>(expected.board), 64))
+            << c.line;
+        EXPECT_EQ(p.hashKey, expected.hashKey) << c.line;
+        EXPECT_EQ(p.sideToMove, expected.sideToMove);
+        EXPECT_EQ(p.moveNumber, expected.moveNumber) << c.line;
+    }
+}
+
+TEST_F(Uci, LongMoveListsAndTheEndOfTheGameRecord) {
+    const char* shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    std::string line = "position startpos moves";
+    for (int i = 0; i < 300; i++) line += std::string(" ") + shuffle[i % 4];
+    EXPECT_EQ(Run(line), "");
+    EXPECT_EQ(p.moveNumber, 151);
+    EXPECT_EQ(p.gamePly, 300);
+    EXPECT_EQ(p.sideToMove, White);
+
+    line = "position startpos moves";
+    for (int i = 0; i < MaxGamePlies + 3; i++) line += std::string(" ") + shuffle[i % 4];
+    const std::string printed = Run(line);
+    EXPECT_EQ(p.gamePly, MaxGamePlies);
+    EXPECT_EQ(p.moveNumber, MaxGamePlies / 2 + 1);
+    EXPECT_NE(printed.find("the game record holds 2048 plies: moves from g1f3 on refused\n"), std::string::npos)
+        << printed;
+    EXPECT_EQ(printed.rfind("info string error in uci(", 0), 0u);
+    EXPECT_EQ(printed.find('\n'), printed.size() - 1);  // one report, one line
+}
+
+// The side to move's own clock, whatever the order; the first clock named
+// when its own is missing; a fortieth of it.
+TEST_F(Uci, GoClockTimesUseTheOwnClock) {
+    struct {
+        const char* fen;
+        const char* arguments;
+        int64_t limit;
+    } cases[] = {
+        {WhiteStalemated, "wtime 1000 btime 2000", 25},
+        {BlackStalemated, "wtime 1000 btime 2000", 50},
+        {WhiteStalemated, "btime 2000 wtime 1000", 25},
+        {BlackStalemated, "btime 2000 wtime 1000 winc 0 binc 0", 50},
+        {WhiteStalemated, "btime 2000", 50},
+        {BlackStalemated, "wtime 1000 movestogo 5", 25},
+        {WhiteStalemated, "wtime 99999999999999999999", INT64_MAX / 40},
+        {WhiteStalemated, "wtime -400 btime 20", -10},
+    };
+    InterfaceMode = ModeQuiet;
+    for (const auto& c : cases) {
+        SetupFen(&p, c.fen);
+        HandleGo(&p, c.arguments);
+        EXPECT_EQ(SearchMode, SearchMovetime) << c.arguments;
+        EXPECT_EQ(SearchLimit, c.limit) << c.arguments;
+    }
+}
+
+TEST_F(Uci, GoArgumentsSetTheLimit) {
+    struct {
+        const char* arguments;
+        int mode;
+        int64_t limit;
+    } cases[] = {
+        {"depth 5", SearchDepth, 5},
+        {"nodes 99999999999", SearchNodes, 99999999999},
+        {"movetime 1500", SearchMovetime, 1500},
+        {"infinite", SearchInfinite, 0},
+        {"depth", SearchNone, 0},
+        {"ponder", SearchNone, 0},
+        {"searchmoves e2e4", SearchNone, 0},
+        {"winc 10 wtime 100", SearchNone, 0},
+        {"", SearchNone, 0},
+    };
+    for (const auto& c : cases) {
+        SetupFen(&p, WhiteStalemated);
+        Searching = 1;
+        SearchLimit = 0;
+        const std::string printed = CaptureOutput([&] { HandleGo(&p, c.arguments); });
+        EXPECT_EQ(SearchMode, c.mode) << c.arguments;
+        EXPECT_EQ(SearchLimit, c.limit) << c.arguments;
+        EXPECT_EQ(Searching, 0);
+        // Arguments without a known keyword start nothing and answer nothing.
+        EXPECT_EQ(printed, c.mode == SearchNone ? "" : "bestmove 0000\n") << c.arguments;
+    }
+    EXPECT_EQ(Run("go"), "");
+}
+
+// What meets a running search: answered at once, or parked until it ends.
+TEST_F(Uci, CommandsDuringASearch) {
+    struct {
+        const char* line;
+        const char* printed;
+        bool parked;
+        int searchingAfter;
+    } cases[] = {
+        {"isready", "readyok\n", false, 1},
+        {"setoption name FirstAspirationWindow value 20", "", false, 1},
+        {"stop", "", false, 0},
+        {"quit", "", true, 0},
+        {"go depth 3", "", true, 0},
+        {"position startpos moves e2e4", "", true, 0},
+        {"ucinewgame", "", false, 1},
+    };
+    for (const auto& c : cases) {
+        NewGame(&p);
+        Searching = 1;
+        PendingCommand[0] = '\0';
+        EXPECT_EQ(Run(c.line), c.printed) << c.line;
+        EXPECT_EQ(Searching, c.searchingAfter) << c.line;
+        EXPECT_EQ(std::string(PendingCommand), c.parked ? c.line : "") << c.line;
+        EXPECT_EQ(KeepRunning, 1);
+        EXPECT_EQ(p.gamePly, 0) << "nothing touches the position under a search";
+    }
+    EXPECT_EQ(EngineOptions.firstAspirationWindow, 20);
+    // Without a search, quit ends the program.
+    Searching = 0;
+    Run("quit");
+    EXPECT_EQ(KeepRunning, 0);
+}
+
+}  // namespace
