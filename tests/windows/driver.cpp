@@ -28,6 +28,7 @@ struct Engine {
     HANDLE output = nullptr;  // our end of its standard output
     std::string text;         // all output so far, carriage returns dropped
     size_t matched = 0;       // text before this was consumed by a wait
+    size_t printed = 0;       // text before this is in the transcript
     bool closed = false;      // the engine's end of the output pipe is gone
 };
 
@@ -58,6 +59,19 @@ void PrintLines(const char* mark, const std::string& chunk) {
         start = end + 1;
     }
     std::fflush(stdout);
+}
+
+// Puts the received text up to the end of the last whole line before upTo
+// into the transcript; with all set, everything received so far.
+void Transcribe(Engine* e, size_t upTo, bool all = false) {
+    size_t end = upTo;
+    if (!all) {
+        const size_t lineEnd = e->text.rfind('\n', upTo == 0 ? 0 : upTo - 1);
+        if (lineEnd == std::string::npos || lineEnd < e->printed) return;
+        end = lineEnd + 1;
+    }
+    if (end > e->printed) PrintLines("< ", e->text.substr(e->printed, end - e->printed));
+    e->printed = end;
 }
 
 bool Fail(const std::string& why) {
@@ -128,6 +142,9 @@ void CloseEngine(Engine* e) {
 }
 
 bool Send(Engine* e, const std::string& bytes) {
+    // What was read shows before the command, a prompt as a line of its own.
+    const bool prompt = e->matched >= 2 && e->text.compare(e->matched - 2, 2, "> ") == 0;
+    Transcribe(e, e->matched, prompt);
     std::string shown = bytes;
     while (!shown.empty() && shown.back() == '\n') shown.pop_back();
     PrintLines("> ", shown);
@@ -147,13 +164,13 @@ bool WaitFor(Engine* e, const std::string& needle, DWORD timeout, std::string* c
             const size_t end = at + needle.size();
             const std::string taken = e->text.substr(e->matched, end - e->matched);
             e->matched = end;
-            PrintLines("< ", taken);
+            Transcribe(e, end);
             if (chunk) *chunk = taken;
             return true;
         }
         if (e->closed || GetTickCount64() > deadline) {
-            PrintLines("< ", e->text.substr(e->matched));
             e->matched = e->text.size();
+            Transcribe(e, e->matched, true);
             return Fail("no \"" + Printable(needle) + "\" within " + std::to_string(timeout) + " ms" +
                         (e->closed ? " (the engine closed its output)" : ""));
         }
@@ -176,8 +193,8 @@ bool WaitForExit(Engine* e, DWORD expectedCode) {
     DWORD code = 0;
     GetExitCodeProcess(e->process, &code);
     Pump(e);
-    if (e->matched < e->text.size()) PrintLines("< ", e->text.substr(e->matched));
     e->matched = e->text.size();
+    Transcribe(e, e->matched, true);
     std::printf("--- %s: exit code %lu\n", Scenario, (unsigned long)code);
     if (code != expectedCode) return Fail("exit code " + std::to_string(code));
     return true;
@@ -223,6 +240,13 @@ const char* const WhiteFirstMoves[] = {"a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "
 const char* const BlackFirstMoves[] = {"a7a6", "a7a5", "b7b6", "b7b5", "c7c6", "c7c5", "d7d6",
                                        "d7d5", "e7e6", "e7e5", "f7f6", "f7f5", "g7g6", "g7g5",
                                        "h7h6", "h7h5", "b8a6", "b8c6", "g8f6", "g8h6"};
+
+// A first move of black in the console's notation: glyph, from, "-", to.
+bool IsBlackReply(const std::string& text) {
+    if (text.size() != 6 || (text[0] != '\xF8' && text[0] != 'X') || text[3] != '-') return false;
+    const std::string uci = text.substr(1, 2) + text.substr(4, 2);
+    return IsOneOf(uci, BlackFirstMoves, 20);
+}
 
 // Waits for "bestmove" and checks that it names one of the legal moves.
 bool ExpectBestMove(Engine* e, DWORD timeout, const char* const* legal, int count, std::string* before = nullptr) {
@@ -315,9 +339,16 @@ bool ScenarioConsole() {
     for (const char* row : rows)
         if (ok && !Contains(chunk, row)) ok = Fail("the start screen lacks \"" + Printable(row) + "\"");
     if (ok && chunk.rfind(rows[0], 0) != 0) ok = Fail("the output does not begin with the banner");
+
+    // The engine's answer to 1. e4 is a pawn or knight move, its piece shown
+    // by its glyph byte: "\xF8e7-e5", "Xg8-f6".
+    std::string answer;
+    ok = ok && Send(&e, "e4\n") && WaitFor(&e, "|--> My move: ", SearchTimeout) && RestOfLine(&e, &answer);
+    if (ok && !IsBlackReply(answer)) ok = Fail("no reply to 1. e4: " + Printable(answer));
+    ok = ok && WaitFor(&e, "2. (white)> ", AnswerTimeout);
     ok = ok && Send(&e, ".q\n") && WaitForExit(&e, 0);
-    const char* const logged[] = {">>.q\n"};
-    ok = ok && CheckLog("console", logged, 1);
+    const char* const logged[] = {">>e4\n", "|--> My move: ", ">>.q\n"};
+    ok = ok && CheckLog("console", logged, 3);
     CloseEngine(&e);
     return ok;
 }
