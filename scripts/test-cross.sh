@@ -184,10 +184,15 @@ for name in "${names[@]}"; do
     fi
     echo "  $name evalbench: $(cat "$logs/$name.evalbench")"
     if [ "$has_bench" = 1 ]; then
-        run_tool "$name" bench >"$logs/$name.bench.raw"
-        sed -E 's/ time [0-9]+ nps [0-9]+$//' "$logs/$name.bench.raw" >"$logs/$name.bench"
+        run_tool "$name" bench >"$logs/$name.bench.raw" || fail "$name bench exited with an error"
         sig="$(tail -n 1 "$logs/$name.bench.raw")"
         echo "  $name bench: $sig"
+        if [[ "$sig" =~ ^signature\ [0-9]+\ nodes\ [0-9]+\ time\ [0-9]+\ nps\ [0-9]+$ ]]; then
+            sed -E 's/ time [0-9]+ nps [0-9]+$//' "$logs/$name.bench.raw" >"$logs/$name.bench"
+        else
+            fail "$name bench: no signature line"
+            : >"$logs/$name.bench"
+        fi
     fi
     if [ -z "$reference" ]; then
         reference="$name"
@@ -219,7 +224,7 @@ done
 
 # --- The Windows engines under the Windows test driver ---------------------------
 
-scenarios=(uci console)
+scenarios=(uci go console)
 for bits in 64 32; do
     name="windows$bits"
     [ -n "${folder[$name]:-}" ] || continue
