@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # test-cross.sh - the other builds and their sameness: builds Linux 32-bit
-# (and runs the whole suite there) and both Windows builds, checks that perft
-# and the bench give the same results on all four builds, and drives both
+# (and runs the whole suite there) and both Windows builds, checks that perft,
+# evalbench and bench give the same results on all four builds, and drives both
 # Windows engines under Wine with our own Windows test driver. What cannot be
 # run on this machine is reported as SKIP, never counted as passed.
 set -uo pipefail
@@ -137,7 +137,7 @@ run_tool() {  # name tool args...
     ${runner[$name]} "$exe" "$@" | tr -d '\r'
 }
 
-# --- Sameness: perft and bench -------------------------------------------------
+# --- Sameness: perft, evalbench and bench -------------------------------------------------
 
 # Each case: the published leaf count, the perft arguments, and a FEN.
 perft_cases=(
