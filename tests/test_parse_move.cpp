@@ -2,6 +2,8 @@
 // reports, each case with the exact move word or the exact text printed.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "engine.h"
@@ -32,6 +34,8 @@ struct ParseCase {
     Move expected;
     const char* printed;
 };
+
+[[maybe_unused]] void PrintTo(const ParseCase& c, std::ostream* out) { *out << '"' << c.text << "\" in " << c.fen; }
 
 const ParseCase Cases[] = {
     // Pawn pushes and the knight move, in every spelling.

@@ -2,6 +2,8 @@
 // DoMove, UndoMove and IsAttacked together.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <fstream>
 #include <sstream>
 
@@ -14,6 +16,9 @@ struct PerftCase {
     int depth;
     uint64_t nodes;
 };
+
+// Test names show the position and depth instead of the record's bytes.
+[[maybe_unused]] void PrintTo(const PerftCase& c, std::ostream* out) { *out << "depth " << c.depth << " " << c.fen; }
 
 // The standard test positions (initial, "Kiwipete", and positions 3 to 6 of
 // the usual perft suite).

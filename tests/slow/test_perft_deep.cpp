@@ -2,6 +2,8 @@
 // build, left out of the sanitizer run).
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "perft.h"
 #include "test_support.h"
 
@@ -11,6 +13,9 @@ struct DeepCase {
     int depth;
     uint64_t nodes;
 };
+
+// Test names show the position and depth instead of the record's bytes.
+[[maybe_unused]] void PrintTo(const DeepCase& c, std::ostream* out) { *out << "depth " << c.depth << " " << c.fen; }
 
 const DeepCase DeepCases[] = {
     {StartFen, 6, 119060324},
