@@ -109,10 +109,26 @@ static void LeaveNode(Position* p) {
     FlipSide(p);
 }
 
-// Sorts the node's moves by order score, highest first. Insertion sort keeps
-// moves of equal score in generation order, which the node count depends on.
+// Sorts moves by their scores, highest first, carrying the scores along.
+// Insertion sort keeps moves of equal score in their order, which the node
+// count depends on.
+static void SortByScore(Move* moves, int32_t* scores, int count) {
+    for (int i = 1; i < count; i++) {
+        const Move m = moves[i];
+        const int32_t score = scores[i];
+        int j = i;
+        for (; j > 0 && scores[j - 1] < score; j--) {
+            moves[j] = moves[j - 1];
+            scores[j] = scores[j - 1];
+        }
+        moves[j] = m;
+        scores[j] = score;
+    }
+}
+
+// Orders the node's moves by their order scores.
 static void OrderMoves(const Position* p, Move* moves, int count, Move hashMove) {
-    int scores[MaxMoves];
+    int32_t scores[MaxMoves];
     const int ply = p->ply;
     for (int i = 0; i < count; i++) {
         const Move m = moves[i];
@@ -123,17 +139,7 @@ static void OrderMoves(const Position* p, Move* moves, int count, Move hashMove)
         if (m == hashMove) score = OrderHashMove;
         scores[i] = score;
     }
-    for (int i = 1; i < count; i++) {
-        const Move m = moves[i];
-        const int score = scores[i];
-        int j = i;
-        for (; j > 0 && scores[j - 1] < score; j--) {
-            moves[j] = moves[j - 1];
-            scores[j] = scores[j - 1];
-        }
-        moves[j] = m;
-        scores[j] = score;
-    }
+    SortByScore(moves, scores, count);
 }
 
 static int IsSeventhRankPawnMove(const Position* p, Move m) {
@@ -343,20 +349,6 @@ static double WhitePawns(const Position* p, int score) {
     return (p->sideToMove == White ? score : -score) / 100.0;
 }
 
-static void SortRootMoves(Position* p) {
-    for (int i = 1; i < p->rootMoveCount; i++) {
-        const Move m = p->rootMoves[i];
-        const int score = p->rootScores[i];
-        int j = i;
-        for (; j > 0 && p->rootScores[j - 1] < score; j--) {
-            p->rootMoves[j] = p->rootMoves[j - 1];
-            p->rootScores[j] = p->rootScores[j - 1];
-        }
-        p->rootMoves[j] = m;
-        p->rootScores[j] = score;
-    }
-}
-
 // The walk's draw test is the node entry's: the key DoMove recorded, before
 // the side flip, at the ply of the move that led to the position.
 static int WalkReachesDraw(Position* p, int n) {
@@ -470,7 +462,7 @@ int SearchRoot(Position* p, int alpha, int beta, int depth) {
     MoveBackup backups[PlyCapacity];  // [0] the root move, [n] the walk's moves
     p->ply = 1;
     // 2. Last iteration's scores order this one.
-    SortRootMoves(p);
+    SortByScore(p->rootMoves, p->rootScores, p->rootMoveCount);
     // 3.
     int best = -MateValue;
     Move candidate = 0;
