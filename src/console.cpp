@@ -5,7 +5,6 @@
 
 #include "eval.h"
 #include "output.h"
-#include "platform.h"
 #include "search.h"
 #include "tavi.h"
 #include "uci.h"
@@ -48,14 +47,6 @@ int AnnounceGameEnd(Position* p) {
     return 1;
 }
 
-// A console search: a key press may stop it on a terminal, so the terminal
-// reads single keys without echo for exactly as long as the search runs.
-static void ConsoleSearch(Position* p, const char* arguments) {
-    PlatformBeginKeyWatch();
-    HandleGo(p, arguments);
-    PlatformEndKeyWatch();
-}
-
 static void TakeBackMovePair(Position* p) {
     // Two half-moves at a time, and never into undo records older than the
     // last set-up (they were never written).
@@ -71,7 +62,7 @@ Move HandleConsoleLine(Position* p, const char* line) {
         case 'h': {
             // An analysis is no game move: whatever it finds, the game goes on.
             const int status = p->gameStatus;
-            ConsoleSearch(p, "infinite");
+            HandleGo(p, "infinite");
             p->gameStatus = status;
             break;
         }
@@ -111,7 +102,7 @@ void HandleConsoleInput(Position* p, const char* line) {
     // The engine's answer.
     char arguments[] = "depth 0";
     arguments[6] = char('0' + ConsoleDepth);
-    ConsoleSearch(p, arguments);
+    HandleGo(p, arguments);  // in console mode it also watches for a key
     if (AnnounceGameEnd(p)) return;
     if (p->bestMove == 0 || !BeginGameMove(p, p->bestMove)) return;
     IsDraw(p, &drawScore, 1);
