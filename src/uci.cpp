@@ -104,7 +104,7 @@ static void SetUpPosition(Position* p, char* text) {
             continue;
         }
         if (!MakeGameMove(p, move)) {
-            ReportError("uci", __LINE__, "the game record holds %d plies: moves from %s on refused",
+            ReportError("uci", 110, "the game record holds %d plies: moves from %s on refused",
                         MaxGamePlies, word);
             return;
         }
