@@ -106,9 +106,13 @@ void HandleConsoleInput(Position* p, const char* line) {
     if (AnnounceGameEnd(p)) return;
     if (p->bestMove == 0 || !BeginGameMove(p, p->bestMove)) return;
     IsDraw(p, &drawScore, 1);
-    if (AnnounceGameEnd(p)) return;
     FinishGameMove(p);
     PrintOut("      |--> My move: ");
     TAVIPrintMove(p->bestMove);
     PrintOut("\n");
+    // A move that draws is shown on the board before the game ends with it.
+    if (p->gameStatus != StatusRunning) {
+        PrintBoard(p);
+        AnnounceGameEnd(p);
+    }
 }

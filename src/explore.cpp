@@ -47,6 +47,9 @@ int InputAvailable() {
 }
 
 void PollInput(Position* position) {
+    // A stopped search may still enter nodes while it unwinds (a re-search,
+    // a node in check); a command read then would run under them.
+    if (!Searching) return;
     if (InterfaceMode == ModeUci && InputAvailable()) {
         char line[LineCapacity + 1];
         if (ReadLine(line) < 0) {
@@ -58,9 +61,15 @@ void PollInput(Position* position) {
             HandleUciCommand(position, line);
         }
     }
-    if (InterfaceMode == ModeConsole && PlatformKeyPressed()) {
-        PlatformReadKey();
-        Searching = 0;
+    if (InterfaceMode == ModeConsole) {
+        if (PlatformKeyPressed()) {
+            PlatformReadKey();
+            Searching = 0;
+        } else if (InputIsPipe && SearchMode == SearchInfinite && InputAvailable()) {
+            // No key can be pressed on a pipe: the next line, or the end of
+            // the input, ends an analysis. The line is left for the command loop.
+            Searching = 0;
+        }
     }
     if (SearchMode == SearchMovetime && SearchClock() - SearchStart >= SearchLimit) Searching = 0;
 }

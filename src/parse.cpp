@@ -114,18 +114,23 @@ char* ParseFen(Position* p, char* text) {
             return nullptr;
         }
     }
-    std::memcpy(p->board, board, sizeof board);
+    // Everything is set up on a copy first: a FEN refused below leaves the
+    // engine's position as it was.
+    static Position trial;
+    std::memcpy(&trial, p, sizeof trial);
+    std::memcpy(trial.board, board, sizeof board);
 
     // Field 2: side to move.
     const char side = fields[1][0];
     if (side == 'w')
-        p->sideToMove = White;
+        trial.sideToMove = White;
     else if (side == 'b')
-        p->sideToMove = Black;
+        trial.sideToMove = Black;
     else
         ReportError("parse", 263, "2nd token!");
 
-    // Field 3: castling rights.
+    // Field 3: castling rights. A right whose king or rook is not at home
+    // could be used later by a rook that arrives there: it is dropped.
     uint8_t rights[2] = {3, 3};
     for (const char* c = fields[2]; *c; c++) {
         if (*c == 'K') rights[White] &= uint8_t(~1);
@@ -133,27 +138,58 @@ char* ParseFen(Position* p, char* text) {
         if (*c == 'k') rights[Black] &= uint8_t(~1);
         if (*c == 'q') rights[Black] &= uint8_t(~2);
     }
-    p->alreadymoved[White] = rights[White];
-    p->alreadymoved[Black] = rights[Black];
+    bool rightDropped = false;
+    for (int s = 0; s < 2; s++) {
+        const int home = s == White ? E1 : E8;
+        const int8_t king = int8_t(s == White ? King : -King);
+        const int8_t rook = int8_t(s == White ? Rook : -Rook);
+        const bool kingHome = board[home] == king;
+        const uint8_t held = rights[s];
+        if (!kingHome || board[home + 3] != rook) rights[s] |= 1;
+        if (!kingHome || board[home - 4] != rook) rights[s] |= 2;
+        rightDropped |= rights[s] != held;
+    }
+    if (rightDropped) ReportError("parse", 272, "castling right without king and rook at home dropped!\n");
+    trial.alreadymoved[White] = rights[White];
+    trial.alreadymoved[Black] = rights[Black];
 
     // Field 4: en-passant square (the square the capturing pawn moves to).
-    p->epSquare = 0;
+    trial.epSquare = 0;
     if (fields[3][0] != '-') {
         const char* f = fields[3][0] ? std::strchr(files, fields[3][0]) : nullptr;
-        const char* r = (f && fields[3][1]) ? std::strchr(ranks, fields[3][1]) : nullptr;
-        if (!f)
-            ReportError("parse", 282, "4nd token / line!");
-        else if (!r)
-            ReportError("parse", 286, "4nd token / rank!");
-        else
-            p->epSquare = int8_t((f - files) + 8 * (r - ranks));
+        const char* r = fields[3][1] ? std::strchr(ranks, fields[3][1]) : nullptr;
+        if (!f) ReportError("parse", 282, "4nd token / line!");
+        if (!r) ReportError("parse", 286, "4nd token / rank!");
+        if (f && r) {
+            // Only a square a double step has just crossed: the make and
+            // take-back of an en-passant capture rely on the pawn behind it.
+            const int square = int(f - files) + 8 * int(r - ranks);
+            const int mover = trial.sideToMove;
+            const int forward = mover == White ? 8 : -8;
+            const int8_t enemyPawn = int8_t(mover == White ? -Pawn : Pawn);
+            if (Rank(square) == (mover == White ? 5 : 2) && board[square] == 0 && board[square + forward] == 0 &&
+                board[square - forward] == enemyPawn)
+                trial.epSquare = int8_t(square);
+            else
+                ReportError("parse", 291, "no double step to that en-passant square, taken as none!\n");
+        }
     }
 
     // Fields 5 and 6: the counters.
-    p->halfmoveClock = fields[4] ? int(ReadDecimal(fields[4], 0, 1 << 30)) : 0;
-    p->moveNumber = fields[5] ? int(ReadDecimal(fields[5], 1, MaxFenMoveNumber)) : 1;
+    trial.halfmoveClock = fields[4] ? int(ReadDecimal(fields[4], 0, 1 << 30)) : 0;
+    trial.moveNumber = fields[5] ? int(ReadDecimal(fields[5], 1, MaxFenMoveNumber)) : 1;
 
-    RebuildPosition(p);
+    RebuildPosition(&trial);
+    // The side to move could take the king: no game reaches that, and the
+    // search has no answer for it.
+    FlipSide(&trial);
+    const int opponentInCheck = IsAttacked(&trial, trial.kingSquare[trial.sideToMove]);
+    FlipSide(&trial);
+    if (opponentInCheck) {
+        ReportError("parse", 250, "FEN refused, the side not to move is in check!\n");
+        return nullptr;
+    }
+    std::memcpy(p, &trial, sizeof trial);
 
     // A set-up starts a fresh game record: nothing before it counts for the
     // repetition test, and nothing before it can be taken back.

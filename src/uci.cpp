@@ -85,12 +85,15 @@ static void SetUpPosition(Position* p, char* text) {
         moves = ParseFen(p, text + 4);
     } else if (StartsWith(text, "startpos")) {
         NewGame(p);
-        moves = text + std::strlen("startpos") + 1;  // one separator after the word
+        moves = text + std::strlen("startpos");
+        if (*moves) moves++;  // one separator after the word
     } else {
         ReportError("uci", 114, "erroneous position statement!");
         return;
     }
-    if (!moves || !StartsWith(moves, "moves ")) return;
+    if (!moves) return;
+    while (*moves == ' ') moves++;  // a run of blanks separates as one does
+    if (!StartsWith(moves, "moves ")) return;
     char* cursor = moves + std::strlen("moves ");
     for (;;) {
         while (*cursor == ' ') cursor++;
@@ -224,6 +227,9 @@ void HandleGo(Position* p, const char* arguments) {
     // 5-7. Start: clock, counters, the castling rights the evaluation
     // compares with, and the root moves.
     SearchStart = SearchClock();
+    // Only this search's findings may end a console game, never a status
+    // left by an earlier search or set-up.
+    p->gameStatus = StatusRunning;
     p->nodes = 0;
     Searching = 1;
     p->rootAlreadymoved[0] = p->alreadymoved[0];

@@ -68,7 +68,19 @@ const FenCase FenCases[] = {
     {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1 moves e7e5", Black, 0, 0, E3, 0, 1, "moves e7e5"},
     {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1 ", Black, 0, 0, E3, 0, 1, ""},
     {"  8/8/8/8/8/8/8/K6k   w   -   -   7   33", White, 3, 3, 0, 7, 33, nullptr},
-    {"8/8/8/8/8/8/8/K6k w Kq - 0 1", White, 2, 1, 0, 0, 1, nullptr},
+    {"r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1", White, 2, 1, 0, 0, 1, nullptr},
+    // Rights whose king or rook is not at home are dropped.
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", White, 0, 0, 0, 0, 1, nullptr},
+    {"1r2k1r1/8/8/8/8/8/8/R4K1R w KQkq - 0 1", White, 3, 3, 0, 0, 1, nullptr},
+    {"r3k3/8/8/8/8/8/8/4K2R w KQkq - 0 1", White, 2, 1, 0, 0, 1, nullptr},
+    // An en-passant square stands only behind a pawn that has just made its
+    // double step, with the square it came from empty.
+    {"rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3", White, 0, 0, D6, 0, 3, nullptr},
+    {"4k3/1P6/8/8/8/8/8/4K3 w - a8 0 1", White, 3, 3, 0, 0, 1, nullptr},
+    {"8/8/8/6P1/8/6k1/8/1K6 w - h6 0 1", White, 3, 3, 0, 0, 1, nullptr},
+    {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e3 0 1", White, 0, 0, 0, 0, 1, nullptr},
+    {"rnbqkbnr/ppp2ppp/3p4/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3", White, 0, 0, 0, 0, 3, nullptr},
+    {"rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d5 0 3", White, 0, 0, 0, 0, 3, nullptr},
     // Counters missing before a move list: defaults, and the list is kept.
     {"8/8/8/8/8/8/8/K6k b - - moves a1a2", Black, 3, 3, 0, 0, 1, "moves a1a2"},
     // Move numbers outside the game record are clamped.
@@ -115,6 +127,8 @@ TEST(ParseFen, RefusesPositionsOutsideTheEngineBounds) {
         {"4k3/8/8/8/8/8/8/4K3 w KQkq", "Error in parse(240): FEN refused, it needs at least four fields!\n"},
         {"4k3/8/8/8/8/8/8/4K3 w - moves e1e2", "Error in parse(240): FEN refused, it needs at least four fields!\n"},
         {"", "Error in parse(240): FEN refused, it needs at least four fields!\n"},
+        {"4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", "Error in parse(250): FEN refused, the side not to move is in check!\n"},
+        {"4k3/8/8/8/8/8/5p2/4K3 b - - 0 1", "Error in parse(250): FEN refused, the side not to move is in check!\n"},
     };
     for (const auto& c : cases) {
         SetupFen(&p, "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 3 20");
@@ -150,7 +164,8 @@ TEST(ParseFen, ReportsBadFieldsAndStillSetsUp) {
     NewGame(&p);  // white to move before
     std::string text = "4k3/8/8/8/8/8/8/4K3 x - i9 0 1";
     std::string out = CaptureOutput([&] { ParseFen(&p, text.data()); });
-    EXPECT_EQ(out, "Error in parse(263): 2nd token!Error in parse(282): 4nd token / line!");
+    EXPECT_EQ(out, "Error in parse(263): 2nd token!Error in parse(282): 4nd token / line!"
+                   "Error in parse(286): 4nd token / rank!");
     EXPECT_EQ(p.sideToMove, White);
     EXPECT_EQ(p.epSquare, 0);
     EXPECT_EQ(p.kingSquare[Black], E8);
@@ -159,6 +174,17 @@ TEST(ParseFen, ReportsBadFieldsAndStillSetsUp) {
     out = CaptureOutput([&] { ParseFen(&p, text.data()); });
     EXPECT_EQ(out, "Error in parse(286): 4nd token / rank!");
     EXPECT_EQ(p.epSquare, 0);
+
+    // Impossible en-passant squares and castling rights are dropped with a
+    // report each; the rest of the position is set up.
+    text = "4k3/8/8/8/8/8/8/4K3 w KQ e6 0 1";
+    out = CaptureOutput([&] { ParseFen(&p, text.data()); });
+    EXPECT_EQ(out,
+              "Error in parse(272): castling right without king and rook at home dropped!\n"
+              "Error in parse(291): no double step to that en-passant square, taken as none!\n");
+    EXPECT_EQ(p.epSquare, 0);
+    EXPECT_EQ(p.alreadymoved[White], 3);
+    EXPECT_EQ(p.hashKey, ComputeHashKey(&p));
 }
 
 TEST(ParseFen, MalformedPlacementNeverWritesOffTheBoard) {

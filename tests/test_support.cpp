@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <vector>
 
 #include "eval.h"
@@ -23,9 +24,27 @@ void InitTestTables() {
 void SetupFen(Position* position, const std::string& fen) {
     InitTestTables();
     NewGame(position);
+    // An empty board tells a refused FEN from an accepted one.
+    std::memset(position->board, 0, sizeof position->board);
+    RebuildPosition(position);
     std::vector<char> text(fen.begin(), fen.end());
     text.push_back('\0');
     ParseFen(position, text.data());
+    if (position->allPieces != 0) return;
+    // Some fixtures leave a king en prise, which no game reaches and the
+    // parser refuses; the tests of the generators and the evaluation still
+    // need them. The side to move is read the other way round, which the
+    // parser accepts, and then set as the fixture has it.
+    const size_t side = fen.find_first_of("wb", fen.find(' '));
+    if (side == std::string::npos) return;
+    std::string swapped = fen;
+    swapped[side] = fen[side] == 'w' ? 'b' : 'w';
+    std::vector<char> other(swapped.begin(), swapped.end());
+    other.push_back('\0');
+    ParseFen(position, other.data());
+    if (position->allPieces == 0) return;
+    FlipSide(position);
+    StartGameRecord(position);
 }
 
 std::string CaptureOutput(const std::function<void()>& body) {

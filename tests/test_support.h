@@ -12,7 +12,8 @@
 // (once per test binary).
 void InitTestTables();
 
-// Sets up the position from a FEN (a fresh game record).
+// Sets up the position from a FEN (a fresh game record); also fixtures that
+// leave the side not to move in check, which the engine's parser refuses.
 void SetupFen(Position* position, const std::string& fen);
 
 // Runs the function and returns everything it printed through PrintOut.
