@@ -3,11 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "command.h"
 #include "engine.h"
 #include "output.h"
 #include "platform.h"
-#include "tavi.h"
-#include "uci.h"
 
 static char LineBuffer[LineCapacity + 1];
 
@@ -26,30 +25,9 @@ int main() {
     PrintOut("Marolith Chess Engine(QV)\nTAVI Interface initialized.\n\n");
 
     while (KeepRunning) {
-        position->rootAlreadymoved[0] = position->alreadymoved[0];
-        position->rootAlreadymoved[1] = position->alreadymoved[1];
-        if (InterfaceMode == ModeConsole) ShowConsolePrompt(position);
+        BeginCommandPass(position);
         if (ReadLine(LineBuffer) < 0) break;  // end of input ends the engine as "quit" does
-        LogOnly(">>%s\n", LineBuffer);
-
-        const int oldMode = InterfaceMode;
-        if (std::strcmp(LineBuffer, "uci") == 0) {
-            AnswerUci();
-            InterfaceMode = ModeUci;
-        }
-        if (std::strcmp(LineBuffer, "tavi") == 0) {
-            InterfaceMode = ModeConsole;
-            if (oldMode == ModeUci) continue;
-        } else {
-            if (InterfaceMode != oldMode) continue;
-            if (InterfaceMode == ModeUci) {
-                std::strcpy(PendingCommand, LineBuffer);
-                do HandleUciCommand(position, PendingCommand);
-                while (PendingCommand[0] != '\0');
-                continue;
-            }
-        }
-        HandleConsoleInput(position, LineBuffer);
+        HandleCommandLine(position, LineBuffer);
     }
     CloseEngineLog();
     std::free(position);
