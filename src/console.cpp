@@ -83,6 +83,9 @@ void HandleConsoleInput(Position* p, const char* line) {
     p->userMove = HandleConsoleLine(p, line);
     if (p->userMove == 0) return;
 
+    // Whatever status a UCI search or set-up left is no result of this game:
+    // only this move and the answer to it may end it.
+    p->gameStatus = StatusRunning;
     // The person's move; room for it and for the answer in the game record.
     MoveBackup* backup = GamePlyFor(p, p->sideToMove) + 1 < MaxGamePlies ? BeginGameMove(p, p->userMove) : nullptr;
     if (!backup) {
