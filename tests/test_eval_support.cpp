@@ -34,28 +34,8 @@ void SetupEval(Position* p, const std::string& fen, const char* rootCastling) {
 }
 
 std::string QuietCapture(const std::function<void()>& body) {
-    // Both streams go to memory: reports are printed by the thousand, and a
-    // flush per line to a file would cost a system call each. (The C library
-    // lets a program point stdout elsewhere.)
-    char* logText = nullptr;
-    char* outText = nullptr;
-    size_t logSize = 0, outSize = 0;
-    FILE* log = open_memstream(&logText, &logSize);
-    FILE* out = open_memstream(&outText, &outSize);
-    std::fflush(stdout);
-    FILE* const savedLog = EngineLog;
-    FILE* const savedOut = stdout;
-    EngineLog = log;
-    stdout = out;
-    body();
-    stdout = savedOut;
-    EngineLog = savedLog;
-    std::fclose(log);
-    std::fclose(out);
-    std::string text(logText, logSize);
-    const std::string printed(outText, outSize);
-    std::free(logText);
-    std::free(outText);
+    std::string printed;
+    const std::string text = CaptureOutput(body, &printed);
     EXPECT_EQ(printed, text) << "standard output and the log differ";
     return text;
 }

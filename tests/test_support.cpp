@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
 
+#include <filesystem>
+#endif
+
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -47,28 +53,105 @@ void SetupFen(Position* position, const std::string& fen) {
     StartGameRecord(position);
 }
 
-std::string CaptureOutput(const std::function<void()>& body) {
-    FILE* saved = EngineLog;
-    FILE* capture = std::tmpfile();
-    EngineLog = capture;
-    // The same text also goes to standard output; keep it out of the test log.
+#ifdef _WIN32
+namespace {
+// A file in the system's temporary folder, removed when it is closed. (The
+// runtime's tmpfile() puts its files into the root of the current drive.)
+FILE* TemporaryFile() {
+    static unsigned counter = 0;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; attempt++) {
+        const std::string name =
+            "engine-test-" + std::to_string(_getpid()) + "-" + std::to_string(counter++) + ".tmp";
+        if (std::filesystem::exists(folder / name)) continue;
+        if (FILE* file = std::fopen((folder / name).string().c_str(), "w+bD")) return file;
+    }
+    return nullptr;
+}
+
+// One pair of files serves every capture, each capture reading what was
+// written after its start: the evaluation tests capture reports by the ten
+// thousand, and under Wine every file created or descriptor moved is a call
+// to its server.
+struct CaptureFile {
+    FILE* file = TemporaryFile();
+    long start = 0;
+
+    void Begin() {
+        std::fflush(file);
+        std::fseek(file, 0, SEEK_END);
+        start = std::ftell(file);
+        if (start > (16L << 20)) {
+            _chsize(_fileno(file), 0);
+            std::rewind(file);
+            start = 0;
+        }
+    }
+    std::string Text() {
+        std::fflush(file);
+        std::fseek(file, start, SEEK_SET);
+        std::string text;
+        char chunk[4096];
+        size_t got;
+        while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
+        return text;
+    }
+};
+}  // namespace
+#endif
+
+std::string CaptureOutput(const std::function<void()>& body, std::string* printed) {
+    FILE* const savedLog = EngineLog;
     std::fflush(stdout);
-    const int savedStdout = dup(1);
-    FILE* sink = std::fopen("/dev/null", "w");
-    dup2(fileno(sink), 1);
+#ifdef _WIN32
+    static CaptureFile log, out;
+    EXPECT_TRUE(log.file && out.file) << "no temporary file";
+    if (!log.file || !out.file) return "";
+    log.Begin();
+    out.Begin();
+    EngineLog = log.file;
+#ifdef _UCRT
+    const int savedStdout = _dup(_fileno(stdout));
+    _dup2(_fileno(out.file), _fileno(stdout));
+#else
+    // The runtime's stdout cannot be pointed elsewhere, but the descriptor
+    // it writes through can (msvcrt's FILE is an open structure).
+    const int savedStdout = stdout->_file;
+    stdout->_file = _fileno(out.file);
+#endif
     body();
     std::fflush(stdout);
-    dup2(savedStdout, 1);
-    close(savedStdout);
-    std::fclose(sink);
-    std::fflush(capture);
-    std::string text;
-    std::rewind(capture);
-    char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, capture)) > 0) text.append(chunk, got);
-    std::fclose(capture);
-    EngineLog = saved;
+#ifdef _UCRT
+    _dup2(savedStdout, _fileno(stdout));
+    _close(savedStdout);
+#else
+    stdout->_file = savedStdout;
+#endif
+    EngineLog = savedLog;
+    std::string text = log.Text();
+    if (printed) *printed = out.Text();
+#else
+    // Both streams go to memory: reports are printed by the thousand, and a
+    // flush per line to a file would cost a system call each. (The C library
+    // lets a program point stdout elsewhere.)
+    char* logText = nullptr;
+    char* outText = nullptr;
+    size_t logSize = 0, outSize = 0;
+    FILE* log = open_memstream(&logText, &logSize);
+    FILE* out = open_memstream(&outText, &outSize);
+    FILE* const savedOut = stdout;
+    EngineLog = log;
+    stdout = out;
+    body();
+    stdout = savedOut;
+    EngineLog = savedLog;
+    std::fclose(log);
+    std::fclose(out);
+    std::string text(logText, logSize);
+    if (printed) printed->assign(outText, outSize);
+    std::free(logText);
+    std::free(outText);
+#endif
     return text;
 }
 

@@ -16,8 +16,10 @@ void InitTestTables();
 // leave the side not to move in check, which the engine's parser refuses.
 void SetupFen(Position* position, const std::string& fen);
 
-// Runs the function and returns everything it printed through PrintOut.
-std::string CaptureOutput(const std::function<void()>& body);
+// Runs the function and returns everything it printed through PrintOut (the
+// log's copy); standard output's copy goes to *printed, or nowhere. Neither
+// reaches the test log.
+std::string CaptureOutput(const std::function<void()>& body, std::string* printed = nullptr);
 
 // All legal moves of the position in generation order.
 int LegalMoves(Position* position, Move* moves);
