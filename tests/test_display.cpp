@@ -1,6 +1,7 @@
 // The console notation of moves and the board diagram.
 #include <gtest/gtest.h>
 
+#include "console_glyphs.h"
 #include "test_support.h"
 
 namespace {
@@ -26,7 +27,7 @@ TEST(TAVIPrintMove, Notation) {
         {MakeMove(King, E1, E2), "☺e1-e2"},
         {MakeMove(Bishop, C1, G5), "▲c1-g5"},
     };
-    for (const PrintCase& c : cases) EXPECT_EQ(CaptureOutput([&] { TAVIPrintMove(c.move); }), c.text);
+    for (const PrintCase& c : cases) EXPECT_EQ(CaptureOutput([&] { TAVIPrintMove(c.move); }), ConsoleGlyphs(c.text));
     EXPECT_EQ(CaptureOutput([] { TAVIPrintMove(MakeMove(King, E1, D1, SpecialCastling)); }),
               "Error in tavi(80): Illegal Castling in TAVIPrintMove() detected!");
 }
@@ -54,6 +55,6 @@ TEST(PrintBoard, PiecesOfBothColoursAndOddCodes) {
     }
     expected += row + "| ☺ |   |   |   |   |   |   |(♦)| 1\n";
     expected += row + "  a   b   c   d   e   f   g   h  \n\n";
-    EXPECT_EQ(CaptureOutput([&] { PrintBoard(&p); }), expected);
+    EXPECT_EQ(CaptureOutput([&] { PrintBoard(&p); }), ConsoleGlyphs(expected));
 }
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "console_glyphs.h"
 #include "engine_process.h"
 
 namespace {
@@ -19,13 +20,18 @@ const std::string Prompt = ")> ";  // ". (white)> " or "... (black)> "
 std::string ReadFixture(const std::string& name);
 
 // With ENGINE_UPDATE_FIXTURES set, a transcript is written as the new
-// fixture instead (to be read through before it is committed).
-std::string Fixture(const std::string& name, const std::string& actual) {
+// fixture instead (to be read through before it is committed). The fixtures
+// hold the pieces in UTF-8, as a POSIX build prints them.
+std::string Fixture(const std::string& name, [[maybe_unused]] const std::string& actual) {
     if (std::getenv("ENGINE_UPDATE_FIXTURES")) {
+#ifdef _WIN32
+        ADD_FAILURE() << "fixtures are written by a POSIX build";
+#else
         std::ofstream(std::string(ENGINE_TEST_DATA) + "/" + name, std::ios::binary) << actual;
         return actual;
+#endif
     }
-    return ReadFixture(name);
+    return ConsoleGlyphs(ReadFixture(name));
 }
 
 std::string ReadFixture(const std::string& name) {

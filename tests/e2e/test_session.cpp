@@ -4,12 +4,13 @@
 
 #include <string>
 
+#include "console_glyphs.h"
 #include "engine_process.h"
 
 namespace {
 const std::string Banner = "Marolith Chess Engine(QV)\nTAVI Interface initialized.\n\n";
 
-const std::string StartBoard =
+const std::string StartBoard = ConsoleGlyphs(
     "\n"
     "+---+---+---+---+---+---+---+---+\n"
     "|(╥)|(X)|(▲)|(♦)|(☺)|(▲)|(X)|(╥)| 8\n"
@@ -29,7 +30,7 @@ const std::string StartBoard =
     "| ╥ | X | ▲ | ♦ | ☺ | ▲ | X | ╥ | 1\n"
     "+---+---+---+---+---+---+---+---+\n"
     "  a   b   c   d   e   f   g   h  \n"
-    "\n";
+    "\n");
 
 const std::string FirstPrompt = StartBoard + "\n" + "\n1. (white)> ";
 
