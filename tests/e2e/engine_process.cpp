@@ -1,19 +1,30 @@
 // engine_process.cpp - process, pipe and pseudo-terminal handling for the
-// end-to-end tests.
+// end-to-end tests: POSIX with fork, pipes and forkpty; Windows with
+// CreatePipe and CreateProcess.
 #include "engine_process.h"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 namespace {
 long long NowMs() {
@@ -21,6 +32,176 @@ long long NowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+void RemoveFolder(EngineProcess* e) {
+    if (e->folder.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(e->folder, ignored);
+    e->folder.clear();
+}
+
+#ifdef _WIN32
+// Reads what is available within waitMs; false at the end of output. A
+// Windows program's standard output is in text mode, its lines end in CR LF:
+// each such pair is read as the LF the engine printed. A lone CR stays, so
+// that one the engine should not have printed still shows.
+bool ReadSome(EngineProcess* e, int waitMs) {
+    if (!e->output) return false;
+    const long long deadline = NowMs() + waitMs;
+    for (;;) {
+        DWORD available = 0;
+        char chunk[4096];
+        DWORD got = 0;
+        if (!PeekNamedPipe(e->output, nullptr, 0, nullptr, &available, nullptr) ||
+            (available > 0 && (!ReadFile(e->output, chunk, available < sizeof chunk ? available : DWORD(sizeof chunk),
+                                         &got, nullptr) ||
+                               got == 0))) {
+            // Every writer is gone: the engine has ended or closed its output.
+            CloseHandle(e->output);
+            e->output = nullptr;
+            if (e->heldReturn) e->received += '\r';
+            e->heldReturn = false;
+            return false;
+        }
+        for (DWORD i = 0; i < got; i++) {
+            if (e->heldReturn && chunk[i] != '\n') e->received += '\r';
+            e->heldReturn = chunk[i] == '\r';
+            if (!e->heldReturn) e->received += chunk[i];
+        }
+        if (got > 0 || NowMs() >= deadline) return true;
+        Sleep(1);
+    }
+}
+
+// The engine's file name as CreateProcess takes it. The build names it by
+// its path on the build machine; under Wine that is a Linux path, which Wine
+// itself translates into one of its drives.
+std::wstring EngineFile() {
+    const std::string path = ENGINE_BINARY;
+    if (!path.empty() && path[0] == '/') {
+        using DosFileName = WCHAR* (*)(const char*);
+        const auto dosFileName = reinterpret_cast<DosFileName>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
+        if (dosFileName) {
+            if (WCHAR* name = dosFileName(path.c_str())) {
+                std::wstring file(name);
+                HeapFree(GetProcessHeap(), 0, name);
+                return file;
+            }
+        }
+    }
+    return std::filesystem::path(path).wstring();
+}
+}  // namespace
+
+bool StartEngine(EngineProcess* e, bool terminal) {
+    // Windows has no pseudo-terminal to give the engine.
+    if (terminal) return false;
+    static unsigned counter = 0;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100 && e->folder.empty(); attempt++) {
+        const std::filesystem::path folder =
+            temporary / ("engine-e2e-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++));
+        std::error_code error;
+        if (std::filesystem::create_directory(folder, error)) e->folder = folder.string();
+    }
+    if (e->folder.empty()) return false;
+
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE childInput = nullptr, childOutput = nullptr, ourInput = nullptr, ourOutput = nullptr;
+    // Room for whatever the engine answers while a long write of ours is
+    // still going on: neither side then waits for the other.
+    constexpr DWORD PipeSize = 1 << 20;
+    if (!CreatePipe(&childInput, &ourInput, &inherit, PipeSize)) return false;
+    if (!CreatePipe(&ourOutput, &childOutput, &inherit, PipeSize)) {
+        CloseHandle(childInput);
+        CloseHandle(ourInput);
+        return false;
+    }
+    // Our ends stay ours: were the engine to inherit them, its input would
+    // never end and its output never break.
+    SetHandleInformation(ourInput, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(ourOutput, HANDLE_FLAG_INHERIT, 0);
+    e->input = ourInput;
+    e->output = ourOutput;
+
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = childInput;
+    startup.hStdOutput = childOutput;
+    startup.hStdError = childOutput;
+    PROCESS_INFORMATION info = {};
+    const std::wstring file = EngineFile();
+    std::wstring command = L"\"" + file + L"\"";
+    const std::wstring folder = std::filesystem::path(e->folder).wstring();
+    const BOOL started = CreateProcessW(file.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                        nullptr, folder.c_str(), &startup, &info);
+    // The engine holds its own copies now.
+    CloseHandle(childInput);
+    CloseHandle(childOutput);
+    if (!started) return false;
+    CloseHandle(info.hThread);
+    e->process = info.hProcess;
+    return true;
+}
+
+void Send(EngineProcess* e, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size() && e->input) {
+        DWORD put = 0;
+        if (!WriteFile(e->input, text.data() + done, DWORD(text.size() - done), &put, nullptr) || put == 0) break;
+        done += put;
+    }
+}
+
+int WaitForExit(EngineProcess* e, int timeoutMs) {
+    if (e->input) {
+        CloseHandle(e->input);
+        e->input = nullptr;
+    }
+    const long long deadline = NowMs() + timeoutMs;
+    while (NowMs() < deadline) {
+        ReadSome(e, 10);
+        if (WaitForSingleObject(e->process, e->output ? 0 : 10) != WAIT_OBJECT_0) continue;
+        // What it wrote before it ended may still be in the pipe.
+        while (e->output && NowMs() < deadline && ReadSome(e, 10)) {
+        }
+        DWORD code = 0;
+        GetExitCodeProcess(e->process, &code);
+        CloseHandle(e->process);
+        e->process = nullptr;
+        e->exitCode = int(code);
+        return e->exitCode;
+    }
+    return -1;
+}
+
+// Text mode on Windows: the log's lines end in CR LF too.
+std::string ReadEngineLog(const EngineProcess* e) {
+    std::ifstream file(std::filesystem::path(e->folder) / "main.out", std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string log = text.str();
+    for (size_t at = log.find("\r\n"); at != std::string::npos; at = log.find("\r\n", at)) log.erase(at, 1);
+    return log;
+}
+
+void StopEngine(EngineProcess* e) {
+    if (e->process) {
+        if (WaitForSingleObject(e->process, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(e->process, 137);
+            WaitForSingleObject(e->process, 10000);
+        }
+        CloseHandle(e->process);
+        e->process = nullptr;
+    }
+    if (e->input) CloseHandle(e->input);
+    if (e->output) CloseHandle(e->output);
+    e->input = e->output = nullptr;
+    RemoveFolder(e);
+}
+
+#else
 // Reads what is available within waitMs; false at the end of output.
 bool ReadSome(EngineProcess* e, int waitMs) {
     if (e->output < 0) return false;
@@ -89,33 +270,6 @@ void Send(EngineProcess* e, const std::string& text) {
     }
 }
 
-std::string ReadUntil(EngineProcess* e, const std::string& marker, int timeoutMs) {
-    const long long deadline = NowMs() + timeoutMs;
-    for (;;) {
-        size_t at = e->received.find(marker, e->consumed);
-        if (at != std::string::npos) {
-            std::string text = e->received.substr(e->consumed, at + marker.size() - e->consumed);
-            e->consumed = at + marker.size();
-            return text;
-        }
-        long long left = deadline - NowMs();
-        if (left <= 0) return "";
-        if (!ReadSome(e, int(left < 100 ? left : 100)) && e->output < 0) {
-            // Output ended: one last look at what arrived.
-            at = e->received.find(marker, e->consumed);
-            if (at == std::string::npos) return "";
-        }
-    }
-}
-
-std::string ReadFor(EngineProcess* e, int milliseconds) {
-    const long long deadline = NowMs() + milliseconds;
-    const size_t from = e->received.size();
-    while (NowMs() < deadline && ReadSome(e, 20)) {
-    }
-    return e->received.substr(from);
-}
-
 int WaitForExit(EngineProcess* e, int timeoutMs) {
     if (!e->terminal && e->input >= 0) {
         close(e->input);
@@ -153,10 +307,34 @@ void StopEngine(EngineProcess* e) {
     if (e->input >= 0) close(e->input);
     if (e->output >= 0) close(e->output);
     e->input = e->output = -1;
-    if (!e->folder.empty()) {
-        std::string command = "rm -rf '" + e->folder + "'";
-        if (std::system(command.c_str()) != 0) {
+    RemoveFolder(e);
+}
+#endif
+
+std::string ReadUntil(EngineProcess* e, const std::string& marker, int timeoutMs) {
+    const long long deadline = NowMs() + timeoutMs;
+    for (;;) {
+        size_t at = e->received.find(marker, e->consumed);
+        if (at != std::string::npos) {
+            std::string text = e->received.substr(e->consumed, at + marker.size() - e->consumed);
+            e->consumed = at + marker.size();
+            return text;
         }
-        e->folder.clear();
+        long long left = deadline - NowMs();
+        if (left <= 0) return "";
+        if (!ReadSome(e, int(left < 100 ? left : 100))) {
+            // Output ended: one last look at what arrived.
+            at = e->received.find(marker, e->consumed);
+            if (at == std::string::npos) return "";
+        }
     }
 }
+
+std::string ReadFor(EngineProcess* e, int milliseconds) {
+    const long long deadline = NowMs() + milliseconds;
+    const size_t from = e->received.size();
+    while (NowMs() < deadline && ReadSome(e, 20)) {
+    }
+    return e->received.substr(from);
+}
+

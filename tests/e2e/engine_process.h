@@ -1,16 +1,29 @@
 // engine_process.h - drives the built engine as a GUI or a terminal does:
 // starts it in a fresh working folder with its standard input and output on
-// pipes (or on a pseudo-terminal), writes lines, and reads with time-outs.
+// pipes (or, on POSIX, on a pseudo-terminal), writes lines, and reads with
+// time-outs. On Windows the pipes come from CreatePipe and the engine from
+// CreateProcess, as a Windows GUI starts it; under Wine that is the only way,
+// since a pipe made by a Linux process is no Windows pipe there.
 #pragma once
 
+#ifndef _WIN32
 #include <sys/types.h>
+#endif
 
+#include <cstddef>
 #include <string>
 
 struct EngineProcess {
+#ifdef _WIN32
+    void* process = nullptr;  // HANDLEs
+    void* input = nullptr;    // what the engine reads
+    void* output = nullptr;   // what the engine writes (stdout and stderr)
+    bool heldReturn = false;  // a chunk ended in CR: is it half of a CR LF?
+#else
     pid_t pid = -1;
     int input = -1;       // what the engine reads
     int output = -1;      // what the engine writes (stdout and stderr)
+#endif
     bool terminal = false;
     std::string folder;   // working folder holding main.out
     std::string received; // everything read so far
@@ -19,7 +32,7 @@ struct EngineProcess {
 };
 
 // Starts the engine; with terminal set, its standard input and output are a
-// pseudo-terminal instead of pipes.
+// pseudo-terminal instead of pipes (POSIX only: false on Windows).
 bool StartEngine(EngineProcess* engine, bool terminal = false);
 // Writes the text as it is.
 void Send(EngineProcess* engine, const std::string& text);

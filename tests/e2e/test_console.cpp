@@ -2,7 +2,9 @@
 // and speed figures of the search summary vary from run to run and are
 // masked), and the key that stops a search on a pseudo-terminal.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <termios.h>
+#endif
 
 #include <cstring>
 #include <cstdlib>
@@ -105,6 +107,10 @@ TEST_F(Console, RulesAndGameEnds) {
     EXPECT_EQ(actual, Fixture("console-rules.txt", actual));
 }
 
+// A pseudo-terminal exists on POSIX only. On Windows the key test reads the
+// console, and no test here gives the engine one: this test is not built
+// there, and nothing stands in for it.
+#ifndef _WIN32
 // The terminal settings of the engine's side of the pseudo-terminal.
 tcflag_t LocalModes(const EngineProcess* engine) {
     termios modes;
@@ -130,4 +136,5 @@ TEST_F(Console, KeyPressStopsAnalysisOnATerminal) {
     Send(&engine, ".q\n");
     EXPECT_EQ(WaitForExit(&engine), 0);
 }
+#endif
 }  // namespace
