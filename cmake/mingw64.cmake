@@ -8,3 +8,10 @@ set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# The test programs are Windows programs too: CTest, and the listing of the
+# GoogleTest cases, start each of them through Wine (Debian's wine runs both
+# widths). Without Wine the tests still build, and cannot pass.
+find_program(ENGINE_WINE wine)
+if(ENGINE_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${ENGINE_WINE})
+endif()
