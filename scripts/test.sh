@@ -1,21 +1,16 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the release build, then the same
-# suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+# suite under AddressSanitizer and UndefinedBehaviorSanitizer (without the
+# deep perft counts, which take minutes there and which the release run has
+# checked), then the other builds (scripts/test-cross.sh). Each build is one
+# CMake workflow preset: configure, build, test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --tests
-jobs="$(nproc)"
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
 for preset in release sanitize; do
-  echo "=== $preset build"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j"$jobs"
-  echo "=== $preset tests"
-  if [ "$preset" = release ]; then
-    ctest --preset "$preset" -j"$jobs"
-  else
-    # The deep perft counts take minutes under the sanitizers; the release
-    # run has checked them.
-    ctest --preset "$preset" -j"$jobs" -LE slow
-  fi
+  echo "=== $preset"
+  cmake --workflow --preset "$preset"
 done
 bash scripts/test-cross.sh
