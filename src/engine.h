@@ -329,6 +329,9 @@ inline int GamePlyFor(const Position* p, int side) { return 2 * p->moveNumber - 
 int IsAttacked(const Position* position, int square);
 int GenerateAP(const Position* position, Move* moves, int count);
 int GenerateN(const Position* position, Move* moves, int count);
+// The legal moves: both generators' moves that neither capture a king nor
+// leave the mover's king attacked, in the generators' order. Returns the count.
+int GenerateLegal(Position* position, Move* moves);
 void PrintBitboard(Bitboard bitboard);
 void DoMove(Position* position, Move move, MoveBackup* backup);
 void UndoMove(Position* position, const MoveBackup* backup);

@@ -134,3 +134,18 @@ int GenerateN(const Position* p, Move* moves, int count) {
     }
     return count;
 }
+
+int GenerateLegal(Position* p, Move* moves) {
+    Move pseudo[MaxMoves];
+    const int count = GenerateN(p, pseudo, GenerateAP(p, pseudo, 0));
+    int legal = 0;
+    for (int i = 0; i < count; i++) {
+        // A king capture only exists where the previous move was illegal.
+        if (MoveCaptured(pseudo[i]) == King) continue;
+        MoveBackup backup;
+        DoMove(p, pseudo[i], &backup);
+        if (!IsAttacked(p, p->kingSquare[p->sideToMove])) moves[legal++] = pseudo[i];
+        UndoMove(p, &backup);
+    }
+    return legal;
+}

@@ -453,7 +453,7 @@ TEST_F(Search, DepthLimitRunsExactlyThatManyIterations) {
     Move legal[MaxMoves];
     MoveBackup backups[PlyCapacity];
     for (int k = 1; k <= p.pvLength; k++) {
-        const int count = LegalMoves(&p, legal);
+        const int count = GenerateLegal(&p, legal);
         bool found = false;
         for (int i = 0; i < count; i++) found |= legal[i] == p.pv[k];
         EXPECT_TRUE(found) << "pv move " << k;
@@ -469,7 +469,7 @@ TEST_F(Search, NodeLimitStopsTheSearchAtThatNode) {
     EXPECT_GE(p.nodes, 5000);
     EXPECT_LE(p.nodes, 5000 + 40);  // each level still unwinds through one entry
     Move legal[MaxMoves];
-    const int count = LegalMoves(&p, legal);
+    const int count = GenerateLegal(&p, legal);
     bool found = false;
     for (int i = 0; i < count; i++) found |= legal[i] == p.bestMove;
     EXPECT_TRUE(found);

@@ -72,17 +72,4 @@ std::string CaptureOutput(const std::function<void()>& body) {
     return text;
 }
 
-int LegalMoves(Position* p, Move* legal) {
-    Move moves[MaxMoves];
-    int count = GenerateAP(p, moves, 0);
-    count = GenerateN(p, moves, count);
-    int n = 0;
-    for (int i = 0; i < count; i++) {
-        if (MoveCaptured(moves[i]) == King) continue;
-        MoveBackup backup;
-        DoMove(p, moves[i], &backup);
-        if (!IsAttacked(p, p->kingSquare[p->sideToMove])) legal[n++] = moves[i];
-        UndoMove(p, &backup);
-    }
-    return n;
-}
+int LegalMoves(Position* p, Move* legal) { return GenerateLegal(p, legal); }
