@@ -5,7 +5,7 @@
 
 #include "eval.h"
 
-EngineOptionSet EngineOptions = {32, 15, 50, 90, 20, 200};
+EngineOptionSet EngineOptions = DefaultEngineOptions();
 
 int KingDangerScore[101];
 

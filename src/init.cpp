@@ -207,8 +207,9 @@ int32_t HashEntryCount = 0;
 void ResizeHashTable(int megabytes) {
     // Out-of-range sizes never reach the allocation: the option is clamped to
     // its announced range, so the byte count always fits 32 bits.
-    if (megabytes < 8) megabytes = 8;
-    if (megabytes > 512) megabytes = 512;
+    const SpinOption* hash = FindSpinOption("Hash");
+    if (megabytes < hash->min) megabytes = hash->min;
+    if (megabytes > hash->max) megabytes = hash->max;
     size_t bytes = size_t(megabytes) << 20;
     size_t oldBytes = size_t(HashEntryCount) * sizeof(HashEntry);
     void* block = std::realloc(HashEntries, bytes);

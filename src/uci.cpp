@@ -2,6 +2,7 @@
 // with its deferral of commands that arrive during a search, and go.
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "eval.h"
 #include "output.h"
@@ -9,11 +10,6 @@
 #include "search.h"
 #include "uci.h"
 
-// The announced ranges of the spin options; every value set is held to them.
-constexpr int HashMin = 8, HashMax = 512;
-constexpr int WindowMin = 0, WindowMax = 250;
-constexpr int CareMin = 0, CareMax = 200;
-constexpr int UpperLimitMin = 0, UpperLimitMax = 1500;
 // A clock time buys a fortieth of itself for the move.
 constexpr int MovesPerClock = 40;
 
@@ -21,15 +17,9 @@ void AnswerUci() {
     PrintOut("\n");
     PrintOut("id name Marolith QV\n");
     PrintOut("id author Arvid Lomkes\n");
-    PrintOut("option name Hash type spin default 32 min 8 max 512\n");
-    PrintOut("option name FirstAspirationWindow type spin default %d min 0 max 250\n",
-             EngineOptions.firstAspirationWindow);
-    PrintOut("option name SecondAspirationWindow type spin default %d min 0 max 250\n",
-             EngineOptions.secondAspirationWindow);
-    PrintOut("option name KingSafetyCare1 type spin default %d min 0 max 200\n", EngineOptions.kingSafetyCare1);
-    PrintOut("option name KingSafetyCare2 type spin default %d min 0 max 200\n", EngineOptions.kingSafetyCare2);
-    PrintOut("option name KingSafetyUpperLimit type spin default %d min 0 max 1500\n",
-             EngineOptions.kingSafetyUpperLimit);
+    for (const SpinOption& spin : SpinOptions)
+        PrintOut("option name %s type spin default %d min %d max %d\n", spin.name,
+                 spin.announcesCurrent ? EngineOptions.*spin.value : spin.defaultValue, spin.min, spin.max);
     PrintOut("option name Clear Hash type button\n");
     PrintOut("uciok\n");
     std::fflush(stdout);
@@ -42,13 +32,6 @@ static int StartsWith(const char* text, const char* prefix) {
 // ---------------------------------------------------------------------------
 // setoption
 
-struct SpinOption {
-    const char* prefix;
-    int* value;
-    int min, max;
-    bool shapesKingDanger;
-};
-
 static void SetOption(const char* text) {
     // Each name is looked for where the previous match ended, in this order.
     const char* at = text;
@@ -56,23 +39,15 @@ static void SetOption(const char* text) {
         ClearHash();
         at += std::strlen("Clear Hash");
     }
-    if (StartsWith(at, "Hash value ")) {
-        at += std::strlen("Hash value ");
-        EngineOptions.hash = int(ReadDecimal(at, HashMin, HashMax));
-        ResizeHashTable(EngineOptions.hash);
-    }
-    const SpinOption spins[] = {
-        {"KingSafetyCare1 value ", &EngineOptions.kingSafetyCare1, CareMin, CareMax, true},
-        {"KingSafetyCare2 value ", &EngineOptions.kingSafetyCare2, CareMin, CareMax, true},
-        {"FirstAspirationWindow value ", &EngineOptions.firstAspirationWindow, WindowMin, WindowMax, false},
-        {"SecondAspirationWindow value ", &EngineOptions.secondAspirationWindow, WindowMin, WindowMax, false},
-        {"KingSafetyUpperLimit value ", &EngineOptions.kingSafetyUpperLimit, UpperLimitMin, UpperLimitMax, true},
-    };
-    for (const SpinOption& spin : spins) {
-        if (!StartsWith(at, spin.prefix)) continue;
-        at += std::strlen(spin.prefix);
-        *spin.value = int(ReadDecimal(at, spin.min, spin.max));
-        if (spin.shapesKingDanger) BuildKingDangerTable();
+    for (const char* name : {"Hash", "KingSafetyCare1", "KingSafetyCare2", "FirstAspirationWindow",
+                             "SecondAspirationWindow", "KingSafetyUpperLimit"}) {
+        const size_t length = std::strlen(name);
+        if (std::strncmp(at, name, length) != 0 || !StartsWith(at + length, " value ")) continue;
+        at += length + std::strlen(" value ");
+        const SpinOption* spin = FindSpinOption(name);
+        EngineOptions.*spin->value = int(ReadDecimal(at, spin->min, spin->max));
+        if (spin->value == &EngineOptionSet::hash) ResizeHashTable(EngineOptions.hash);
+        if (spin->shapesKingDanger) BuildKingDangerTable();
     }
 }
 

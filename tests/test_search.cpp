@@ -117,8 +117,7 @@ protected:
     void TearDown() override {
         InterfaceMode = ModeConsole;
         Searching = 0;
-        EngineOptions.firstAspirationWindow = 15;
-        EngineOptions.secondAspirationWindow = 50;
+        EngineOptions = DefaultEngineOptions();
     }
 
     // Runs go in the given mode; with UCI output the searches here stay

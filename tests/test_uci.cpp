@@ -51,7 +51,7 @@ protected:
         PendingCommand[0] = '\0';
     }
     void TearDown() override {
-        EngineOptions = {32, 15, 50, 90, 20, 200};
+        EngineOptions = DefaultEngineOptions();
         BuildKingDangerTable();
         ResizeHashTable(EngineOptions.hash);
         InterfaceMode = ModeConsole;
@@ -98,7 +98,7 @@ TEST_F(Uci, KingSafetyOptionsRebuildTheDangerTable) {
     Run("setoption name KingSafetyUpperLimit value 1500");
     int expected[101];
     for (int i = 0; i <= 100; i++) expected[i] = KingDangerScore[i];
-    EngineOptions.kingSafetyCare1 = 90;  // a table built from other values differs
+    EngineOptions.kingSafetyCare1 = DefaultEngineOptions().kingSafetyCare1;  // a table built from other values differs
     BuildKingDangerTable();
     EXPECT_NE(KingDangerScore[100], expected[100]);
     EngineOptions.kingSafetyCare1 = 120;
