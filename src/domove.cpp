@@ -49,8 +49,6 @@ void DoMove(Position* p, Move move, MoveBackup* backup) {
     if (special == SpecialEnPassant) {
         const int victim = s == White ? dst - 8 : dst + 8;
         RemovePiece(p, e, Pawn, victim);
-        p->material[e] -= PieceValue[Pawn];
-        p->pawnCount[e]--;
     }
 
     // 6. Castling flags, first half (both sides: a capture on a corner
@@ -81,17 +79,10 @@ void DoMove(Position* p, Move move, MoveBackup* backup) {
         ReportError("domove", 90, "king capture detected!");
     } else if (captured != 0) {
         RemovePiece(p, e, captured, dst);
-        p->material[e] -= PieceValue[captured];
-        if (captured == Pawn) p->pawnCount[e]--;
     }
 
     // 10. Promotion.
-    int placed = piece;
-    if (special == SpecialPromotion) {
-        placed = MovePromotion(move) + 2;
-        p->material[s] += PieceValue[placed] - PieceValue[Pawn];
-        p->pawnCount[s]--;
-    }
+    const int placed = special == SpecialPromotion ? MovePromotion(move) + 2 : piece;
     backup->placed = uint8_t(placed);
 
     // 11. Place.

@@ -44,6 +44,8 @@ enum Phase : int { PhaseOpening = -1, PhaseMiddlegame = 0, PhaseEndgame = 1 };
 
 constexpr int MateValue = 32767;
 constexpr int PieceValue[7] = {0, 100, 300, 300, 500, 900, 32767};
+// What a piece adds to its side's material: kings are not counted.
+constexpr int32_t MaterialValue[7] = {0, 100, 300, 300, 500, 900, 0};
 
 // Named squares used by castling and the evaluation.
 enum : int {

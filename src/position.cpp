@@ -69,7 +69,7 @@ int RebuildPosition(Position* p) {
         if (Bitboard* set = KindBitboard(p, kind)) set[s] |= SquareMask[sq];
         if (kind == Pawn) p->pawnCount[s]++;
         if (kind == King) p->kingSquare[s] = int8_t(sq);
-        if (kind != King && kind <= King) p->material[s] += PieceValue[kind];
+        if (kind <= King) p->material[s] += MaterialValue[kind];
     }
     p->hashKey = ComputeHashKey(p);
     p->sideToMove = side;

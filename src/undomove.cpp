@@ -45,14 +45,6 @@ void UndoMove(Position* p, const MoveBackup* backup) {
             ReportError("undomove", 40, "Illegal Castling, backup->Line(dst) is neither 6 nor 2!");
     } else if (special == SpecialEnPassant) {
         PutPiece(p, e, Pawn, s == White ? dst - 8 : dst + 8);
-        p->material[e] += PieceValue[Pawn];
-        p->pawnCount[e]++;
-    }
-
-    // 6. Promotion.
-    if (placed != piece) {
-        p->material[s] -= PieceValue[placed] - PieceValue[Pawn];
-        p->pawnCount[s]++;
     }
 
     // 7. Lift the placed piece.
@@ -63,8 +55,6 @@ void UndoMove(Position* p, const MoveBackup* backup) {
         ReportError("undomove", 75, "king capture detected!");
     } else if (captured != 0) {
         PutPiece(p, e, captured, dst);
-        p->material[e] += PieceValue[captured];
-        if (captured == Pawn) p->pawnCount[e]++;
     }
 
     // 9. and 11. The moving piece goes home.
