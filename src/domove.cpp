@@ -60,7 +60,7 @@ void DoMove(Position* p, Move move, MoveBackup* backup) {
 
     // 7. Castling moves the rook; the king follows as any king move.
     if (special == SpecialCastling) {
-        p->alreadymoved[s] |= 3;
+        p->alreadymoved[s] |= CastleBothLost;
         const int base = s == White ? 0 : 56;
         if (Line(dst) == 6)
             ShiftPiece(p, s, Rook, base + 7, base + 5);
@@ -71,7 +71,7 @@ void DoMove(Position* p, Move move, MoveBackup* backup) {
     }
 
     // 8. Lift the moving piece (as the board has it).
-    const int lifted = p->board[src] < 0 ? -p->board[src] : p->board[src];
+    const int lifted = KindOf(p->board[src]);
     RemovePiece(p, s, lifted, src);
 
     // 9. Capture.
@@ -90,18 +90,18 @@ void DoMove(Position* p, Move move, MoveBackup* backup) {
 
     // 12. Castling rights lost by this move (the opponent's never change).
     if (piece == Rook) {
-        if (src == (s == White ? H1 : H8)) p->alreadymoved[s] |= 1;
-        if (src == (s == White ? A1 : A8)) p->alreadymoved[s] |= 2;
+        if (src == KingHome(s) + 3) p->alreadymoved[s] |= CastleShortLost;
+        if (src == KingHome(s) - 4) p->alreadymoved[s] |= CastleLongLost;
     }
     if (piece == King) {
         p->kingSquare[s] = int8_t(dst);
-        p->alreadymoved[s] |= 3;
+        p->alreadymoved[s] |= CastleBothLost;
     }
     // A rook taken on its corner can no longer castle: without this, another
     // rook reaching that corner later would be offered a castling.
     if (captured == Rook) {
-        if (dst == (e == White ? H1 : H8)) p->alreadymoved[e] |= 1;
-        if (dst == (e == White ? A1 : A8)) p->alreadymoved[e] |= 2;
+        if (dst == KingHome(e) + 3) p->alreadymoved[e] |= CastleShortLost;
+        if (dst == KingHome(e) - 4) p->alreadymoved[e] |= CastleLongLost;
     }
 
     // 13. Castling flags, second half.

@@ -61,6 +61,17 @@ enum : int {
 
 constexpr int Rank(int sq) { return sq >> 3; }
 constexpr int Line(int sq) { return sq & 7; }
+// The rank as the side sees it: 0 its back rank, 7 the opponent's.
+constexpr int RelativeRank(int side, int sq) { return side == White ? Rank(sq) : 7 - Rank(sq); }
+// The king's home square of a side; its rooks start 3 squares to the right
+// and 4 to the left of it.
+constexpr int KingHome(int side) { return side == White ? E1 : E8; }
+
+// The kind of a board code (positive white, negative black, 0 empty).
+constexpr int KindOf(int code) { return code < 0 ? -code : code; }
+
+// The castling-flag bits of alreadymoved: a set bit is a right lost.
+enum CastlingFlags : uint8_t { CastleShortLost = 1, CastleLongLost = 2, CastleBothLost = 3 };
 
 // ---------------------------------------------------------------------------
 // Capacities.
@@ -331,6 +342,10 @@ inline int GamePlyFor(const Position* p, int side) { return 2 * p->moveNumber - 
 int IsAttacked(const Position* position, int square);
 int GenerateAP(const Position* position, Move* moves, int count);
 int GenerateN(const Position* position, Move* moves, int count);
+// Castling on the king's side (or the queen's) is open right now: king and
+// rook at home, the right kept, the path empty, and neither the king's square
+// nor the two it crosses and reaches attacked.
+int CastlingOpen(const Position* position, bool kingSide);
 // The legal moves: both generators' moves that neither capture a king nor
 // leave the mover's king attacked, in the generators' order. Returns the count.
 int GenerateLegal(Position* position, Move* moves);

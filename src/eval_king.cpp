@@ -18,7 +18,6 @@ constexpr int CastlingLossPenalty = -40;
 // Per side (Black, White) and wing (queenside, kingside).
 constexpr int ShieldSquare[2][2] = {{B7, G7}, {B2, G2}};
 constexpr int AntiFianchettoSquare[2][2] = {{C6, F6}, {C3, F3}};
-constexpr int KingHome[2] = {E8, E1};
 
 constexpr int FileE = 4;
 constexpr int FileH = 7;
@@ -82,7 +81,7 @@ void EvaluateKingSafety(const Position* p, EvalWork* w, int side, int explain) {
         score += halfQueenside;
         if (explain && halfQueenside) ExplainScore("total queenside danger (50%)", -1, side, halfQueenside);
         last = halfQueenside;
-        if (king == KingHome[side] && !(allPawns & FileMask[FileE])) {
+        if (king == KingHome(side) && !(allPawns & FileMask[FileE])) {
             score += OpenEFileUncastled;
             if (explain) ExplainScore("uncastled king and open E line", -1, side, OpenEFileUncastled);
         }

@@ -22,9 +22,6 @@ struct EvalWork {
     uint8_t passedFiles[2];      // bit f: the side has a passed pawn on file f
 };
 
-// The rank counted from the side's own back rank.
-constexpr int RelativeRank(int side, int sq) { return side == White ? Rank(sq) : 7 - Rank(sq); }
-
 // The file scan runs before king safety; the other families after it.
 void ScanPawnFiles(const Position* position, EvalWork* work);
 void EvaluateKingSafety(const Position* position, EvalWork* work, int side, int explain);

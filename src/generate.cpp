@@ -37,7 +37,7 @@ int GenerateAP(const Position* p, Move* moves, int count) {
     int lastDst = 0, lastSpecial = 0;  // what the diagnostic dump shows
 
     FOR_EACH_SQUARE(src, own) {
-        const int kind = p->board[src] < 0 ? -p->board[src] : p->board[src];
+        const int kind = KindOf(p->board[src]);
         Bitboard targets;
         switch (kind) {
             case Pawn:
@@ -55,7 +55,7 @@ int GenerateAP(const Position* p, Move* moves, int count) {
         }
         FOR_EACH_SQUARE(dst, targets) {
             const int code = p->board[dst];
-            const int captured = code < 0 ? -code : code;
+            const int captured = KindOf(code);
             lastDst = dst;
             if (captured == King) {
                 lastSpecial = SpecialKingCapture;
@@ -79,20 +79,22 @@ int GenerateAP(const Position* p, Move* moves, int count) {
     return count;
 }
 
-// Castling needs the king and rook at home, an empty path, the right, and no
-// attack on the squares the king stands on and crosses.
-static int CastlingMoves(const Position* p, Move* moves, int count) {
+int CastlingOpen(const Position* p, bool kingSide) {
     const int s = p->sideToMove;
-    const int home = s == White ? E1 : E8;
-    if (p->kingSquare[s] != home) return count;
-    if ((p->rooks[s] & SquareMask[home + 3]) && !(p->allPieces & CastlePathShort[s]) &&
-        !(p->alreadymoved[s] & 1) && !IsAttacked(p, home) && !IsAttacked(p, home + 1) &&
-        !IsAttacked(p, home + 2))
-        moves[count++] = MakeMove(King, home, home + 2, SpecialCastling);
-    if ((p->rooks[s] & SquareMask[home - 4]) && !(p->allPieces & CastlePathLong[s]) &&
-        !(p->alreadymoved[s] & 2) && !IsAttacked(p, home) && !IsAttacked(p, home - 1) &&
-        !IsAttacked(p, home - 2))
-        moves[count++] = MakeMove(King, home, home - 2, SpecialCastling);
+    const int home = KingHome(s);
+    const int step = kingSide ? 1 : -1;
+    const int rookHome = kingSide ? home + 3 : home - 4;
+    const Bitboard path = kingSide ? CastlePathShort[s] : CastlePathLong[s];
+    const uint8_t right = kingSide ? CastleShortLost : CastleLongLost;
+    return p->kingSquare[s] == home && (p->rooks[s] & SquareMask[rookHome]) && !(p->allPieces & path) &&
+           !(p->alreadymoved[s] & right) && !IsAttacked(p, home) && !IsAttacked(p, home + step) &&
+           !IsAttacked(p, home + 2 * step);
+}
+
+static int CastlingMoves(const Position* p, Move* moves, int count) {
+    const int home = KingHome(p->sideToMove);
+    if (CastlingOpen(p, true)) moves[count++] = MakeMove(King, home, home + 2, SpecialCastling);
+    if (CastlingOpen(p, false)) moves[count++] = MakeMove(King, home, home - 2, SpecialCastling);
     return count;
 }
 
@@ -102,7 +104,7 @@ int GenerateN(const Position* p, Move* moves, int count) {
     const Bitboard occ = p->allPieces;
 
     FOR_EACH_SQUARE(src, p->sidePieces[s]) {
-        const int kind = p->board[src] < 0 ? -p->board[src] : p->board[src];
+        const int kind = KindOf(p->board[src]);
         Bitboard targets;
         switch (kind) {
             case Pawn: {

@@ -40,11 +40,11 @@ HashKey ComputeHashKey(const Position* p) {
         int code = p->board[sq];
         if (code == 0) continue;
         int side = code > 0 ? White : Black;
-        int kind = code > 0 ? code : -code;
+        int kind = KindOf(code);
         if (kind <= King) key ^= ZobristKeys.pieceKey[side][kind][sq];
     }
-    key ^= ZobristKeys.castleKey[Black][p->alreadymoved[Black] & 3];
-    key ^= ZobristKeys.castleKey[White][p->alreadymoved[White] & 3];
+    key ^= ZobristKeys.castleKey[Black][p->alreadymoved[Black] & CastleBothLost];
+    key ^= ZobristKeys.castleKey[White][p->alreadymoved[White] & CastleBothLost];
     if (p->epSquare != 0) key ^= ZobristKeys.epKey[p->epSquare];
     if (p->sideToMove == White) key ^= ZobristKeys.sideKey;
     return key;
@@ -63,7 +63,7 @@ int RebuildPosition(Position* p) {
         int code = p->board[sq];
         if (code == 0) continue;
         int s = code > 0 ? White : Black;
-        int kind = code > 0 ? code : -code;
+        int kind = KindOf(code);
         p->sidePieces[s] |= SquareMask[sq];
         p->allPieces |= SquareMask[sq];
         if (Bitboard* set = KindBitboard(p, kind)) set[s] |= SquareMask[sq];

@@ -27,7 +27,7 @@ void PrintBoard(const Position* p) {
         PrintOut("%s", border);
         for (int file = 0; file < 8; file++) {
             const int code = p->board[rank * 8 + file];
-            const int kind = code < 0 ? -code : code;
+            const int kind = KindOf(code);
             const char* glyph = kind >= 1 && kind <= 6 ? PieceGlyph(kind) : " ";
             if (code < 0)
                 PrintOut("|(%s)", glyph);
