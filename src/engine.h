@@ -188,12 +188,7 @@ inline Bitboard* KindBitboard(Position* p, int kind) {
 // ---------------------------------------------------------------------------
 // Board tables (built once by InitTables, read-only afterwards)
 
-extern uint8_t ByteBit[8];
-extern uint8_t ByteClear[8];
-extern uint32_t BitMask32[32];
-extern uint32_t BitClear32[32];
 extern Bitboard SquareMask[64];
-extern Bitboard SquareClear[64];
 extern Bitboard RankMask[8];
 extern Bitboard FileMask[8];
 extern Bitboard AheadMask[2][8];
@@ -376,10 +371,8 @@ char* ParseFen(Position* position, char* text);
 // Reads a decimal number as atoi does, but saturating and clamped to [low, high].
 int64_t ReadDecimal(const char* text, int64_t low, int64_t high);
 Move ParseMove(Position* position, const char* text);
-// The board glyph bytes of the console code page, by piece kind, and the
-// text this build writes for each (the same bytes on Windows, their UTF-8
-// pictures elsewhere).
-extern const unsigned char PieceGlyphs[8];
+// The text of a piece kind's board glyph: the console code page's byte on
+// Windows, its UTF-8 picture elsewhere.
 const char* PieceGlyph(int kind);
 void PrintBoard(const Position* position);
 void TAVIPrintMove(Move move);

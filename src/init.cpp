@@ -8,12 +8,7 @@
 #include "output.h"
 #include "search.h"
 
-uint8_t ByteBit[8];
-uint8_t ByteClear[8];
-uint32_t BitMask32[32];
-uint32_t BitClear32[32];
 Bitboard SquareMask[64];
-Bitboard SquareClear[64];
 Bitboard RankMask[8];
 Bitboard FileMask[8];
 Bitboard AheadMask[2][8];
@@ -92,18 +87,7 @@ static Bitboard WalkLine(const int* lineSquares, int length, int sq, int index) 
 }
 
 static void InitSingleBits() {
-    for (int i = 0; i < 8; i++) {
-        ByteBit[i] = uint8_t(1u << i);
-        ByteClear[i] = uint8_t(~ByteBit[i]);
-    }
-    for (int i = 0; i < 32; i++) {
-        BitMask32[i] = 1u << i;
-        BitClear32[i] = ~BitMask32[i];
-    }
-    for (int sq = 0; sq < 64; sq++) {
-        SquareMask[sq] = Bitboard(1) << sq;
-        SquareClear[sq] = ~SquareMask[sq];
-    }
+    for (int sq = 0; sq < 64; sq++) SquareMask[sq] = Bitboard(1) << sq;
 }
 
 static void InitLineMasks() {

@@ -2,8 +2,6 @@
 #include "engine.h"
 #include "output.h"
 
-const unsigned char PieceGlyphs[8] = {0x20, 0xF8, 0x58, 0x1E, 0xD2, 0x04, 0x01, 0x00};
-
 const char* PieceGlyph(int kind) {
 #ifdef _WIN32
     // The console shows these bytes in its OEM code page.

@@ -44,7 +44,7 @@ TEST(Tables, AttackSetsOfTheExamples) {
 int DefinedIndex(Bitboard occ, const int* squares, int length) {
     int index = 0;
     for (int k = 0; k < length; k++)
-        if (occ & SquareMask[squares[k]]) index |= ByteBit[k];
+        if (occ & SquareMask[squares[k]]) index |= 1 << k;
     return index;
 }
 
