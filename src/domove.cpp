@@ -81,7 +81,7 @@ void DoMove(Position* p, Move move, MoveBackup* backup) {
         RemovePiece(p, e, captured, dst);
     }
 
-    // 10. Promotion.
+    // 10. Promotion: the pawn lifted above gives way to the new piece.
     const int placed = special == SpecialPromotion ? MovePromotion(move) + 2 : piece;
     backup->placed = uint8_t(placed);
 

@@ -327,10 +327,10 @@ Move ParseMove(Position* p, const char* text) {
         else if (kind != there)
             return 0;
     }
-    // 8.
+    // 8. No piece named and none found on a from-square: no move.
     if (kind == 0) return 0;
 
-    // 9-10. The side's pieces of that kind that fit the hints and reach the target.
+    // 9. The side's pieces of that kind that fit the hints and reach the target.
     const int s = p->sideToMove;
     Bitboard candidates;
     if (kind == King)
@@ -343,7 +343,7 @@ Move ParseMove(Position* p, const char* text) {
         if (!Reaches(p, kind, from, to)) candidates &= ~SquareMask[from];
     }
 
-    // 11. Exactly one must remain.
+    // 10. Exactly one must remain.
     const int found = CountBits(candidates);
     if (found > 1) {
         ReportError("parse", 213, "Unclear Move:\n");

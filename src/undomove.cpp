@@ -47,19 +47,19 @@ void UndoMove(Position* p, const MoveBackup* backup) {
         PutPiece(p, e, Pawn, s == White ? dst - 8 : dst + 8);
     }
 
-    // 7. Lift the placed piece.
+    // 6. Lift the placed piece (a promoted one gives way to the pawn below).
     RemovePiece(p, s, placed, dst);
 
-    // 8. Give back the captured piece (RemovePiece has emptied dst).
+    // 7. Give back the captured piece (RemovePiece has emptied dst).
     if (captured == King) {
         ReportError("undomove", 75, "king capture detected!");
     } else if (captured != 0) {
         PutPiece(p, e, captured, dst);
     }
 
-    // 9. and 11. The moving piece goes home.
+    // 8. The moving piece goes home.
     PutPiece(p, s, piece, src);
 
-    // 10. Game ply of the position before the move.
+    // 9. Game ply of the position before the move.
     p->gamePly = GamePlyFor(p, s);
 }
