@@ -1,8 +1,11 @@
 // domove.cpp - DoMove: plays a move and keeps every incremental field (board,
 // bitboards, key, material, counters, castling flags, key history) in step.
+#include <cassert>
+
 #include "engine.h"
 #include "moveparts.h"
 #include "output.h"
+#include "selfcheck.h"
 
 void DoMove(Position* p, Move move, MoveBackup* backup) {
     const int s = p->sideToMove;
@@ -111,4 +114,6 @@ void DoMove(Position* p, Move move, MoveBackup* backup) {
     // 14. Key history.
     p->gamePly = GamePlyFor(p, s);
     p->keyHistory[p->gamePly + p->ply] = p->hashKey;
+    // Debug builds prove after every move that nothing kept was forgotten.
+    assert(PositionIsConsistent(p, nullptr, 0));
 }

@@ -1,9 +1,11 @@
 // undomove.cpp - UndoMove: the exact reverse of DoMove from its undo record.
+#include <cassert>
 #include <initializer_list>
 
 #include "engine.h"
 #include "moveparts.h"
 #include "output.h"
+#include "selfcheck.h"
 
 void UndoMove(Position* p, const MoveBackup* backup) {
     const int s = p->sideToMove;
@@ -62,4 +64,6 @@ void UndoMove(Position* p, const MoveBackup* backup) {
 
     // 9. Game ply of the position before the move.
     p->gamePly = GamePlyFor(p, s);
+    // Debug builds prove after every move that nothing kept was forgotten.
+    assert(PositionIsConsistent(p, nullptr, 0));
 }
