@@ -11,8 +11,7 @@
 #include "uci.h"
 
 int Searching = 0;
-int SearchMode = SearchNone;
-int64_t SearchLimit = 0;
+SearchLimitSet SearchLimits = {};
 int64_t SearchStart = 0;
 int PollCounter = 0;
 int InputIsPipe = 0;
@@ -65,13 +64,13 @@ void PollInput(Position* position) {
         if (PlatformKeyPressed()) {
             PlatformReadKey();
             Searching = 0;
-        } else if (InputIsPipe && SearchMode == SearchInfinite && InputAvailable()) {
+        } else if (InputIsPipe && SearchUnlimited() && InputAvailable()) {
             // No key can be pressed on a pipe: the next line, or the end of
             // the input, ends an analysis. The line is left for the command loop.
             Searching = 0;
         }
     }
-    if (SearchMode == SearchMovetime && SearchClock() - SearchStart >= SearchLimit) Searching = 0;
+    if (SearchLimits.hasTime && SearchClock() - SearchStart >= SearchLimits.time) Searching = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -164,7 +163,7 @@ int Quiescence(Position* p, int alpha, int beta) {
     // 3. Stopped.
     if (!Searching) return 0;
     // 4. Node limit: the node still finishes, as a stopped one.
-    if (SearchMode == SearchNodes && p->nodes >= SearchLimit) Searching = 0;
+    if (SearchLimits.hasNodes && p->nodes >= SearchLimits.nodes) Searching = 0;
     // 5. Draws by rule.
     if (DrawnByRule(p)) return 0;
     // 6. Table: any stored depth answers here.
@@ -257,7 +256,7 @@ int AlphaBeta(Position* p, int alpha, int beta, int depth) {
     // 1-2. Count the node; poll now and then.
     CountNode(p);
     // 3. Node limit.
-    if (SearchMode == SearchNodes && p->nodes >= SearchLimit) {
+    if (SearchLimits.hasNodes && p->nodes >= SearchLimits.nodes) {
         Searching = 0;
         return 0;
     }
@@ -551,7 +550,7 @@ void IterativeDeepening(Position* p) {
     const int second = EngineOptions.secondAspirationWindow;
     int alpha = -MateValue, beta = MateValue;
     for (int depth = 1;; depth++) {
-        if (SearchMode == SearchDepth && depth > SearchLimit) return;
+        if (SearchLimits.hasDepth && depth > SearchLimits.depth) return;
         if (InterfaceMode == ModeConsole) {
             PrintOut("          +-------------------------+  \n");
             PrintOut("+=========| SEARCHING WITH DEPTH %2.2d |=========+\n", depth);

@@ -7,16 +7,25 @@
 // ---------------------------------------------------------------------------
 // Search control
 
-enum SearchModes : int {
-    SearchNone = 0, SearchInfinite = 1, SearchDepth = 2, SearchMovetime = 3, SearchNodes = 4
+// What may end the search besides a command, as go read it. Each limit counts
+// only when its flag is set, and the first one reached ends the search.
+struct SearchLimitSet {
+    bool hasDepth, hasNodes, hasTime;
+    int64_t depth;  // plies: no iteration deeper than this starts
+    int64_t nodes;  // node entries
+    int64_t time;   // milliseconds after SearchStart
 };
 
-extern int Searching;        // 1 while a search may go on
-extern int SearchMode;       // SearchModes
-extern int64_t SearchLimit;  // plies, milliseconds or nodes
-extern int64_t SearchStart;  // clock reading in milliseconds at the start
+extern int Searching;               // 1 while a search may go on
+extern SearchLimitSet SearchLimits;
+extern int64_t SearchStart;         // clock reading in milliseconds at the start
 extern int PollCounter;      // node entries since the last poll
 extern int InputIsPipe;      // standard input is not a console
+
+// No limit at all: only a command (in the console a key press) ends the search.
+inline bool SearchUnlimited() {
+    return !SearchLimits.hasDepth && !SearchLimits.hasNodes && !SearchLimits.hasTime;
+}
 
 // Decides once whether standard input is a console or a pipe.
 void DetectConsoleInput();

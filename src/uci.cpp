@@ -198,32 +198,30 @@ static int IsLegalRootMove(Position* p, Move move) {
 
 void HandleGo(Position* p, const char* arguments) {
     // 1-2. The keywords, each tested where the previous match left off; the
-    // last that matches sets the mode.
-    SearchMode = SearchNone;
-    int mode = SearchNone;
-    constexpr int ClockMode = 5;
+    // last that matches sets the kind of limit.
+    SearchLimits = {};
+    enum { None, Infinite, Depth, Nodes, Movetime, Clock } mode = None;
     const char* at = arguments;
-    if (StartsWith(at, "infinite")) mode = SearchInfinite;
-    if (StartsWith(at, "depth ")) mode = SearchDepth, at += 6;
-    if (StartsWith(at, "nodes ")) mode = SearchNodes, at += 6;
-    if (StartsWith(at, "movetime ")) mode = SearchMovetime, at += 9;
-    if (at[0] && StartsWith(at + 1, "time ")) mode = ClockMode, at += 6;
+    if (StartsWith(at, "infinite")) mode = Infinite;
+    if (StartsWith(at, "depth ")) mode = Depth, at += 6;
+    if (StartsWith(at, "nodes ")) mode = Nodes, at += 6;
+    if (StartsWith(at, "movetime ")) mode = Movetime, at += 9;
+    if (at[0] && StartsWith(at + 1, "time ")) mode = Clock, at += 6;
     // 3. Nothing known: no search and no answer.
-    if (mode == SearchNone) {
+    if (mode == None) {
         Searching = 0;
         return;
     }
     // 4. The limit.
     int64_t limit = ReadDecimal(at, INT64_MIN, INT64_MAX);
-    if (mode == ClockMode) {
+    if (mode == Clock) {
         // The engine's own clock; the first clock named when its own is not.
         FindOwnClock(p, arguments, &limit);
-        SearchMode = SearchMovetime;
-        SearchLimit = limit / MovesPerClock;
-    } else {
-        SearchMode = mode;
-        SearchLimit = limit;
+        limit /= MovesPerClock;
     }
+    if (mode == Depth) SearchLimits.hasDepth = true, SearchLimits.depth = limit;
+    if (mode == Nodes) SearchLimits.hasNodes = true, SearchLimits.nodes = limit;
+    if (mode == Movetime || mode == Clock) SearchLimits.hasTime = true, SearchLimits.time = limit;
     // 5-7. Start: clock, counters, the castling rights the evaluation
     // compares with, and the root moves.
     SearchStart = SearchClock();

@@ -111,7 +111,7 @@ protected:
         ClearHash();
         InterfaceMode = ModeQuiet;
         Searching = 0;
-        SearchMode = SearchInfinite;
+        SearchLimits = {};
         PollCounter = 0;
     }
     void TearDown() override {
@@ -444,8 +444,8 @@ TEST_F(Search, DepthLimitRunsExactlyThatManyIterations) {
         EXPECT_GE(Count(printed, "info depth " + std::to_string(depth) + " "), 1) << printed;
     EXPECT_EQ(Count(printed, "info depth 5 "), 0);
     EXPECT_EQ(Searching, 1);
-    EXPECT_EQ(SearchMode, SearchDepth);
-    EXPECT_EQ(SearchLimit, 4);
+    EXPECT_TRUE(SearchLimits.hasDepth);
+    EXPECT_EQ(SearchLimits.depth, 4);
     // The best move is the first move of the principal variation, which is
     // a sequence of legal moves read back out of the table.
     ASSERT_GE(p.pvLength, 2);
@@ -541,8 +541,9 @@ TEST_F(Search, PrincipalVariationWalkStopsAtARepetition) {
     for (int i = 0; i < 4; i++) StoreHash(keys[i], BoundExact, i % 2 ? 5000 : -5000, moves[(i + 1) % 4], 99);
     p.rootMoveCount = GenerateN(&p, p.rootMoves, GenerateAP(&p, p.rootMoves, 0));
     Searching = 1;
-    SearchMode = SearchDepth;
-    SearchLimit = 1;
+    SearchLimits = {};
+    SearchLimits.hasDepth = true;
+    SearchLimits.depth = 1;
     p.nodes = 0;
     SearchRoot(&p, -Full, Full, 1);
     EXPECT_EQ(RootScoreOf(moves[0]), 0);

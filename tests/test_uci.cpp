@@ -195,37 +195,46 @@ TEST_F(Uci, GoClockTimesUseTheOwnClock) {
     for (const auto& c : cases) {
         SetupFen(&p, c.fen);
         HandleGo(&p, c.arguments);
-        EXPECT_EQ(SearchMode, SearchMovetime) << c.arguments;
-        EXPECT_EQ(SearchLimit, c.limit) << c.arguments;
+        EXPECT_TRUE(SearchLimits.hasTime) << c.arguments;
+        EXPECT_FALSE(SearchLimits.hasDepth || SearchLimits.hasNodes) << c.arguments;
+        EXPECT_EQ(SearchLimits.time, c.limit) << c.arguments;
     }
 }
 
 TEST_F(Uci, GoArgumentsSetTheLimit) {
+    enum { None, Infinite, Depth, Nodes, Time };
     struct {
         const char* arguments;
-        int mode;
-        int64_t limit;
+        int limit;
+        int64_t value;
     } cases[] = {
-        {"depth 5", SearchDepth, 5},
-        {"nodes 99999999999", SearchNodes, 99999999999},
-        {"movetime 1500", SearchMovetime, 1500},
-        {"infinite", SearchInfinite, 0},
-        {"depth", SearchNone, 0},
-        {"ponder", SearchNone, 0},
-        {"searchmoves e2e4", SearchNone, 0},
-        {"winc 10 wtime 100", SearchNone, 0},
-        {"", SearchNone, 0},
+        {"depth 5", Depth, 5},
+        {"nodes 99999999999", Nodes, 99999999999},
+        {"movetime 1500", Time, 1500},
+        {"infinite", Infinite, 0},
+        {"depth", None, 0},
+        {"ponder", None, 0},
+        {"searchmoves e2e4", None, 0},
+        {"winc 10 wtime 100", None, 0},
+        {"", None, 0},
     };
     for (const auto& c : cases) {
         SetupFen(&p, WhiteStalemated);
         Searching = 1;
-        SearchLimit = 0;
+        SearchLimits = {true, true, true, 7, 7, 7};
         const std::string printed = CaptureOutput([&] { HandleGo(&p, c.arguments); });
-        EXPECT_EQ(SearchMode, c.mode) << c.arguments;
-        EXPECT_EQ(SearchLimit, c.limit) << c.arguments;
+        EXPECT_EQ(SearchLimits.hasDepth, c.limit == Depth) << c.arguments;
+        EXPECT_EQ(SearchLimits.hasNodes, c.limit == Nodes) << c.arguments;
+        EXPECT_EQ(SearchLimits.hasTime, c.limit == Time) << c.arguments;
+        const int64_t value = c.limit == Depth   ? SearchLimits.depth
+                              : c.limit == Nodes ? SearchLimits.nodes
+                                                 : SearchLimits.time;
+        if (c.limit != None && c.limit != Infinite) {
+            EXPECT_EQ(value, c.value) << c.arguments;
+        }
         EXPECT_EQ(Searching, 0);
         // Arguments without a known keyword start nothing and answer nothing.
-        EXPECT_EQ(printed, c.mode == SearchNone ? "" : "bestmove 0000\n") << c.arguments;
+        EXPECT_EQ(printed, c.limit == None ? "" : "bestmove 0000\n") << c.arguments;
     }
     EXPECT_EQ(Run("go"), "");
 }
