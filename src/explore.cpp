@@ -16,9 +16,8 @@ int64_t SearchStart = 0;
 int PollCounter = 0;
 int InputIsPipe = 0;
 
-// Scores beyond MateShown are shown as mates; an iteration scoring MateFound
-// or more has found a mate at the root or next to it and ends the search.
-constexpr int MateShown = 30000;
+// An iteration scoring MateFound or more has found a mate at the root or next
+// to it and ends the search.
 constexpr int MateFound = 32765;
 constexpr int DepthCap = 200;
 // A pawn stepping onto its seventh rank is searched this much deeper.
@@ -37,6 +36,12 @@ constexpr int OrderHashMove = 300;
 void DetectConsoleInput() { InputIsPipe = PlatformDetectInput(); }
 
 int64_t SearchClock() { return PlatformMilliseconds(); }
+
+int MateMoves(int score) {
+    // The mated side scores ply - MateValue at the ply where it has no move;
+    // the root is ply 1, so a mate in N moves is found at ply 2N.
+    return score > 0 ? (MateValue - score + 1) / 2 : -(MateValue + score) / 2;
+}
 
 int InputAvailable() {
     // Several commands can arrive in one write: those already in our buffer
@@ -585,5 +590,7 @@ void IterativeDeepening(Position* p) {
             p->gameStatus = score > 0 ? StatusWhiteMated : StatusBlackMated;
             return;
         }
+        // "go mate N": a mate for the side to move in N moves or fewer.
+        if (SearchLimits.hasMate && score > MateShown && MateMoves(score) <= SearchLimits.mate) return;
     }
 }

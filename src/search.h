@@ -10,10 +10,12 @@
 // What may end the search besides a command, as go read it. Each limit counts
 // only when its flag is set, and the first one reached ends the search.
 struct SearchLimitSet {
-    bool hasDepth, hasNodes, hasTime;
+    bool infinite;  // "go infinite": the answer waits for "stop", whatever ends the search
+    bool hasDepth, hasNodes, hasTime, hasMate;
     int64_t depth;  // plies: no iteration deeper than this starts
     int64_t nodes;  // node entries
     int64_t time;   // milliseconds after SearchStart
+    int64_t mate;   // moves: an iteration that finds a mate this near or nearer
 };
 
 extern int Searching;               // 1 while a search may go on
@@ -24,7 +26,7 @@ extern int InputIsPipe;      // standard input is not a console
 
 // No limit at all: only a command (in the console a key press) ends the search.
 inline bool SearchUnlimited() {
-    return !SearchLimits.hasDepth && !SearchLimits.hasNodes && !SearchLimits.hasTime;
+    return !SearchLimits.hasDepth && !SearchLimits.hasNodes && !SearchLimits.hasTime && !SearchLimits.hasMate;
 }
 
 // Decides once whether standard input is a console or a pipe.
@@ -36,6 +38,10 @@ int InputAvailable();
 void PollInput(Position* position);
 // Milliseconds since start-up (the search clock).
 int64_t SearchClock();
+// The moves to a mate that a score shows (magnitude above MateShown): N when
+// the side to move mates in N, -N when it is mated in N, 0 when it is mated.
+int MateMoves(int score);
+constexpr int MateShown = 30000;
 
 // ---------------------------------------------------------------------------
 // Transposition table: one directly indexed block of 16-byte entries.

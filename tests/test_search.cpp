@@ -20,6 +20,10 @@ constexpr int Full = MateValue;
 constexpr const char* RookEnding = "8/8/8/4k3/8/8/8/R3K3 w - - 0 1";
 constexpr const char* MateInOneWhite = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
 constexpr const char* MateInOneBlack = "r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1";
+// A queen and king against the king: mate in two moves (1.Qd4+ Kg8 2.Qg7#).
+constexpr const char* MateInTwoWhite = "7k/8/6K1/8/8/8/8/6Q1 w - - 0 1";
+// White's only move is Kb1, and then ...Rh1 mates.
+constexpr const char* MatedInOneWhite = "7r/8/8/8/8/1k6/8/K7 w - - 0 1";
 constexpr const char* Checkmated = "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1";
 constexpr const char* Stalemated = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
 // White is in check from the knight and has not a single pseudo-legal move.
@@ -459,6 +463,31 @@ TEST_F(Search, DepthLimitRunsExactlyThatManyIterations) {
         EXPECT_TRUE(found) << "pv move " << k;
         DoMove(&p, p.pv[k], &backups[k]);
         FlipSide(&p);
+    }
+}
+
+// "mate N" ends the search after the iteration that finds a mate in N moves
+// or fewer for the side to move; a longer mate, or being mated, goes on.
+TEST_F(Search, MateLimitEndsTheSearchAtTheMateAsked) {
+    struct {
+        const char* fen;
+        const char* arguments;
+        int lastDepth;
+    } cases[] = {
+        {MateInTwoWhite, "mate 2 depth 9", 3},
+        {MateInTwoWhite, "depth 9 mate 5", 3},
+        {MateInTwoWhite, "mate 1 depth 4", 4},
+        {MateInTwoWhite, "mate 0 depth 4", 4},
+        {MateInTwoWhite, "mate -1 depth 4", 4},
+        {MatedInOneWhite, "mate 2 depth 5", 5},
+    };
+    for (const auto& c : cases) {
+        SetupFen(&p, c.fen);
+        ClearHash();
+        const std::string printed = Go(c.arguments);
+        EXPECT_GE(Count(printed, "info depth " + std::to_string(c.lastDepth) + " "), 1) << c.arguments << "\n" << printed;
+        EXPECT_EQ(Count(printed, "info depth " + std::to_string(c.lastDepth + 1) + " "), 0) << c.arguments;
+        EXPECT_EQ(Searching, 1) << "ended by a limit, not stopped";
     }
 }
 
