@@ -12,6 +12,8 @@
 
 int Searching = 0;
 SearchLimitSet SearchLimits = {};
+int StopCommanded = 0;
+int MateLimitReached = 0;
 int64_t SearchStart = 0;
 int PollCounter = 0;
 int InputIsPipe = 0;
@@ -50,21 +52,33 @@ int InputAvailable() {
     return PlatformInputWaiting();
 }
 
+// One UCI line read while a search is on, marked as such in the log and run
+// by the command handler, which answers or parks it.
+static void TakeSearchCommand(Position* position) {
+    char line[LineCapacity + 1];
+    if (ReadLine(line) < 0) {
+        // Nobody can send "stop" or "quit" any more: end as "quit" does.
+        Searching = 0;
+        StopCommanded = 1;
+        KeepRunning = 0;
+        return;
+    }
+    LogOnly(">>%s(interrupted)\n", line);
+    HandleUciCommand(position, line);
+}
+
+void AwaitStop(Position* position) {
+    // The iterations may have cleared the flag (the depth cap, no legal
+    // move); the commands must still meet a search that is on.
+    Searching = 1;
+    while (Searching) TakeSearchCommand(position);
+}
+
 void PollInput(Position* position) {
     // A stopped search may still enter nodes while it unwinds (a re-search,
     // a node in check); a command read then would run under them.
     if (!Searching) return;
-    if (InterfaceMode == ModeUci && InputAvailable()) {
-        char line[LineCapacity + 1];
-        if (ReadLine(line) < 0) {
-            // Nobody can send "stop" or "quit" any more: end as "quit" does.
-            Searching = 0;
-            KeepRunning = 0;
-        } else {
-            LogOnly(">>%s(interrupted)\n", line);
-            HandleUciCommand(position, line);
-        }
-    }
+    if (InterfaceMode == ModeUci && InputAvailable()) TakeSearchCommand(position);
     if (InterfaceMode == ModeConsole) {
         if (PlatformKeyPressed()) {
             PlatformReadKey();
@@ -586,11 +600,13 @@ void IterativeDeepening(Position* p) {
         }
         alpha = score - first;
         beta = score + first;
+        // "go mate N": a mate for the side to move in N moves or fewer.
+        if (SearchLimits.hasMate && score > MateShown && MateMoves(score) <= SearchLimits.mate)
+            MateLimitReached = 1;
         if (std::abs(score) >= MateFound) {
             p->gameStatus = score > 0 ? StatusWhiteMated : StatusBlackMated;
             return;
         }
-        // "go mate N": a mate for the side to move in N moves or fewer.
-        if (SearchLimits.hasMate && score > MateShown && MateMoves(score) <= SearchLimits.mate) return;
+        if (MateLimitReached) return;
     }
 }

@@ -20,6 +20,8 @@ struct SearchLimitSet {
 
 extern int Searching;               // 1 while a search may go on
 extern SearchLimitSet SearchLimits;
+extern int StopCommanded;           // a command, or the end of input, ended this search
+extern int MateLimitReached;        // an iteration found the mate that "go mate" asked for
 extern int64_t SearchStart;         // clock reading in milliseconds at the start
 extern int PollCounter;      // node entries since the last poll
 extern int InputIsPipe;      // standard input is not a console
@@ -36,6 +38,9 @@ int InputAvailable();
 // Called every 10002nd node entry: reads a waiting UCI line, a key press in
 // console mode, and tests the move time.
 void PollInput(Position* position);
+// The wait of a UCI search that must not answer yet: reads, logs and runs
+// lines as the poll does until one of them (or the end of input) stops it.
+void AwaitStop(Position* position);
 // Milliseconds since start-up (the search clock).
 int64_t SearchClock();
 // The moves to a mate that a score shows (magnitude above MateShown): N when

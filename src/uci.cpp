@@ -129,6 +129,7 @@ void HandleUciCommand(Position* position, const char* text) {
     }
     if (std::strcmp(line, "stop") == 0) {
         Searching = 0;
+        StopCommanded = 1;
         return;
     }
     // "quit", "go" and "position" never run under a search: they stop it and
@@ -136,6 +137,7 @@ void HandleUciCommand(Position* position, const char* text) {
     if (std::strcmp(line, "quit") == 0) {
         if (Searching) {
             Searching = 0;
+            StopCommanded = 1;
             std::strcpy(PendingCommand, line);
         } else {
             KeepRunning = 0;
@@ -149,6 +151,7 @@ void HandleUciCommand(Position* position, const char* text) {
     if (StartsWith(line, "go ") || std::strcmp(line, "go") == 0) {
         if (Searching) {
             Searching = 0;
+            StopCommanded = 1;
             std::strcpy(PendingCommand, line);
             return;
         }
@@ -159,6 +162,7 @@ void HandleUciCommand(Position* position, const char* text) {
     if (StartsWith(line, "position ")) {
         if (Searching) {
             Searching = 0;
+            StopCommanded = 1;
             std::strcpy(PendingCommand, line);
             return;
         }
@@ -315,6 +319,8 @@ void HandleGo(Position* p, const char* arguments) {
     p->gameStatus = StatusRunning;
     p->nodes = 0;
     Searching = 1;
+    StopCommanded = 0;
+    MateLimitReached = 0;
     p->rootAlreadymoved[0] = p->alreadymoved[0];
     p->rootAlreadymoved[1] = p->alreadymoved[1];
     p->rootMoveCount = GenerateN(p, p->rootMoves, GenerateAP(p, p->rootMoves, 0));
@@ -335,8 +341,13 @@ void HandleGo(Position* p, const char* arguments) {
     if (InterfaceMode == ModeConsole) PlatformEndKeyWatch();
     if (!IsLegalRootMove(p, p->bestMove)) p->bestMove = fallback;
 
-    // 9. The answer.
+    // 9. The answer. An infinite search answers only when told to: when its
+    // iterations ended by themselves (a mate, the depth cap, no legal move),
+    // it waits for the command. So does a search with no limit but "mate"
+    // that has not found its mate.
     if (InterfaceMode == ModeUci) {
+        const bool limited = SearchLimits.hasDepth || SearchLimits.hasNodes || SearchLimits.hasTime;
+        if (!StopCommanded && (SearchLimits.infinite || (!limited && !MateLimitReached))) AwaitStop(p);
         char text[8] = "0000";
         if (p->bestMove) MoveToUci(p->bestMove, text);
         PrintOut("bestmove %s\n", text);

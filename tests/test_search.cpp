@@ -423,7 +423,7 @@ TEST_F(Search, RootsWithoutALegalMove) {
     };
     for (const auto& c : cases) {
         SetupFen(&p, c.fen);
-        const std::string printed = Go("infinite");
+        const std::string printed = Go("depth 5");
         EXPECT_EQ(p.gameStatus, c.status) << c.fen;
         EXPECT_EQ(Searching, c.searchingAfter);
         EXPECT_EQ(p.bestMove, 0u);
@@ -438,6 +438,51 @@ TEST_F(Search, RootsWithoutALegalMove) {
     SetupFen(&p, CheckedAndStuck);
     const std::string printed = Go("depth 2");
     EXPECT_EQ(CountFitting(printed, "info depth 1 seldepth 0 score cp -32766 time # nodes 0 nps # pv "), 1) << printed;
+}
+
+// In UCI an infinite search, or one without a limit, answers only after a
+// command: when its iterations end by themselves it waits, answering
+// "isready" and reading (and logging) lines as a search does; "stop", a
+// parked command or the end of input ends the wait. A search with a limit,
+// or that found the mate it was asked for, answers at once.
+TEST_F(Search, InfiniteSearchesWaitForTheCommand) {
+    struct {
+        const char* fen;
+        const char* arguments;
+        const char* input;
+        const char* printedAfterReports;  // with the log's lines of input
+        const char* parked;
+        int keepRunning;
+    } cases[] = {
+        {MateInOneWhite, "infinite", "isready\nstop\nisready\n",
+         ">>isready(interrupted)\nreadyok\n>>stop(interrupted)\nbestmove a1a8\n", "", 1},
+        {Stalemated, "infinite", "isready\nstop\n", ">>isready(interrupted)\nreadyok\n>>stop(interrupted)\nbestmove 0000\n",
+         "", 1},
+        {Checkmated, "", "isready\nposition startpos\n",
+         ">>isready(interrupted)\nreadyok\n>>position startpos(interrupted)\nbestmove 0000\n", "position startpos", 1},
+        {MateInOneWhite, "ponder", "quit\n", ">>quit(interrupted)\nbestmove a1a8\n", "quit", 1},
+        {MateInOneWhite, "searchmoves a1a8", "go depth 1\n", ">>go depth 1(interrupted)\nbestmove a1a8\n", "go depth 1", 1},
+        {Stalemated, "mate 3", "stop\n", ">>stop(interrupted)\nbestmove 0000\n", "", 1},
+        {MateInOneWhite, "infinite depth 4", "", "bestmove a1a8\n", "", 0},
+        {MateInOneWhite, "depth 4", "stop\n", "bestmove a1a8\n", "", 1},
+        {MateInOneWhite, "mate 1", "stop\n", "bestmove a1a8\n", "", 1},
+        {MateInTwoWhite, "mate 2", "stop\n", "bestmove g1d4\n", "", 1},
+    };
+    for (const auto& c : cases) {
+        SetupFen(&p, c.fen);
+        ClearHash();
+        KeepRunning = 1;
+        PendingCommand[0] = '\0';
+        std::string printed;
+        WithInput(c.input, [&] { printed = Go(c.arguments); });
+        const size_t reports = printed.rfind("info ");
+        const std::string tail = reports == std::string::npos ? printed : printed.substr(printed.find('\n', reports) + 1);
+        EXPECT_EQ(tail, c.printedAfterReports) << c.fen << " go " << c.arguments;
+        EXPECT_EQ(std::string(PendingCommand), c.parked) << c.arguments;
+        EXPECT_EQ(KeepRunning, c.keepRunning) << "the end of input ends the engine";
+        PendingCommand[0] = '\0';
+        KeepRunning = 1;
+    }
 }
 
 TEST_F(Search, DepthLimitRunsExactlyThatManyIterations) {

@@ -22,6 +22,10 @@ constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w 
 constexpr const char* AfterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
 constexpr const char* MateInOne = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
 constexpr const char* MateInTwo = "7k/8/6K1/8/8/8/8/6Q1 w - - 0 1";
+constexpr const char* Stalemated = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
+constexpr const char* Checkmated = "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1";
+// Every node is a draw by material: the iterations run up to the depth cap at once.
+constexpr const char* BareKings = "8/8/8/4k3/8/8/8/4K3 w - - 0 1";
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -240,6 +244,62 @@ TEST_F(UciGui, GoReadsItsWordsInAnyOrder) {
     const std::string mate = Answer(std::string("position fen ") + MateInTwo + "\ngo mate 2\n");
     EXPECT_EQ(MateDistance(FenAfter(MateInTwo, BestMoveIn(mate)), 1), -1) << "not a mate in two:\n" << mate;
     Quit();
+}
+
+// 2. Searches that only a command may end do not answer when their
+// iterations run out by themselves (a mate found, no legal move, the depth
+// cap): they wait, answering "isready", and answer once "stop" comes, or a
+// go, position or quit that they park and that runs after the answer.
+TEST_F(UciGui, InfiniteSearchesAnswerOnlyWhenTold) {
+    struct {
+        const char* fen;
+        const char* go;
+        const char* marker;  // the report to wait for before "isready"
+        const char* ending;
+        int bestmoves;  // the parked go answers too
+    } cases[] = {
+        {MateInOne, "go infinite", "info depth 1 ", "stop\n", 1},
+        {Stalemated, "go infinite", "", "stop\n", 1},
+        {BareKings, "go infinite", "info depth 200 ", "go depth 2\n", 2},
+        {BareKings, "go mate 3", "info depth 200 ", "stop\n", 1},
+        {MateInOne, "go infinite depth 3 nodes 100000", "info depth 1 ", "stop\n", 1},
+        {MateInOne, "go ponder", "info depth 1 ", "stop\n", 1},
+        {Checkmated, "go", "info depth 1 ", "position startpos\n", 1},  // last: see below
+    };
+    for (const auto& c : cases) {
+        const std::string lines = std::string("position fen ") + c.fen + "\n" + c.go + "\n";
+        std::string answer = UntilStopped(lines, c.marker, c.ending);
+        ASSERT_NE(answer, "") << c.fen << " " << c.go;
+        const std::string best = BestMoveIn(answer);
+        RefPosition p;
+        ASSERT_TRUE(RefSetFen(&p, c.fen));
+        const std::vector<std::string> legal = RefLegalMoves(p);
+        EXPECT_TRUE(legal.empty() ? best == "0000" : std::find(legal.begin(), legal.end(), best) != legal.end())
+            << c.fen << " " << c.go << "\n" << answer;
+        if (c.bestmoves == 2) {
+            // The parked go runs, on the same position.
+            const std::string second = Answer("");
+            EXPECT_EQ(Misjudged(c.fen, second), "") << second;
+            EXPECT_EQ(ValueAfter(InfoDepthLines(second).back(), "depth"), 2) << second;
+        }
+    }
+    // The parked position is set up: the next search is for it.
+    const std::string after = Answer("go depth 2\n");
+    EXPECT_EQ(Misjudged(StartFen, after), "") << after;
+    const std::string log = ReadEngineLog(&engine);
+    EXPECT_NE(log.find(">>isready(interrupted)\nreadyok\n>>stop(interrupted)\nbestmove a1a8\n"), std::string::npos) << log;
+    // quit during the wait answers, then ends the engine.
+    const std::string quit = UntilStopped(std::string("position fen ") + MateInOne + "\ngo infinite\n", "info depth 1 ", "quit\n");
+    EXPECT_EQ(BestMoveIn(quit), "a1a8") << quit;
+    EXPECT_EQ(WaitForExit(&engine, SearchTimeout), 0);
+}
+
+// The end of input during the wait ends it as "quit" would, after the answer.
+TEST_F(UciGui, ClosedInputEndsTheWait) {
+    Send(&engine, std::string("position fen ") + MateInOne + "\ngo infinite\n");
+    ASSERT_NE(ReadUntil(&engine, "info depth 1 ", SearchTimeout), "");
+    EXPECT_EQ(WaitForExit(&engine, SearchTimeout), 0);
+    EXPECT_EQ(BestMoveIn(engine.received), "a1a8") << engine.received;
 }
 
 }  // namespace
