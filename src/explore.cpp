@@ -447,12 +447,24 @@ static void ReportNewBest(const Position* p, const Move* line, int walkLength, i
         PrintOut(" -> #%d\n", walkLength / 2);
 }
 
-static void ReportIteration(const Position* p, int depth, int best, int walkLength) {
+// The score as a GUI reads it: a mate in moves, and the bound that a score
+// outside the window it was searched with is.
+static void UciScore(int score, int alpha, int beta, char* text, size_t size) {
+    const char* bound = score >= beta ? " lowerbound" : score <= alpha ? " upperbound" : "";
+    if (std::abs(score) > MateShown)
+        std::snprintf(text, size, "mate %d%s", MateMoves(score), bound);
+    else
+        std::snprintf(text, size, "cp %d%s", score, bound);
+}
+
+static void ReportIteration(const Position* p, int alpha, int beta, int depth, int best, int walkLength) {
     if (InterfaceMode == ModeUci) {
+        char score[40];
+        UciScore(best, alpha, beta, score, sizeof score);
         char text[LineCapacity];
         int length = std::snprintf(text, sizeof text,
-                                   "info depth %d seldepth %d score cp %d time %lld nodes %lld nps %lld pv ",
-                                   depth, p->selDepth, best, (long long)(SearchClock() - SearchStart),
+                                   "info depth %d seldepth %d score %s time %lld nodes %lld nps %lld pv ",
+                                   depth, p->selDepth, score, (long long)(SearchClock() - SearchStart),
                                    (long long)p->nodes, (long long)NodesPerSecond(p));
         for (int k = 1; k <= p->pvLength; k++) {
             char move[8];
@@ -483,7 +495,8 @@ static int StoppedIteration() {
 }
 
 int SearchRoot(Position* p, int alpha, int beta, int depth) {
-    (void)alpha;  // every root move is searched with the window from best to beta
+    // Every root move is searched with the window from best to beta; alpha
+    // only tells the report whether the score fell below the window.
     // 1. The line: line[1] the root move, then what the table gives back.
     Move line[PlyCapacity] = {};
     MoveBackup backups[PlyCapacity];  // [0] the root move, [n] the walk's moves
@@ -560,7 +573,7 @@ int SearchRoot(Position* p, int alpha, int beta, int depth) {
     }
     if (p->rootMoveCount == 0) best = p->ply - MateValue;
     // 7.
-    ReportIteration(p, depth, best, walkLength);
+    ReportIteration(p, alpha, beta, depth, best, walkLength);
     return best;
 }
 

@@ -405,9 +405,24 @@ TEST_F(Search, MateInOneScoresAndEndsTheSearch) {
         EXPECT_EQ(p.bestMove, c.mate);
         EXPECT_EQ(RootScoreOf(c.mate), MateValue - 2);
         EXPECT_EQ(Count(printed, "info depth "), 1);  // the mate ends the search at once
-        EXPECT_NE(printed.find("score cp 32765 "), std::string::npos);
+        EXPECT_NE(printed.find("score mate 1 "), std::string::npos) << printed;
         EXPECT_EQ(Searching, 1);  // a mate score ends the loop without clearing the flag
         EXPECT_EQ(printed.substr(printed.size() - 14), "bestmove " + UciText(c.mate) + "\n");
+    }
+}
+
+// A mated side scores ply - MateValue where it has no move, the root being
+// ply 1: mate in N moves for the side to move is found at ply 2N, being
+// mated in N at ply 2N + 1.
+TEST(MateMoves, CountsMovesFromTheSideToMove) {
+    struct {
+        int matedAtPly;
+        int moves;
+    } cases[] = {{2, 1}, {4, 2}, {6, 3}, {40, 20}, {1, 0}, {3, -1}, {5, -2}, {41, -20}};
+    for (const auto& c : cases) {
+        const int mated = c.matedAtPly - MateValue;
+        const int score = c.matedAtPly % 2 == 0 ? -mated : mated;  // seen from the root side
+        EXPECT_EQ(MateMoves(score), c.moves) << "mated at ply " << c.matedAtPly;
     }
 }
 
@@ -437,7 +452,7 @@ TEST_F(Search, RootsWithoutALegalMove) {
     ASSERT_GT(p.pvLength, 0);
     SetupFen(&p, CheckedAndStuck);
     const std::string printed = Go("depth 2");
-    EXPECT_EQ(CountFitting(printed, "info depth 1 seldepth 0 score cp -32766 time # nodes 0 nps # pv "), 1) << printed;
+    EXPECT_EQ(CountFitting(printed, "info depth 1 seldepth 0 score mate 0 time # nodes 0 nps # pv "), 1) << printed;
 }
 
 // In UCI an infinite search, or one without a limit, answers only after a
@@ -649,7 +664,8 @@ TEST_F(Search, ConsoleDisplayShowsTheMateAndTheSummary) {
 TEST_F(Search, UciReportsFollowTheirFormats) {
     SetupFen(&p, RookEnding);
     const std::string printed = Go("depth 3");
-    EXPECT_EQ(CountFitting(printed, "info depth # seldepth # score cp ~ time # nodes # nps # pv $"),
+    EXPECT_EQ(CountFitting(printed, "info depth # seldepth # score cp ~ time # nodes # nps # pv $") +
+                  CountFitting(printed, "info depth # seldepth # score cp ~ *bound time # nodes # nps # pv $"),
               Count(printed, "info depth "))
         << printed;
     EXPECT_GE(Count(printed, "info depth 3 "), 1);

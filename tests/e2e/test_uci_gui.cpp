@@ -64,6 +64,26 @@ std::vector<std::string> InfoDepthLines(const std::string& answer) {
     return lines;
 }
 
+// The score of an info line: "cp" or "mate", its number, and the bound word
+// after it ("" when exact).
+struct Score {
+    std::string kind;
+    long long value = 0;
+    std::string bound;
+};
+
+Score ScoreOf(const std::string& line) {
+    std::istringstream in(line);
+    Score score;
+    for (std::string word; in >> word;) {
+        if (word != "score") continue;
+        in >> score.kind >> score.value >> word;
+        if (word == "lowerbound" || word == "upperbound") score.bound = word;
+        break;
+    }
+    return score;
+}
+
 std::string BestMoveIn(const std::string& text) {
     const size_t at = text.rfind("bestmove ");
     if (at == std::string::npos) return "";
@@ -243,6 +263,9 @@ TEST_F(UciGui, GoReadsItsWordsInAnyOrder) {
     // "go mate N" answers by itself once it has found such a mate.
     const std::string mate = Answer(std::string("position fen ") + MateInTwo + "\ngo mate 2\n");
     EXPECT_EQ(MateDistance(FenAfter(MateInTwo, BestMoveIn(mate)), 1), -1) << "not a mate in two:\n" << mate;
+    ASSERT_FALSE(InfoDepthLines(mate).empty());
+    const Score found = ScoreOf(InfoDepthLines(mate).back());
+    EXPECT_TRUE(found.kind == "mate" && found.value == 2) << mate;
     Quit();
 }
 
@@ -292,6 +315,83 @@ TEST_F(UciGui, InfiniteSearchesAnswerOnlyWhenTold) {
     const std::string quit = UntilStopped(std::string("position fen ") + MateInOne + "\ngo infinite\n", "info depth 1 ", "quit\n");
     EXPECT_EQ(BestMoveIn(quit), "a1a8") << quit;
     EXPECT_EQ(WaitForExit(&engine, SearchTimeout), 0);
+}
+
+// 3. Mates as GUIs show them: "score mate N", N moves from the side to move,
+// negative when it is mated (0: mated now), as the rules count them. No
+// line shows a mate as centipawns.
+TEST_F(UciGui, MateScoresCountMoves) {
+    struct {
+        const char* fen;
+        int depth;
+        int moves;
+    } cases[] = {
+        {MateInOne, 3, 1},
+        {"r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1", 3, 1},
+        {MateInTwo, 5, 2},
+        {"6q1/8/8/8/8/6k1/8/7K b - - 0 1", 5, 2},
+        {"7k/8/8/8/5K2/8/8/6Q1 w - - 0 1", 7, 3},
+        {"6q1/8/8/5k2/8/8/8/7K b - - 0 1", 7, 3},
+        {"7r/8/8/8/8/1k6/8/K7 w - - 0 1", 5, -1},   // Kb1, then ...Rh1#
+        {"k7/8/1K6/8/8/8/8/7R b - - 0 1", 5, -1},   // Kb8, then Rh8#
+        {"2k5/8/2K5/8/8/8/8/7R b - - 0 1", 6, -2},
+        {Checkmated, 3, 0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(MateDistance(c.fen, std::abs(c.moves)), c.moves) << "the test's own claim: " << c.fen;
+        const std::string answer = Answer(std::string("position fen ") + c.fen + "\ngo depth " + std::to_string(c.depth) + "\n");
+        const std::vector<std::string> lines = InfoDepthLines(answer);
+        ASSERT_FALSE(lines.empty()) << c.fen << "\n" << answer;
+        const Score last = ScoreOf(lines.back());
+        EXPECT_EQ(last.kind, "mate") << c.fen << "\n" << answer;
+        EXPECT_EQ(last.value, c.moves) << c.fen << "\n" << answer;
+        for (const std::string& line : lines) {
+            const Score score = ScoreOf(line);
+            EXPECT_TRUE(score.kind == "mate" || (score.kind == "cp" && std::llabs(score.value) <= 30000)) << line;
+        }
+    }
+    Quit();
+}
+
+// 4. An iteration whose score left its aspiration window is searched again
+// at the same depth; its report says which bound the score is. So at every
+// depth all reports but the last carry a bound and the last none. With
+// empty windows every depth fails, low and high.
+TEST_F(UciGui, FailedWindowsReportBounds) {
+    // The reproduction: depth 3 fails high twice before it finds the mate.
+    const std::string queen = Answer(std::string("position fen ") + MateInTwo + "\ngo depth 3\n");
+    std::vector<std::string> bounds;
+    for (const std::string& line : InfoDepthLines(queen))
+        if (ValueAfter(line, "depth") == 3) bounds.push_back(ScoreOf(line).bound);
+    EXPECT_EQ(bounds, (std::vector<std::string>{"lowerbound", "lowerbound", ""})) << queen;
+
+    struct {
+        const char* setup;
+        const char* position;
+        int depth;
+    } cases[] = {
+        {"", "position fen 7k/8/6K1/8/8/8/8/6Q1 w - - 0 1", 4},
+        {"", "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 4},
+        {"setoption name FirstAspirationWindow value 0\nsetoption name SecondAspirationWindow value 0\n",
+         "position startpos", 4},
+        {"", "position fen 8/8/8/4k3/8/8/8/R3K3 w - - 0 1", 5},
+    };
+    std::set<std::string> seen;
+    for (const auto& c : cases) {
+        const std::string answer = Answer(std::string(c.setup) + c.position + "\ngo depth " + std::to_string(c.depth) + "\n");
+        const std::vector<std::string> lines = InfoDepthLines(answer);
+        ASSERT_FALSE(lines.empty()) << c.position;
+        for (size_t i = 0; i < lines.size(); i++) {
+            const bool lastOfDepth =
+                i + 1 == lines.size() || ValueAfter(lines[i + 1], "depth") != ValueAfter(lines[i], "depth");
+            const std::string bound = ScoreOf(lines[i]).bound;
+            EXPECT_EQ(bound.empty(), lastOfDepth) << c.position << "\n" << answer;
+            seen.insert(bound);
+        }
+        EXPECT_EQ(ValueAfter(lines.back(), "depth"), c.depth);
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{"", "lowerbound", "upperbound"}));
+    Quit();
 }
 
 // The end of input during the wait ends it as "quit" would, after the answer.
