@@ -447,6 +447,47 @@ static void ReportNewBest(const Position* p, const Move* line, int walkLength, i
         PrintOut(" -> #%d\n", walkLength / 2);
 }
 
+// How many moves of line[1..length] a GUI may be shown: those before the
+// first that is not legal where it stands (not generated there, a king
+// capture, or leaving the mover's king attacked). The walk plays whatever the
+// table holds under each key, a mated side's "best" move among them, and the
+// console shows it so; a GUI checks. Everything the moves touch is put back:
+// the search that follows must not see that a report was made.
+static int LegalLineLength(Position* p, const Move* line, int length) {
+    const int savedPly = p->ply;
+    int32_t savedLastTo[PlyCapacity];
+    std::memcpy(savedLastTo, p->lastTo, sizeof savedLastTo);
+    HashKey* const history = p->keyHistory + 2 * (p->moveNumber - 1);  // where DoMove writes
+    HashKey savedHistory[PlyCapacity + 2];
+    std::memcpy(savedHistory, history, sizeof savedHistory);
+    MoveBackup backups[PlyCapacity];
+    int legal = 0;
+    while (legal < length && legal + 1 < PlyCapacity) {
+        const Move m = line[legal + 1];
+        Move moves[MaxMoves];
+        const int count = GenerateN(p, moves, GenerateAP(p, moves, 0));
+        bool generated = false;
+        for (int i = 0; i < count && !generated; i++) generated = moves[i] == m;
+        if (!generated || MoveCaptured(m) == King) break;
+        p->ply = legal + 1;
+        DoMove(p, m, &backups[legal]);
+        if (IsAttacked(p, p->kingSquare[p->sideToMove])) {
+            UndoMove(p, &backups[legal]);
+            break;
+        }
+        FlipSide(p);
+        legal++;
+    }
+    for (int k = legal - 1; k >= 0; k--) {
+        FlipSide(p);
+        UndoMove(p, &backups[k]);
+    }
+    p->ply = savedPly;
+    std::memcpy(p->lastTo, savedLastTo, sizeof savedLastTo);
+    std::memcpy(history, savedHistory, sizeof savedHistory);
+    return legal;
+}
+
 // The score as a GUI reads it: a mate in moves, and the bound that a score
 // outside the window it was searched with is.
 static void UciScore(int score, int alpha, int beta, char* text, size_t size) {
@@ -457,8 +498,14 @@ static void UciScore(int score, int alpha, int beta, char* text, size_t size) {
         std::snprintf(text, size, "cp %d%s", score, bound);
 }
 
-static void ReportIteration(const Position* p, int alpha, int beta, int depth, int best, int walkLength) {
+static void ReportIteration(Position* p, int alpha, int beta, int depth, int best, int walkLength) {
     if (InterfaceMode == ModeUci) {
+        // The line starts with the move this report stands for, and goes on
+        // as far as it is legal.
+        const Move alone[2] = {0, p->bestMove};
+        const bool ownLine = p->pvLength >= 1 && p->pv[1] == p->bestMove;
+        const Move* line = ownLine ? p->pv : alone;
+        const int shown = LegalLineLength(p, line, ownLine ? p->pvLength : p->bestMove ? 1 : 0);
         char score[40];
         UciScore(best, alpha, beta, score, sizeof score);
         char text[LineCapacity];
@@ -466,9 +513,9 @@ static void ReportIteration(const Position* p, int alpha, int beta, int depth, i
                                    "info depth %d seldepth %d score %s time %lld nodes %lld nps %lld pv ",
                                    depth, p->selDepth, score, (long long)(SearchClock() - SearchStart),
                                    (long long)p->nodes, (long long)NodesPerSecond(p));
-        for (int k = 1; k <= p->pvLength; k++) {
+        for (int k = 1; k <= shown; k++) {
             char move[8];
-            MoveToUci(p->pv[k], move);
+            MoveToUci(line[k], move);
             length += std::snprintf(text + length, sizeof text - size_t(length), "%s ", move);
         }
         PrintOut("%s\n", text);

@@ -661,6 +661,28 @@ TEST_F(Search, ConsoleDisplayShowsTheMateAndTheSummary) {
     EXPECT_TRUE(Fits(black.substr(score, black.find('\n', score) - score).c_str(), "| Score: +#.%% | Best move: *"));
 }
 
+// What the UCI reports do to show a legal line (moves played and taken back)
+// leaves the search as it was: the same nodes and moves as without reports.
+TEST_F(Search, UciReportsLeaveTheSearchUnchanged) {
+    const char* fens[] = {MateInTwoWhite, MatedInOneWhite, RookEnding, StartFen, PinnedFirst,
+                          "4k3/8/8/2Pp4/8/8/8/4K3 w - d6 0 1"};
+    for (const char* fen : fens) {
+        int64_t nodes[2];
+        Move best[2];
+        std::string printed;
+        for (int mode : {ModeQuiet, ModeUci}) {
+            SetupFen(&p, fen);
+            ClearHash();
+            printed = Go("depth 3", mode);
+            nodes[mode == ModeUci] = p.nodes;
+            best[mode == ModeUci] = p.bestMove;
+        }
+        EXPECT_EQ(nodes[0], nodes[1]) << fen;
+        EXPECT_EQ(best[0], best[1]) << fen;
+        EXPECT_GE(Count(printed, "info depth 3 "), 1) << fen;
+    }
+}
+
 TEST_F(Search, UciReportsFollowTheirFormats) {
     SetupFen(&p, RookEnding);
     const std::string printed = Go("depth 3");

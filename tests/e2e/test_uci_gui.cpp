@@ -262,6 +262,7 @@ TEST_F(UciGui, GoReadsItsWordsInAnyOrder) {
     }
     // "go mate N" answers by itself once it has found such a mate.
     const std::string mate = Answer(std::string("position fen ") + MateInTwo + "\ngo mate 2\n");
+    EXPECT_EQ(Misjudged(MateInTwo, mate), "") << mate;
     EXPECT_EQ(MateDistance(FenAfter(MateInTwo, BestMoveIn(mate)), 1), -1) << "not a mate in two:\n" << mate;
     ASSERT_FALSE(InfoDepthLines(mate).empty());
     const Score found = ScoreOf(InfoDepthLines(mate).back());
@@ -291,18 +292,14 @@ TEST_F(UciGui, InfiniteSearchesAnswerOnlyWhenTold) {
     };
     for (const auto& c : cases) {
         const std::string lines = std::string("position fen ") + c.fen + "\n" + c.go + "\n";
-        std::string answer = UntilStopped(lines, c.marker, c.ending);
+        const std::string answer = UntilStopped(lines, c.marker, c.ending);
         ASSERT_NE(answer, "") << c.fen << " " << c.go;
-        const std::string best = BestMoveIn(answer);
-        RefPosition p;
-        ASSERT_TRUE(RefSetFen(&p, c.fen));
-        const std::vector<std::string> legal = RefLegalMoves(p);
-        EXPECT_TRUE(legal.empty() ? best == "0000" : std::find(legal.begin(), legal.end(), best) != legal.end())
-            << c.fen << " " << c.go << "\n" << answer;
+        EXPECT_EQ(Misjudged(c.fen, answer), "") << c.fen << " " << c.go << "\n" << answer;
         if (c.bestmoves == 2) {
             // The parked go runs, on the same position.
             const std::string second = Answer("");
             EXPECT_EQ(Misjudged(c.fen, second), "") << second;
+            ASSERT_FALSE(InfoDepthLines(second).empty()) << second;
             EXPECT_EQ(ValueAfter(InfoDepthLines(second).back(), "depth"), 2) << second;
         }
     }
@@ -340,6 +337,7 @@ TEST_F(UciGui, MateScoresCountMoves) {
     for (const auto& c : cases) {
         ASSERT_EQ(MateDistance(c.fen, std::abs(c.moves)), c.moves) << "the test's own claim: " << c.fen;
         const std::string answer = Answer(std::string("position fen ") + c.fen + "\ngo depth " + std::to_string(c.depth) + "\n");
+        EXPECT_EQ(Misjudged(c.fen, answer), "") << c.fen << "\n" << answer;
         const std::vector<std::string> lines = InfoDepthLines(answer);
         ASSERT_FALSE(lines.empty()) << c.fen << "\n" << answer;
         const Score last = ScoreOf(lines.back());
@@ -365,32 +363,70 @@ TEST_F(UciGui, FailedWindowsReportBounds) {
         if (ValueAfter(line, "depth") == 3) bounds.push_back(ScoreOf(line).bound);
     EXPECT_EQ(bounds, (std::vector<std::string>{"lowerbound", "lowerbound", ""})) << queen;
 
+    EXPECT_EQ(Misjudged(MateInTwo, queen), "") << queen;
+
+    const std::string emptyWindows =
+        "setoption name FirstAspirationWindow value 0\nsetoption name SecondAspirationWindow value 0\n";
     struct {
         const char* setup;
-        const char* position;
+        const char* fen;
         int depth;
     } cases[] = {
-        {"", "position fen 7k/8/6K1/8/8/8/8/6Q1 w - - 0 1", 4},
-        {"", "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 4},
-        {"setoption name FirstAspirationWindow value 0\nsetoption name SecondAspirationWindow value 0\n",
-         "position startpos", 4},
-        {"", "position fen 8/8/8/4k3/8/8/8/R3K3 w - - 0 1", 5},
+        {"", MateInTwo, 4},
+        {"", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 4},
+        {emptyWindows.c_str(), StartFen, 4},
+        {"", "8/8/8/4k3/8/8/8/R3K3 w - - 0 1", 5},
     };
     std::set<std::string> seen;
     for (const auto& c : cases) {
-        const std::string answer = Answer(std::string(c.setup) + c.position + "\ngo depth " + std::to_string(c.depth) + "\n");
+        const std::string answer =
+            Answer(std::string(c.setup) + "position fen " + c.fen + "\ngo depth " + std::to_string(c.depth) + "\n");
+        EXPECT_EQ(Misjudged(c.fen, answer), "") << c.fen << "\n" << answer;
         const std::vector<std::string> lines = InfoDepthLines(answer);
-        ASSERT_FALSE(lines.empty()) << c.position;
+        ASSERT_FALSE(lines.empty()) << c.fen;
         for (size_t i = 0; i < lines.size(); i++) {
             const bool lastOfDepth =
                 i + 1 == lines.size() || ValueAfter(lines[i + 1], "depth") != ValueAfter(lines[i], "depth");
             const std::string bound = ScoreOf(lines[i]).bound;
-            EXPECT_EQ(bound.empty(), lastOfDepth) << c.position << "\n" << answer;
+            EXPECT_EQ(bound.empty(), lastOfDepth) << c.fen << "\n" << answer;
             seen.insert(bound);
         }
         EXPECT_EQ(ValueAfter(lines.back(), "depth"), c.depth);
     }
     EXPECT_EQ(seen, (std::set<std::string>{"", "lowerbound", "upperbound"}));
+    Quit();
+}
+
+// 5. Every pv is a line of legal moves from the position searched, and the
+// last one starts with the bestmove. A mating line ends with the mate: the
+// mated side has no move to show.
+TEST_F(UciGui, PrincipalVariationsAreLegal) {
+    struct {
+        const char* fen;
+        const char* go;
+    } cases[] = {
+        {MateInOne, "go depth 4"},
+        {MateInTwo, "go depth 5"},
+        {"2k5/8/2K5/8/8/8/8/7R b - - 0 1", "go depth 6"},
+        {"7r/8/8/8/8/1k6/8/K7 w - - 0 1", "go depth 5"},
+        {StartFen, "go depth 5"},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "go depth 4"},
+        {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", "go depth 4"},
+        {"rnbqkbnr/pp3ppp/4p3/2ppP3/3P4/8/PPP2PPP/RNBQKBNR w KQkq c6 0 4", "go depth 4"},
+        {"8/P6k/8/8/8/8/6pK/8 w - - 0 1", "go depth 6"},
+        {"1K1k4/1P6/8/8/8/8/r7/2R5 w - - 0 1", "go depth 6"},
+        {StartFen, "go depth 4 searchmoves g2g4"},
+        {Checkmated, "go depth 2"},
+    };
+    for (const auto& c : cases) {
+        const std::string answer = Answer(std::string("position fen ") + c.fen + "\n" + c.go + "\n");
+        ASSERT_NE(answer, "") << c.fen;
+        EXPECT_EQ(Misjudged(c.fen, answer), "") << c.fen << "\n" << answer;
+    }
+    const std::string mate = Answer(std::string("position fen ") + MateInOne + "\ngo depth 3\n");
+    ASSERT_FALSE(InfoDepthLines(mate).empty());
+    EXPECT_EQ(PvOf(InfoDepthLines(mate).back()), std::vector<std::string>{"a1a8"}) << mate;
+    EXPECT_EQ(MateDistance(FenAfter(MateInOne, "a1a8"), 0), 0) << "a1a8 mates";
     Quit();
 }
 
