@@ -36,8 +36,7 @@ std::vector<std::string> Lines(const std::string& text) {
 
 bool Begins(const std::string& line, const std::string& prefix) { return line.rfind(prefix, 0) == 0; }
 
-// The words of a line after the given word, up to the next word that is not
-// a move ("pv" is last in an info line).
+// The moves after "pv" in an info line (the pv is its last field).
 std::vector<std::string> PvOf(const std::string& line) {
     std::istringstream in(line);
     std::vector<std::string> moves;
@@ -234,6 +233,7 @@ TEST_F(UciGui, GoReadsItsWordsInAnyOrder) {
     } cases[] = {
         {"position startpos", StartFen, "go movestogo 30 wtime 3000 btime 3000", false, {}, 0, 0},
         {"position startpos", StartFen, "go winc 100 binc 100 wtime 3000 btime 3000", false, {}, 0, 0},
+        {"position startpos", StartFen, "go binc 50 btime 3000 wtime 3000", false, {}, 0, 0},
         {"position startpos moves e2e4", AfterE4, "go binc 50 btime 3000 wtime 100000000", false, {}, 0, 0},
         {"position startpos", StartFen, "go wtime 3000 btime 9 winc 100000000 binc 9 movestogo 1", false, {}, 0, 0},
         {"position startpos", StartFen, "go nodes 3000 depth 99", false, {}, 0, 3000},
