@@ -11,15 +11,15 @@
 #include "uci.h"
 
 int Searching = 0;
-int SearchMode = SearchNone;
-int64_t SearchLimit = 0;
+SearchLimitSet SearchLimits = {};
+int StopCommanded = 0;
+int MateLimitReached = 0;
 int64_t SearchStart = 0;
 int PollCounter = 0;
 int InputIsPipe = 0;
 
-// Scores beyond MateShown are shown as mates; an iteration scoring MateFound
-// or more has found a mate at the root or next to it and ends the search.
-constexpr int MateShown = 30000;
+// An iteration scoring MateFound or more has found a mate at the root or next
+// to it and ends the search.
 constexpr int MateFound = 32765;
 constexpr int DepthCap = 200;
 // A pawn stepping onto its seventh rank is searched this much deeper.
@@ -39,6 +39,12 @@ void DetectConsoleInput() { InputIsPipe = PlatformDetectInput(); }
 
 int64_t SearchClock() { return PlatformMilliseconds(); }
 
+int MateMoves(int score) {
+    // The mated side scores ply - MateValue at the ply where it has no move;
+    // the root is ply 1, so a mate in N moves is found at ply 2N.
+    return score > 0 ? (MateValue - score + 1) / 2 : -(MateValue + score) / 2;
+}
+
 int InputAvailable() {
     // Several commands can arrive in one write: those already in our buffer
     // count, or the pipe would look empty while "stop" waits behind "isready".
@@ -46,32 +52,44 @@ int InputAvailable() {
     return PlatformInputWaiting();
 }
 
+// One UCI line read while a search is on, marked as such in the log and run
+// by the command handler, which answers or parks it.
+static void TakeSearchCommand(Position* position) {
+    char line[LineCapacity + 1];
+    if (ReadLine(line) < 0) {
+        // Nobody can send "stop" or "quit" any more: end as "quit" does.
+        Searching = 0;
+        StopCommanded = 1;
+        KeepRunning = 0;
+        return;
+    }
+    LogOnly(">>%s(interrupted)\n", line);
+    HandleUciCommand(position, line);
+}
+
+void AwaitStop(Position* position) {
+    // The iterations may have cleared the flag (the depth cap, no legal
+    // move); the commands must still meet a search that is on.
+    Searching = 1;
+    while (Searching) TakeSearchCommand(position);
+}
+
 void PollInput(Position* position) {
     // A stopped search may still enter nodes while it unwinds (a re-search,
     // a node in check); a command read then would run under them.
     if (!Searching) return;
-    if (InterfaceMode == ModeUci && InputAvailable()) {
-        char line[LineCapacity + 1];
-        if (ReadLine(line) < 0) {
-            // Nobody can send "stop" or "quit" any more: end as "quit" does.
-            Searching = 0;
-            KeepRunning = 0;
-        } else {
-            LogOnly(">>%s(interrupted)\n", line);
-            HandleUciCommand(position, line);
-        }
-    }
+    if (InterfaceMode == ModeUci && InputAvailable()) TakeSearchCommand(position);
     if (InterfaceMode == ModeConsole) {
         if (PlatformKeyPressed()) {
             PlatformReadKey();
             Searching = 0;
-        } else if (InputIsPipe && SearchMode == SearchInfinite && InputAvailable()) {
+        } else if (InputIsPipe && SearchUnlimited() && InputAvailable()) {
             // No key can be pressed on a pipe: the next line, or the end of
             // the input, ends an analysis. The line is left for the command loop.
             Searching = 0;
         }
     }
-    if (SearchMode == SearchMovetime && SearchClock() - SearchStart >= SearchLimit) Searching = 0;
+    if (SearchLimits.hasTime && SearchClock() - SearchStart >= SearchLimits.time) Searching = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -164,7 +182,7 @@ int Quiescence(Position* p, int alpha, int beta) {
     // 3. Stopped.
     if (!Searching) return 0;
     // 4. Node limit: the node still finishes, as a stopped one.
-    if (SearchMode == SearchNodes && p->nodes >= SearchLimit) Searching = 0;
+    if (SearchLimits.hasNodes && p->nodes >= SearchLimits.nodes) Searching = 0;
     // 5. Draws by rule.
     if (DrawnByRule(p)) return 0;
     // 6. Table: any stored depth answers here.
@@ -257,7 +275,7 @@ int AlphaBeta(Position* p, int alpha, int beta, int depth) {
     // 1-2. Count the node; poll now and then.
     CountNode(p);
     // 3. Node limit.
-    if (SearchMode == SearchNodes && p->nodes >= SearchLimit) {
+    if (SearchLimits.hasNodes && p->nodes >= SearchLimits.nodes) {
         Searching = 0;
         return 0;
     }
@@ -429,16 +447,75 @@ static void ReportNewBest(const Position* p, const Move* line, int walkLength, i
         PrintOut(" -> #%d\n", walkLength / 2);
 }
 
-static void ReportIteration(const Position* p, int depth, int best, int walkLength) {
+// How many moves of line[1..length] a GUI may be shown: those before the
+// first that is not legal where it stands (not generated there, a king
+// capture, or leaving the mover's king attacked). The walk plays whatever the
+// table holds under each key, a mated side's "best" move among them, and the
+// console shows it so; a GUI checks. Everything the moves touch is put back:
+// the search that follows must not see that a report was made.
+static int LegalLineLength(Position* p, const Move* line, int length) {
+    const int savedPly = p->ply;
+    int32_t savedLastTo[PlyCapacity];
+    std::memcpy(savedLastTo, p->lastTo, sizeof savedLastTo);
+    HashKey* const history = p->keyHistory + 2 * (p->moveNumber - 1);  // where DoMove writes
+    HashKey savedHistory[PlyCapacity + 2];
+    std::memcpy(savedHistory, history, sizeof savedHistory);
+    MoveBackup backups[PlyCapacity];
+    int legal = 0;
+    while (legal < length && legal + 1 < PlyCapacity) {
+        const Move m = line[legal + 1];
+        Move moves[MaxMoves];
+        const int count = GenerateN(p, moves, GenerateAP(p, moves, 0));
+        bool generated = false;
+        for (int i = 0; i < count && !generated; i++) generated = moves[i] == m;
+        if (!generated || MoveCaptured(m) == King) break;
+        p->ply = legal + 1;
+        DoMove(p, m, &backups[legal]);
+        if (IsAttacked(p, p->kingSquare[p->sideToMove])) {
+            UndoMove(p, &backups[legal]);
+            break;
+        }
+        FlipSide(p);
+        legal++;
+    }
+    for (int k = legal - 1; k >= 0; k--) {
+        FlipSide(p);
+        UndoMove(p, &backups[k]);
+    }
+    p->ply = savedPly;
+    std::memcpy(p->lastTo, savedLastTo, sizeof savedLastTo);
+    std::memcpy(history, savedHistory, sizeof savedHistory);
+    return legal;
+}
+
+// The score as a GUI reads it: a mate in moves, and the bound that a score
+// outside the window it was searched with is.
+static void UciScore(int score, int alpha, int beta, char* text, size_t size) {
+    const char* bound = score >= beta ? " lowerbound" : score <= alpha ? " upperbound" : "";
+    if (std::abs(score) > MateShown)
+        std::snprintf(text, size, "mate %d%s", MateMoves(score), bound);
+    else
+        std::snprintf(text, size, "cp %d%s", score, bound);
+}
+
+static void ReportIteration(Position* p, int alpha, int beta, int depth, int best, int walkLength) {
     if (InterfaceMode == ModeUci) {
+        // The line starts with the move this report stands for, and goes on
+        // as far as it is legal.
+        const Move alone[2] = {0, p->bestMove};
+        const bool ownLine = p->pvLength >= 1 && p->pv[1] == p->bestMove;
+        const Move* line = ownLine ? p->pv : alone;
+        const int shown = LegalLineLength(p, line, ownLine ? p->pvLength : p->bestMove ? 1 : 0);
+        char score[40];
+        UciScore(best, alpha, beta, score, sizeof score);
         char text[LineCapacity];
         int length = std::snprintf(text, sizeof text,
-                                   "info depth %d seldepth %d score cp %d time %lld nodes %lld nps %lld pv ",
-                                   depth, p->selDepth, best, (long long)(SearchClock() - SearchStart),
+                                   "info depth %d seldepth %d score %s time %lld nodes %lld nps %lld pv ",
+                                   depth, p->selDepth, score, (long long)(SearchClock() - SearchStart),
                                    (long long)p->nodes, (long long)NodesPerSecond(p));
-        for (int k = 1; k <= p->pvLength; k++) {
+        for (int k = 1; k <= shown; k++) {
             char move[8];
-            MoveToUci(p->pv[k], move);
+            MoveToUci(line[k], move);
             length += std::snprintf(text + length, sizeof text - size_t(length), "%s ", move);
         }
         PrintOut("%s\n", text);
@@ -465,7 +542,8 @@ static int StoppedIteration() {
 }
 
 int SearchRoot(Position* p, int alpha, int beta, int depth) {
-    (void)alpha;  // every root move is searched with the window from best to beta
+    // Every root move is searched with the window from best to beta; alpha
+    // only tells the report whether the score fell below the window.
     // 1. The line: line[1] the root move, then what the table gives back.
     Move line[PlyCapacity] = {};
     MoveBackup backups[PlyCapacity];  // [0] the root move, [n] the walk's moves
@@ -542,7 +620,7 @@ int SearchRoot(Position* p, int alpha, int beta, int depth) {
     }
     if (p->rootMoveCount == 0) best = p->ply - MateValue;
     // 7.
-    ReportIteration(p, depth, best, walkLength);
+    ReportIteration(p, alpha, beta, depth, best, walkLength);
     return best;
 }
 
@@ -551,7 +629,7 @@ void IterativeDeepening(Position* p) {
     const int second = EngineOptions.secondAspirationWindow;
     int alpha = -MateValue, beta = MateValue;
     for (int depth = 1;; depth++) {
-        if (SearchMode == SearchDepth && depth > SearchLimit) return;
+        if (SearchLimits.hasDepth && depth > SearchLimits.depth) return;
         if (InterfaceMode == ModeConsole) {
             PrintOut("          +-------------------------+  \n");
             PrintOut("+=========| SEARCHING WITH DEPTH %2.2d |=========+\n", depth);
@@ -582,9 +660,13 @@ void IterativeDeepening(Position* p) {
         }
         alpha = score - first;
         beta = score + first;
+        // "go mate N": a mate for the side to move in N moves or fewer.
+        if (SearchLimits.hasMate && score > MateShown && MateMoves(score) <= SearchLimits.mate)
+            MateLimitReached = 1;
         if (std::abs(score) >= MateFound) {
             p->gameStatus = score > 0 ? StatusWhiteMated : StatusBlackMated;
             return;
         }
+        if (MateLimitReached) return;
     }
 }

@@ -7,26 +7,47 @@
 // ---------------------------------------------------------------------------
 // Search control
 
-enum SearchModes : int {
-    SearchNone = 0, SearchInfinite = 1, SearchDepth = 2, SearchMovetime = 3, SearchNodes = 4
+// What may end the search besides a command, as go read it. Each limit counts
+// only when its flag is set, and the first one reached ends the search.
+struct SearchLimitSet {
+    bool infinite;  // "go infinite": the answer waits for "stop", whatever ends the search
+    bool hasDepth, hasNodes, hasTime, hasMate;
+    int64_t depth;  // plies: no iteration deeper than this starts
+    int64_t nodes;  // node entries
+    int64_t time;   // milliseconds after SearchStart
+    int64_t mate;   // moves: an iteration that finds a mate this near or nearer
 };
 
-extern int Searching;        // 1 while a search may go on
-extern int SearchMode;       // SearchModes
-extern int64_t SearchLimit;  // plies, milliseconds or nodes
-extern int64_t SearchStart;  // clock reading in milliseconds at the start
-extern int PollCounter;      // node entries since the last poll
-extern int InputIsPipe;      // standard input is not a console
+extern int Searching;                // 1 while a search may go on
+extern SearchLimitSet SearchLimits;
+extern int StopCommanded;            // a command, or the end of input, ended this search
+extern int MateLimitReached;         // an iteration found the mate that "go mate" asked for
+extern int64_t SearchStart;          // clock reading in milliseconds at the start
+extern int PollCounter;              // node entries since the last poll
+extern int InputIsPipe;              // standard input is not a console
+
+// No limit at all: only a command (in the console a key press) ends the search.
+inline bool SearchUnlimited() {
+    return !SearchLimits.hasDepth && !SearchLimits.hasNodes && !SearchLimits.hasTime && !SearchLimits.hasMate;
+}
 
 // Decides once whether standard input is a console or a pipe.
 void DetectConsoleInput();
 // Nonzero when a line is waiting to be read (UCI mode).
 int InputAvailable();
 // Called every 10002nd node entry: reads a waiting UCI line, a key press in
-// console mode, and tests the move time.
+// console mode, and tests the time limit.
 void PollInput(Position* position);
+// The wait of a UCI search that must not answer yet: reads, logs and runs
+// lines as the poll does until one of them (or the end of input) stops it.
+void AwaitStop(Position* position);
 // Milliseconds since start-up (the search clock).
 int64_t SearchClock();
+// Scores of a greater magnitude are mates.
+constexpr int MateShown = 30000;
+// The moves to the mate that such a score stands for: N when the side to
+// move mates in N, -N when it is mated in N, 0 when it is mated already.
+int MateMoves(int score);
 
 // ---------------------------------------------------------------------------
 // Transposition table: one directly indexed block of 16-byte entries.

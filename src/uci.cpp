@@ -104,6 +104,7 @@ void HandleUciCommand(Position* position, const char* text) {
     }
     if (std::strcmp(line, "stop") == 0) {
         Searching = 0;
+        StopCommanded = 1;
         return;
     }
     // "quit", "go" and "position" never run under a search: they stop it and
@@ -111,6 +112,7 @@ void HandleUciCommand(Position* position, const char* text) {
     if (std::strcmp(line, "quit") == 0) {
         if (Searching) {
             Searching = 0;
+            StopCommanded = 1;
             std::strcpy(PendingCommand, line);
         } else {
             KeepRunning = 0;
@@ -121,19 +123,21 @@ void HandleUciCommand(Position* position, const char* text) {
         SetOption(line + std::strlen("setoption name "));
         return;
     }
-    if (StartsWith(line, "go ")) {
+    if (StartsWith(line, "go ") || std::strcmp(line, "go") == 0) {
         if (Searching) {
             Searching = 0;
+            StopCommanded = 1;
             std::strcpy(PendingCommand, line);
             return;
         }
-        HandleGo(position, line + 3);
+        HandleGo(position, line[2] ? line + 3 : "");
         std::fflush(stdout);
         return;
     }
     if (StartsWith(line, "position ")) {
         if (Searching) {
             Searching = 0;
+            StopCommanded = 1;
             std::strcpy(PendingCommand, line);
             return;
         }
@@ -144,17 +148,99 @@ void HandleUciCommand(Position* position, const char* text) {
 // ---------------------------------------------------------------------------
 // go
 
-// The clock of the side to move, "wtime" or "btime", named anywhere in the
-// arguments; returns 0 when it is not given.
-static int FindOwnClock(const Position* p, const char* arguments, int64_t* clock) {
-    const char* word = p->sideToMove == White ? "wtime " : "btime ";
-    for (const char* at = arguments; (at = std::strstr(at, word)) != nullptr; at++) {
-        if (at == arguments || at[-1] == ' ') {
-            *clock = ReadDecimal(at + std::strlen(word), INT64_MIN, INT64_MAX);
-            return 1;
-        }
+// The arguments of go are words between blanks. Those listed below are read
+// wherever they stand; any other word is passed over. A word that needs a
+// value takes the next word as its value, unless that is one of the listed
+// words itself.
+struct GoWord {
+    const char* text;
+    size_t length;  // 0: no word left
+};
+
+static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+static GoWord NextWord(const char** at) {
+    while (IsBlank(**at)) (*at)++;
+    GoWord word = {*at, 0};
+    while ((*at)[word.length] && !IsBlank((*at)[word.length])) word.length++;
+    *at += word.length;
+    return word;
+}
+
+static bool WordIs(GoWord word, const char* text) {
+    return word.length == std::strlen(text) && std::strncmp(word.text, text, word.length) == 0;
+}
+
+static const char* const GoKeywords[] = {"searchmoves", "ponder", "wtime",    "btime",   "winc",
+                                         "binc",        "movestogo", "depth", "nodes",   "mate",
+                                         "movetime",    "infinite"};
+
+static bool IsGoKeyword(GoWord word) {
+    for (const char* keyword : GoKeywords)
+        if (WordIs(word, keyword)) return true;
+    return false;
+}
+
+// The value after a keyword, read like atoi (0 when no digit follows).
+static int64_t ReadGoValue(const char** at) {
+    const char* before = *at;
+    const GoWord word = NextWord(at);
+    if (word.length == 0 || IsGoKeyword(word)) {
+        *at = before;  // a missing value: the keyword after it still counts
+        return 0;
     }
-    return 0;
+    return ReadDecimal(word.text, INT64_MIN, INT64_MAX);
+}
+
+// Fills SearchLimits from the arguments. Increments and movestogo are read
+// past: the time for a move is a fortieth of the clock whatever they say.
+static void ReadGoLimits(const Position* p, const char* arguments) {
+    SearchLimits = {};
+    bool clockGiven[2] = {false, false};
+    int64_t clock[2] = {0, 0};
+    bool movetimeGiven = false;
+    int64_t movetime = 0;
+    const char* at = arguments;
+    for (GoWord word; (word = NextWord(&at)).length > 0;) {
+        if (WordIs(word, "infinite")) {
+            SearchLimits.infinite = true;
+        } else if (WordIs(word, "depth")) {
+            SearchLimits.hasDepth = true;
+            SearchLimits.depth = ReadGoValue(&at);
+        } else if (WordIs(word, "nodes")) {
+            SearchLimits.hasNodes = true;
+            SearchLimits.nodes = ReadGoValue(&at);
+        } else if (WordIs(word, "mate")) {
+            SearchLimits.hasMate = true;
+            SearchLimits.mate = ReadGoValue(&at);
+        } else if (WordIs(word, "movetime")) {
+            movetimeGiven = true;
+            movetime = ReadGoValue(&at);
+        } else if (WordIs(word, "wtime") || WordIs(word, "btime")) {
+            const int side = WordIs(word, "wtime") ? White : Black;
+            clockGiven[side] = true;
+            clock[side] = ReadGoValue(&at);
+        } else if (WordIs(word, "winc") || WordIs(word, "binc") || WordIs(word, "movestogo")) {
+            ReadGoValue(&at);
+        } else if (WordIs(word, "searchmoves")) {
+            // The moves are matched with the root moves once they are listed.
+            const char* before = at;
+            for (GoWord move; (move = NextWord(&at)).length > 0 && !IsGoKeyword(move);) before = at;
+            at = before;
+        }
+        // "ponder" and unknown words: nothing. No Ponder option is announced,
+        // so a pondering search is searched as any other.
+    }
+    if (movetimeGiven || clockGiven[White] || clockGiven[Black]) {
+        // The engine's own clock; the other one when only that is given.
+        const int side = clockGiven[p->sideToMove] ? p->sideToMove : !p->sideToMove;
+        const int64_t share = clock[side] / MovesPerClock;
+        SearchLimits.hasTime = true;
+        if (!clockGiven[White] && !clockGiven[Black])
+            SearchLimits.time = movetime;
+        else
+            SearchLimits.time = (movetimeGiven && movetime < share) ? movetime : share;
+    }
 }
 
 // A root move the side to move may play: pseudo-legal, no king capture, and
@@ -171,34 +257,35 @@ static int IsLegalRootMove(Position* p, Move move) {
     return legal;
 }
 
-void HandleGo(Position* p, const char* arguments) {
-    // 1-2. The keywords, each tested where the previous match left off; the
-    // last that matches sets the mode.
-    SearchMode = SearchNone;
-    int mode = SearchNone;
-    constexpr int ClockMode = 5;
+// With "searchmoves", the root list keeps only the moves named there that
+// the side may play; when none of them is one, it keeps every move.
+static void KeepSearchMoves(Position* p, const char* arguments) {
     const char* at = arguments;
-    if (StartsWith(at, "infinite")) mode = SearchInfinite;
-    if (StartsWith(at, "depth ")) mode = SearchDepth, at += 6;
-    if (StartsWith(at, "nodes ")) mode = SearchNodes, at += 6;
-    if (StartsWith(at, "movetime ")) mode = SearchMovetime, at += 9;
-    if (at[0] && StartsWith(at + 1, "time ")) mode = ClockMode, at += 6;
-    // 3. Nothing known: no search and no answer.
-    if (mode == SearchNone) {
-        Searching = 0;
-        return;
+    GoWord word;
+    while ((word = NextWord(&at)).length > 0 && !WordIs(word, "searchmoves")) {
     }
-    // 4. The limit.
-    int64_t limit = ReadDecimal(at, INT64_MIN, INT64_MAX);
-    if (mode == ClockMode) {
-        // The engine's own clock; the first clock named when its own is not.
-        FindOwnClock(p, arguments, &limit);
-        SearchMode = SearchMovetime;
-        SearchLimit = limit / MovesPerClock;
-    } else {
-        SearchMode = mode;
-        SearchLimit = limit;
+    if (word.length == 0) return;
+    Move kept[MaxMoves];
+    int count = 0;
+    for (GoWord move; (move = NextWord(&at)).length > 0 && !IsGoKeyword(move);) {
+        for (int i = 0; i < p->rootMoveCount; i++) {
+            char text[8];
+            MoveToUci(p->rootMoves[i], text);
+            if (!WordIs(move, text) || !IsLegalRootMove(p, p->rootMoves[i])) continue;
+            bool twice = false;
+            for (int k = 0; k < count; k++) twice = twice || kept[k] == p->rootMoves[i];
+            if (!twice) kept[count++] = p->rootMoves[i];
+        }
     }
+    if (count == 0) return;
+    std::memcpy(p->rootMoves, kept, sizeof(Move) * size_t(count));
+    p->rootMoveCount = count;
+}
+
+void HandleGo(Position* p, const char* arguments) {
+    // 1-4. The limits, in any order; with none at all the search runs until
+    // a command ends it.
+    ReadGoLimits(p, arguments);
     // 5-7. Start: clock, counters, the castling rights the evaluation
     // compares with, and the root moves.
     SearchStart = SearchClock();
@@ -207,9 +294,12 @@ void HandleGo(Position* p, const char* arguments) {
     p->gameStatus = StatusRunning;
     p->nodes = 0;
     Searching = 1;
+    StopCommanded = 0;
+    MateLimitReached = 0;
     p->rootAlreadymoved[0] = p->alreadymoved[0];
     p->rootAlreadymoved[1] = p->alreadymoved[1];
     p->rootMoveCount = GenerateN(p, p->rootMoves, GenerateAP(p, p->rootMoves, 0));
+    KeepSearchMoves(p, arguments);
 
     // What to play if no iteration completes: the first legal move, never a
     // move left from an earlier search.
@@ -226,8 +316,13 @@ void HandleGo(Position* p, const char* arguments) {
     if (InterfaceMode == ModeConsole) PlatformEndKeyWatch();
     if (!IsLegalRootMove(p, p->bestMove)) p->bestMove = fallback;
 
-    // 9. The answer.
+    // 9. The answer. An infinite search answers only when told to: when its
+    // iterations ended by themselves (a mate, the depth cap, no legal move),
+    // it waits for the command. So does a search with no limit but "mate"
+    // that has not found its mate.
     if (InterfaceMode == ModeUci) {
+        const bool limited = SearchLimits.hasDepth || SearchLimits.hasNodes || SearchLimits.hasTime;
+        if (!StopCommanded && (SearchLimits.infinite || (!limited && !MateLimitReached))) AwaitStop(p);
         char text[8] = "0000";
         if (p->bestMove) MoveToUci(p->bestMove, text);
         PrintOut("bestmove %s\n", text);

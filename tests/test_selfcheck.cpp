@@ -85,7 +85,7 @@ TEST(SelfCheckGame, HoldsAlongGameMovesAndTakeBacks) {
     int made = 0;
     for (; made < 40; made++) {
         Move legal[MaxMoves];
-        const int count = LegalMoves(&position, legal);
+        const int count = GenerateLegal(&position, legal);
         if (count == 0) break;
         ASSERT_TRUE(MakeGameMove(&position, legal[made % 3 == 0 ? 0 : count - 1]));
         ASSERT_TRUE(GameStateIsConsistent(&position, why, sizeof why)) << "after move " << made << ": " << why;

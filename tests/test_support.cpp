@@ -72,4 +72,18 @@ std::string CaptureOutput(const std::function<void()>& body) {
     return text;
 }
 
-int LegalMoves(Position* p, Move* legal) { return GenerateLegal(p, legal); }
+void WithInput(const std::string& text, const std::function<void()>& body) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    ASSERT_EQ(write(pipeEnds[1], text.data(), text.size()), ssize_t(text.size()));
+    close(pipeEnds[1]);
+    const int savedStdin = dup(0);
+    dup2(pipeEnds[0], 0);
+    close(pipeEnds[0]);
+    ResetLineReader();
+    body();
+    ResetLineReader();
+    dup2(savedStdin, 0);
+    close(savedStdin);
+}
+

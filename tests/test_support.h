@@ -19,7 +19,9 @@ void SetupFen(Position* position, const std::string& fen);
 // Runs the function and returns everything it printed through PrintOut.
 std::string CaptureOutput(const std::function<void()>& body);
 
-// All legal moves of the position in generation order.
-int LegalMoves(Position* position, Move* moves);
+// Runs the function with standard input reading the text and then its end,
+// as a GUI's pipe would deliver it; the line reader starts afresh before
+// and after.
+void WithInput(const std::string& text, const std::function<void()>& body);
 
 constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";

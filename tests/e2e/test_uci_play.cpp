@@ -249,8 +249,8 @@ TEST_F(UciPlay, HostileLinesLeaveTheEngineWorking) {
         "setoption name SecondAspirationWindow value 99999",
         "setoption name",
         "setoption name Clear Hash",
-        "go",
-        "go ponder",
+        "godepth 3",
+        "GO depth 3",
         "stop",
         "",
     };
