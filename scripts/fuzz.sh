@@ -72,14 +72,16 @@ if [ -z "$tried" ]; then
   tried="$(grep -o '^#[0-9]*' "$log" | tail -n 1 | tr -d '#')"
 fi
 ran="$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -n 1)"
+# The corpus as libFuzzer keeps it (inputs/size); the folder also keeps the
+# inputs of earlier runs that this one has superseded.
+kept="$(grep -o 'corp: [0-9]*/[0-9]*[bKMG]*' "$log" | tail -n 1 | sed 's/corp: //')"
 files="$(find "$corpus" -type f | wc -l)"
-bytes="$(find "$corpus" -type f -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')"
 
 if [ "$status" -ne 0 ]; then
-  echo "FAIL fuzz: libFuzzer exited with $status after ${tried:-?} inputs; corpus $files files, $bytes bytes"
+  echo "FAIL fuzz: libFuzzer exited with $status after ${tried:-?} inputs; corpus ${kept:-?} (inputs/size)"
   grep -E '^(==[0-9]+==ERROR|==== inconsistent|SUMMARY|.*runtime error)' "$log" | head -n 20 || true
   grep -o "Test unit written to .*" "$log" || true
   echo "whole report: $log"
   exit 1
 fi
-echo "fuzz: ${tried:-?} inputs tried in ${ran:-$seconds} s, corpus $files files ($bytes bytes), no findings"
+echo "fuzz: ${tried:-?} inputs tried in ${ran:-$seconds} s, corpus ${kept:-?} (inputs/size; $files files in $corpus), no findings"
