@@ -2,10 +2,11 @@
 // bitboards, key, material, counters, castling flags, key history) in step.
 #include <cassert>
 
-#include "engine.h"
-#include "moveparts.h"
+#include "bitboard.h"
 #include "output.h"
-#include "selfcheck.h"
+#include "rules.h"
+#include "types.h"
+#include "moveparts.h"
 
 void DoMove(Position* p, Move move, MoveBackup* backup) {
     const int s = p->sideToMove;

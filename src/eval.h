@@ -2,8 +2,7 @@
 // printers of the evaluation report.
 #pragma once
 
-#include "engine.h"
-#include "options.h"
+#include "types.h"
 
 extern int KingDangerScore[101];
 void BuildKingDangerTable();

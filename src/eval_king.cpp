@@ -1,6 +1,9 @@
 // eval_king.cpp - king safety: king-danger points per wing from the pawn
 // cover, mating patterns, their price through KingDangerScore, the king terms.
 #include "eval_work.h"
+#include "bitboard.h"
+#include "eval.h"
+#include "types.h"
 
 namespace {
 // King-danger points by the counts of the file scan.

@@ -1,6 +1,9 @@
 // eval_pawns.cpp - pawn structure: the file scan whose counts king safety and
 // the rooks read, and the per-pawn terms with the pawn table.
 #include "eval_work.h"
+#include "bitboard.h"
+#include "eval.h"
+#include "types.h"
 
 namespace {
 // Indexed by the pawn's relative rank (a pawn stands on 1 to 6).

@@ -1,6 +1,9 @@
 // eval_pieces.cpp - the terms of knights, bishops, rooks and queens, each
 // kind closing with the sum of its piece-square table.
 #include "eval_work.h"
+#include "bitboard.h"
+#include "eval.h"
+#include "types.h"
 
 namespace {
 constexpr int CagedBishopPenalty = -12;

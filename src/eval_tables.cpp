@@ -4,8 +4,8 @@
 #include <initializer_list>
 
 #include "eval.h"
-
-EngineOptionSet EngineOptions = DefaultEngineOptions();
+#include "options.h"
+#include "types.h"
 
 int KingDangerScore[101];
 

@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "eval.h"
+#include "types.h"
 
 enum Wing : int { Queenside = 0, Kingside = 1 };
 

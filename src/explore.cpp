@@ -5,9 +5,15 @@
 #include <cstring>
 
 #include "eval.h"
+#include "hash.h"
+#include "notation.h"
+#include "options.h"
 #include "output.h"
 #include "platform.h"
+#include "rules.h"
 #include "search.h"
+#include "tavi.h"
+#include "types.h"
 #include "uci.h"
 
 int Searching = 0;
@@ -52,33 +58,18 @@ int InputAvailable() {
     return PlatformInputWaiting();
 }
 
-// One UCI line read while a search is on, marked as such in the log and run
-// by the command handler, which answers or parks it.
-static void TakeSearchCommand(Position* position) {
-    char line[LineCapacity + 1];
-    if (ReadLine(line) < 0) {
-        // Nobody can send "stop" or "quit" any more: end as "quit" does.
-        Searching = 0;
-        StopCommanded = 1;
-        KeepRunning = 0;
-        return;
-    }
-    LogOnly(">>%s(interrupted)\n", line);
-    HandleUciCommand(position, line);
-}
-
 void AwaitStop(Position* position) {
     // The iterations may have cleared the flag (the depth cap, no legal
     // move); the commands must still meet a search that is on.
     Searching = 1;
-    while (Searching) TakeSearchCommand(position);
+    while (Searching) TakeUciCommandDuringSearch(position);
 }
 
 void PollInput(Position* position) {
     // A stopped search may still enter nodes while it unwinds (a re-search,
     // a node in check); a command read then would run under them.
     if (!Searching) return;
-    if (InterfaceMode == ModeUci && InputAvailable()) TakeSearchCommand(position);
+    if (InterfaceMode == ModeUci && InputAvailable()) TakeUciCommandDuringSearch(position);
     if (InterfaceMode == ModeConsole) {
         if (PlatformKeyPressed()) {
             PlatformReadKey();
@@ -177,15 +168,15 @@ static int IsSeventhRankPawnMove(const Position* p, Move m) {
 // Quiescence: captures and promotions, or every move when in check.
 
 int Quiescence(Position* p, int alpha, int beta) {
-    // 1-2. Count the node; poll now and then.
+    // 1. Count the node; poll now and then.
     CountNode(p);
-    // 3. Stopped.
+    // 2. Stopped.
     if (!Searching) return 0;
-    // 4. Node limit: the node still finishes, as a stopped one.
+    // 3. Node limit: the node still finishes, as a stopped one.
     if (SearchLimits.hasNodes && p->nodes >= SearchLimits.nodes) Searching = 0;
-    // 5. Draws by rule.
+    // 4. Draws by rule.
     if (DrawnByRule(p)) return 0;
-    // 6. Table: any stored depth answers here.
+    // 5. Table: any stored depth answers here.
     const HashKey nodeKey = p->hashKey ^ ZobristKeys.sideKey;
     Move hashMove = 0;
     HashProbe entry;
@@ -194,15 +185,15 @@ int Quiescence(Position* p, int alpha, int beta) {
         int answer;
         if (TableAnswers(&entry, alpha, beta, &answer)) return answer;
     }
-    // 7. Ply limit: the per-ply arrays end here.
+    // 6. Ply limit: the per-ply arrays end here.
     if (p->ply >= MaxSearchPly) {
         ReportError("explore", 178, "maximum depth reached!");
         PrintOut(InterfaceMode == ModeUci ? " %lld \n" : " %lld ", (long long)p->nodes);
         return beta;
     }
-    // 8. Expand.
+    // 7. Expand.
     EnterNode(p);
-    // 9-12. In check every move and no stand-pat; otherwise stand pat on
+    // 8. In check every move and no stand-pat; otherwise stand pat on
     // the evaluation and try the forcing moves only.
     Move moves[MaxMoves];
     int count;
@@ -222,9 +213,9 @@ int Quiescence(Position* p, int alpha, int beta) {
         if (standPat > alpha) alpha = standPat;
         count = GenerateAP(p, moves, 0);
     }
-    // 13-14. Order.
+    // 9. Order.
     OrderMoves(p, moves, count, hashMove);
-    // 15. The moves.
+    // 10. The moves.
     int bound = BoundUpper;
     Move best = 0;
     bool storeAllowed = true;
@@ -261,7 +252,7 @@ int Quiescence(Position* p, int alpha, int beta) {
             p->killer1[p->ply] = m;
         }
     }
-    // 17-18. Store and return.
+    // 11. Store and return.
     if (storeAllowed && Searching) StoreHash(nodeKey, bound, alpha, bound == BoundExact ? best : 0, 0);
     LeaveNode(p);
     return alpha;
@@ -272,18 +263,18 @@ int Quiescence(Position* p, int alpha, int beta) {
 // extension.
 
 int AlphaBeta(Position* p, int alpha, int beta, int depth) {
-    // 1-2. Count the node; poll now and then.
+    // 1. Count the node; poll now and then.
     CountNode(p);
-    // 3. Node limit.
+    // 2. Node limit.
     if (SearchLimits.hasNodes && p->nodes >= SearchLimits.nodes) {
         Searching = 0;
         return 0;
     }
-    // 4. Stopped.
+    // 3. Stopped.
     if (!Searching) return 0;
-    // 5-7. Draws by rule.
+    // 4. Draws by rule.
     if (DrawnByRule(p)) return 0;
-    // 8. Table: a deep enough entry answers; any matching entry gives its move.
+    // 5. Table: a deep enough entry answers; any matching entry gives its move.
     const HashKey nodeKey = p->hashKey ^ ZobristKeys.sideKey;
     Move hashMove = 0;
     HashProbe entry;
@@ -296,15 +287,15 @@ int AlphaBeta(Position* p, int alpha, int beta, int depth) {
     // too, where the quiescence search's own limit takes over, so no per-ply
     // array is ever indexed past its end.
     if (depth == 0 || p->ply >= MaxSearchPly) return Quiescence(p, alpha, beta);
-    // 9. Expand.
+    // 6. Expand.
     EnterNode(p);
-    // 10. Every pseudo-legal move, forcing moves first.
+    // 7. Every pseudo-legal move, forcing moves first.
     Move moves[MaxMoves];
     const int count = GenerateN(p, moves, GenerateAP(p, moves, 0));
     int legalCount = count;
-    // 11-12. Order.
+    // 8. Order.
     OrderMoves(p, moves, count, hashMove);
-    // 13. The moves.
+    // 9. The moves.
     int bound = BoundUpper;
     Move best = 0;
     bool storeAllowed = true;
@@ -354,9 +345,9 @@ int AlphaBeta(Position* p, int alpha, int beta, int depth) {
             }
         }
     }
-    // 14. Stalemate: moves, none legal, not in check.
+    // 10. Stalemate: moves, none legal, not in check.
     if (count > 0 && legalCount == 0 && !IsAttacked(p, p->kingSquare[p->sideToMove])) alpha = 0;
-    // 15-16. Store and return.
+    // 11. Store and return.
     if (storeAllowed) StoreHash(nodeKey, bound, alpha, bound == BoundExact ? best : 0, effDepth);
     LeaveNode(p);
     return alpha;
@@ -431,7 +422,7 @@ static void ReportNewBest(const Position* p, const Move* line, int walkLength, i
     if (InterfaceMode != ModeConsole) return;
     // A mating line ends with the mating move, marked; the mated side's
     // last entry is not shown.
-    const bool mate = std::abs(score) > MateShown && walkLength >= 2;
+    const bool mate = std::abs(score) > MateBound && walkLength >= 2;
     const int shown = mate ? walkLength - 1 : walkLength;
     const bool whiteRoot = p->sideToMove == White;
     PrintOut("->");
@@ -441,7 +432,7 @@ static void ReportNewBest(const Position* p, const Move* line, int walkLength, i
         PrintOut(whiteMove ? "  %d." : "  %d...", number);
         TAVIPrintMove(mate && k == shown ? line[k] | MateMark : line[k]);
     }
-    if (!mate && std::abs(score) < MateShown)
+    if (!mate && std::abs(score) < MateBound)
         PrintOut(" -> %+.2f\n", WhitePawns(p, score));
     else
         PrintOut(" -> #%d\n", walkLength / 2);
@@ -492,7 +483,7 @@ static int LegalLineLength(Position* p, const Move* line, int length) {
 // outside the window it was searched with is.
 static void UciScore(int score, int alpha, int beta, char* text, size_t size) {
     const char* bound = score >= beta ? " lowerbound" : score <= alpha ? " upperbound" : "";
-    if (std::abs(score) > MateShown)
+    if (std::abs(score) > MateBound)
         std::snprintf(text, size, "mate %d%s", MateMoves(score), bound);
     else
         std::snprintf(text, size, "cp %d%s", score, bound);
@@ -526,7 +517,7 @@ static void ReportIteration(Position* p, int alpha, int beta, int depth, int bes
         "\n+-------------------+--------------+--------------+---------------------+\n";
     PrintOut("\n\nDepth %d completed, all other moves are inferior.", depth);
     PrintOut("%s", rule);
-    if (std::abs(best) <= MateShown)
+    if (std::abs(best) <= MateBound)
         PrintOut("  Nodes: %-10lld | NPS: %-7lld | Score: %+.2f | Best move: ", (long long)p->nodes,
                  (long long)NodesPerSecond(p), WhitePawns(p, best));
     else
@@ -550,7 +541,7 @@ int SearchRoot(Position* p, int alpha, int beta, int depth) {
     p->ply = 1;
     // 2. Last iteration's scores order this one.
     SortByScore(p->rootMoves, p->rootScores, p->rootMoveCount);
-    // 3.
+    // 3. Nothing found yet.
     int best = -MateValue;
     Move candidate = 0;
     int legalCount = p->rootMoveCount;
@@ -565,7 +556,7 @@ int SearchRoot(Position* p, int alpha, int beta, int depth) {
             score = MateValue - p->ply;
             walkLength = 1;
         } else {
-            // 4.2-4.4. An exact entry deep enough is the move's score;
+            // 4.2. An exact entry deep enough is the move's score;
             // otherwise the move is tested and searched.
             DoMove(p, m, &backups[0]);
             FlipSide(p);
@@ -587,17 +578,17 @@ int SearchRoot(Position* p, int alpha, int beta, int depth) {
                     score = -AlphaBeta(p, -beta, -best, depth - 1);
                 }
             }
-            // 4.5. Not better.
+            // 4.3. Not better.
             if (score <= best) {
                 UndoMove(p, &backups[0]);
                 if (!Searching) return StoppedIteration();
                 p->rootScores[i] = score;
                 continue;
             }
-            // 4.6. Better: read its line; this takes the root move back.
+            // 4.4. Better: read its line; this takes the root move back.
             walkLength = WalkPrincipalVariation(p, line, backups, &score);
         }
-        // 4.7-4.9.
+        // 4.5. Keep the score, report the new best, remember it.
         p->rootScores[i] = score;
         if (!Searching) return StoppedIteration();
         ReportNewBest(p, line, walkLength, score, i, depth);
@@ -619,7 +610,7 @@ int SearchRoot(Position* p, int alpha, int beta, int depth) {
         return 0;
     }
     if (p->rootMoveCount == 0) best = p->ply - MateValue;
-    // 7.
+    // 7. Report the iteration.
     ReportIteration(p, alpha, beta, depth, best, walkLength);
     return best;
 }
@@ -661,7 +652,7 @@ void IterativeDeepening(Position* p) {
         alpha = score - first;
         beta = score + first;
         // "go mate N": a mate for the side to move in N moves or fewer.
-        if (SearchLimits.hasMate && score > MateShown && MateMoves(score) <= SearchLimits.mate)
+        if (SearchLimits.hasMate && score > MateBound && MateMoves(score) <= SearchLimits.mate)
             MateLimitReached = 1;
         if (std::abs(score) >= MateFound) {
             p->gameStatus = score > 0 ? StatusWhiteMated : StatusBlackMated;
@@ -669,4 +660,57 @@ void IterativeDeepening(Position* p) {
         }
         if (MateLimitReached) return;
     }
+}
+
+// ---------------------------------------------------------------------------
+// A whole search
+
+// A root move the side to move may play: pseudo-legal, no king capture, and
+// not leaving its own king attacked.
+static int IsLegalRootMove(Position* p, Move move) {
+    if (!move || MoveCaptured(move) == King) return 0;
+    bool listed = false;
+    for (int i = 0; i < p->rootMoveCount && !listed; i++) listed = p->rootMoves[i] == move;
+    if (!listed) return 0;
+    MoveBackup backup;
+    DoMove(p, move, &backup);
+    const int legal = !IsAttacked(p, p->kingSquare[p->sideToMove]);
+    UndoMove(p, &backup);
+    return legal;
+}
+
+void RunSearch(Position* p, const Move* only, int onlyCount) {
+    // Start: clock, counters, the castling rights the evaluation compares
+    // with, and the root moves.
+    SearchStart = SearchClock();
+    // Only this search's findings may end a console game, never a status
+    // left by an earlier search or set-up.
+    p->gameStatus = StatusRunning;
+    p->nodes = 0;
+    Searching = 1;
+    StopCommanded = 0;
+    MateLimitReached = 0;
+    p->rootAlreadymoved[0] = p->alreadymoved[0];
+    p->rootAlreadymoved[1] = p->alreadymoved[1];
+    if (onlyCount > 0) {
+        std::memcpy(p->rootMoves, only, sizeof(Move) * size_t(onlyCount));
+        p->rootMoveCount = onlyCount;
+    } else {
+        p->rootMoveCount = GenerateN(p, p->rootMoves, GenerateAP(p, p->rootMoves, 0));
+    }
+
+    // What to play if no iteration completes: the first legal move, never a
+    // move left from an earlier search.
+    Move fallback = 0;
+    for (int i = 0; i < p->rootMoveCount && !fallback; i++)
+        if (IsLegalRootMove(p, p->rootMoves[i])) fallback = p->rootMoves[i];
+    p->bestMove = 0;
+    // Nor does a report show the line of an earlier search or position.
+    p->pvLength = 0;
+
+    // The iterations; in the console a key press may end them.
+    if (InterfaceMode == ModeConsole) PlatformBeginKeyWatch();
+    IterativeDeepening(p);
+    if (InterfaceMode == ModeConsole) PlatformEndKeyWatch();
+    if (!IsLegalRootMove(p, p->bestMove)) p->bestMove = fallback;
 }

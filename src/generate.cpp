@@ -1,18 +1,13 @@
 // generate.cpp - the two pseudo-legal move generators: GenerateAP (captures,
 // king captures, promotions) and GenerateN (quiet moves and castling).
-#include "engine.h"
+#include "bitboard.h"
 #include "output.h"
+#include "rules.h"
+#include "types.h"
 
 static const Bitboard SeventhRank[2] = {0x000000000000FF00ULL, 0x00FF000000000000ULL};
 static const Bitboard StartRank[2] = {0x00FF000000000000ULL, 0x000000000000FF00ULL};
 static const Bitboard LastRank[2] = {0x00000000000000FFULL, 0xFF00000000000000ULL};
-
-void PrintBitboard(Bitboard b) {
-    for (int sq = 0; sq < 64; sq++) {
-        PrintOut("%s", (b & SquareMask[sq]) ? "1" : "x");
-        if ((sq & 7) == 7) PrintOut("\n");
-    }
-}
 
 static void DumpFaultyPiece(const Position* p, int src, int kind, int lastDst, int lastSpecial) {
     const int s = p->sideToMove;

@@ -3,7 +3,9 @@
 // pawn count together.
 #pragma once
 
-#include "engine.h"
+#include "bitboard.h"
+#include "rules.h"
+#include "types.h"
 
 inline void PutPiece(Position* p, int side, int kind, int sq) {
     if (Bitboard* set = KindBitboard(p, kind)) set[side] |= SquareMask[sq];

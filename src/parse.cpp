@@ -4,8 +4,11 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine.h"
+#include "bitboard.h"
+#include "notation.h"
 #include "output.h"
+#include "rules.h"
+#include "types.h"
 
 // FEN move numbers are kept within what the game record can hold, with room
 // for more than a thousand further plies.
@@ -377,4 +380,16 @@ Move ParseMove(Position* p, const char* text) {
     if (promotionKind > Queen) return 0;
     const int code = p->board[to];
     return MakeMove(kind, from, to, special, promotionKind - 2, KindOf(code));
+}
+
+void MoveToUci(Move move, char* text) {
+    static const char files[] = "abcdefgh";
+    static const char ranks[] = "12345678";
+    const int src = MoveSrc(move), dst = MoveDst(move);
+    text[0] = files[Line(src)];
+    text[1] = ranks[Rank(src)];
+    text[2] = files[Line(dst)];
+    text[3] = ranks[Rank(dst)];
+    text[4] = MoveSpecialOf(move) == SpecialPromotion ? "nbrq"[MovePromotion(move)] : '\0';
+    text[5] = '\0';
 }

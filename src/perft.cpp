@@ -1,5 +1,7 @@
 // perft.cpp - the legal move tree count over the search's own primitives.
 #include "perft.h"
+#include "rules.h"
+#include "types.h"
 
 uint64_t Perft(Position* p, int depth) {
     if (depth == 0) return 1;

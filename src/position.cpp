@@ -2,7 +2,9 @@
 // the game-level making and taking back of moves.
 #include <cstring>
 
-#include "engine.h"
+#include "bitboard.h"
+#include "rules.h"
+#include "types.h"
 
 static const int8_t InitialBackRank[8] = {Rook, Knight, Bishop, Queen, King, Bishop, Knight, Rook};
 

@@ -1,8 +1,8 @@
-// search.h - search control (limits, stop flag, input poll), the
-// transposition table, and the search: root, alpha-beta and quiescence.
+// search.h - search control (limits, stop flag, input poll) and the search:
+// root, alpha-beta and quiescence.
 #pragma once
 
-#include "engine.h"
+#include "types.h"
 
 // ---------------------------------------------------------------------------
 // Search control
@@ -43,44 +43,9 @@ void PollInput(Position* position);
 void AwaitStop(Position* position);
 // Milliseconds since start-up (the search clock).
 int64_t SearchClock();
-// Scores of a greater magnitude are mates.
-constexpr int MateShown = 30000;
 // The moves to the mate that such a score stands for: N when the side to
 // move mates in N, -N when it is mated in N, 0 when it is mated already.
 int MateMoves(int score);
-
-// ---------------------------------------------------------------------------
-// Transposition table: one directly indexed block of 16-byte entries.
-
-enum BoundKind : int { BoundEmpty = 0, BoundUpper = 1, BoundLower = 2, BoundExact = 3 };
-
-struct HashEntry {
-    uint64_t key;
-    uint64_t data;  // move 0-29, bound 30-31, sign 32, magnitude 33-47, depth 48-63
-};
-static_assert(sizeof(HashEntry) == 16, "table entries are packed into 16 bytes");
-
-extern HashEntry* HashEntries;
-extern int32_t HashEntryCount;
-
-// Reallocates the block to megabytes x 2^20 bytes, keeping what fits; exits
-// with "Not enough memory!" when that fails.
-void ResizeHashTable(int megabytes);
-// Zeroes the whole block: every later probe misses until new stores are made.
-void ClearHash();
-
-struct HashProbe {
-    Move move;
-    int bound;  // BoundKind
-    int value;
-    int depth;
-};
-// Reads the entry at the key's index; returns 1 and fills result when its
-// stored key equals key, 0 otherwise.
-int ProbeHash(HashKey key, HashProbe* result);
-// Overwrites the entry at the key's index. A value of 0 is not stored, and a
-// mate score (magnitude above 30000) is stored with depth 0.
-void StoreHash(HashKey key, int bound, int value, Move move, int depth);
 
 // ---------------------------------------------------------------------------
 // The search. Scores are seen from the side to move of the node returning
@@ -99,3 +64,8 @@ int SearchRoot(Position* position, int alpha, int beta, int depth);
 // Iterations of growing depth until a limit, a stop or a mate score; leaves
 // the move to play in bestMove.
 void IterativeDeepening(Position* position);
+// A whole search under SearchLimits: the clock and counters, the root moves
+// (the onlyCount moves of only when there are any, else every move), the
+// iterations, and the move to play in bestMove: a legal move, or 0 when the
+// side has none.
+void RunSearch(Position* position, const Move* only, int onlyCount);

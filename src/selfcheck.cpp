@@ -1,5 +1,7 @@
 // selfcheck.cpp - the consistency checks of the Position record.
-#include "selfcheck.h"
+#include "bitboard.h"
+#include "rules.h"
+#include "types.h"
 
 #include <cinttypes>
 #include <cstdarg>

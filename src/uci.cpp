@@ -4,10 +4,15 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "command.h"
 #include "eval.h"
+#include "hash.h"
+#include "notation.h"
+#include "options.h"
 #include "output.h"
-#include "platform.h"
+#include "rules.h"
 #include "search.h"
+#include "types.h"
 #include "uci.h"
 
 // A clock time buys a fortieth of itself for the move.
@@ -243,80 +248,39 @@ static void ReadGoLimits(const Position* p, const char* arguments) {
     }
 }
 
-// A root move the side to move may play: pseudo-legal, no king capture, and
-// not leaving its own king attacked.
-static int IsLegalRootMove(Position* p, Move move) {
-    if (!move || MoveCaptured(move) == King) return 0;
-    bool listed = false;
-    for (int i = 0; i < p->rootMoveCount && !listed; i++) listed = p->rootMoves[i] == move;
-    if (!listed) return 0;
-    MoveBackup backup;
-    DoMove(p, move, &backup);
-    const int legal = !IsAttacked(p, p->kingSquare[p->sideToMove]);
-    UndoMove(p, &backup);
-    return legal;
-}
-
-// With "searchmoves", the root list keeps only the moves named there that
-// the side may play; when none of them is one, it keeps every move.
-static void KeepSearchMoves(Position* p, const char* arguments) {
+// The moves "searchmoves" names that the side may play, each once, in the
+// order named; returns their count.
+static int ReadSearchMoves(Position* p, const char* arguments, Move* only) {
     const char* at = arguments;
     GoWord word;
     while ((word = NextWord(&at)).length > 0 && !WordIs(word, "searchmoves")) {
     }
-    if (word.length == 0) return;
-    Move kept[MaxMoves];
+    if (word.length == 0) return 0;
+    Move legal[MaxMoves];
+    const int legalCount = GenerateLegal(p, legal);
     int count = 0;
     for (GoWord move; (move = NextWord(&at)).length > 0 && !IsGoKeyword(move);) {
-        for (int i = 0; i < p->rootMoveCount; i++) {
+        for (int i = 0; i < legalCount; i++) {
             char text[8];
-            MoveToUci(p->rootMoves[i], text);
-            if (!WordIs(move, text) || !IsLegalRootMove(p, p->rootMoves[i])) continue;
+            MoveToUci(legal[i], text);
+            if (!WordIs(move, text)) continue;
             bool twice = false;
-            for (int k = 0; k < count; k++) twice = twice || kept[k] == p->rootMoves[i];
-            if (!twice) kept[count++] = p->rootMoves[i];
+            for (int k = 0; k < count; k++) twice = twice || only[k] == legal[i];
+            if (!twice) only[count++] = legal[i];
         }
     }
-    if (count == 0) return;
-    std::memcpy(p->rootMoves, kept, sizeof(Move) * size_t(count));
-    p->rootMoveCount = count;
+    return count;
 }
 
 void HandleGo(Position* p, const char* arguments) {
-    // 1-4. The limits, in any order; with none at all the search runs until
-    // a command ends it.
+    // The limits, in any order; with none at all the search runs until a
+    // command ends it.
     ReadGoLimits(p, arguments);
-    // 5-7. Start: clock, counters, the castling rights the evaluation
-    // compares with, and the root moves.
-    SearchStart = SearchClock();
-    // Only this search's findings may end a console game, never a status
-    // left by an earlier search or set-up.
-    p->gameStatus = StatusRunning;
-    p->nodes = 0;
-    Searching = 1;
-    StopCommanded = 0;
-    MateLimitReached = 0;
-    p->rootAlreadymoved[0] = p->alreadymoved[0];
-    p->rootAlreadymoved[1] = p->alreadymoved[1];
-    p->rootMoveCount = GenerateN(p, p->rootMoves, GenerateAP(p, p->rootMoves, 0));
-    KeepSearchMoves(p, arguments);
+    Move only[MaxMoves];
+    const int onlyCount = ReadSearchMoves(p, arguments, only);
+    RunSearch(p, only, onlyCount);
 
-    // What to play if no iteration completes: the first legal move, never a
-    // move left from an earlier search.
-    Move fallback = 0;
-    for (int i = 0; i < p->rootMoveCount && !fallback; i++)
-        if (IsLegalRootMove(p, p->rootMoves[i])) fallback = p->rootMoves[i];
-    p->bestMove = 0;
-    // Nor does a report show the line of an earlier search or position.
-    p->pvLength = 0;
-
-    // 8. The search; in the console a key press may end it.
-    if (InterfaceMode == ModeConsole) PlatformBeginKeyWatch();
-    IterativeDeepening(p);
-    if (InterfaceMode == ModeConsole) PlatformEndKeyWatch();
-    if (!IsLegalRootMove(p, p->bestMove)) p->bestMove = fallback;
-
-    // 9. The answer. An infinite search answers only when told to: when its
+    // The answer. An infinite search answers only when told to: when its
     // iterations ended by themselves (a mate, the depth cap, no legal move),
     // it waits for the command. So does a search with no limit but "mate"
     // that has not found its mate.
@@ -327,4 +291,20 @@ void HandleGo(Position* p, const char* arguments) {
         if (p->bestMove) MoveToUci(p->bestMove, text);
         PrintOut("bestmove %s\n", text);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Commands during a search
+
+void TakeUciCommandDuringSearch(Position* position) {
+    char line[LineCapacity + 1];
+    if (ReadLine(line) < 0) {
+        // Nobody can send "stop" or "quit" any more: end as "quit" does.
+        Searching = 0;
+        StopCommanded = 1;
+        KeepRunning = 0;
+        return;
+    }
+    LogOnly(">>%s(interrupted)\n", line);
+    HandleUciCommand(position, line);
 }

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "test_support.h"
+#include "notation.h"
+#include "tavi.h"
+#include "types.h"
 
 namespace {
 struct PrintCase {

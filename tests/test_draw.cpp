@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "test_support.h"
+#include "rules.h"
+#include "types.h"
 
 namespace {
 // Plays a game move and asks the draw test right after DoMove, as the

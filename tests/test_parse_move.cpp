@@ -6,8 +6,10 @@
 
 #include <string>
 
-#include "engine.h"
+#include "notation.h"
 #include "output.h"
+#include "rules.h"
+#include "types.h"
 #include "test_support.h"
 
 namespace {

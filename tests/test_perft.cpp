@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "perft.h"
+#include "types.h"
 #include "test_support.h"
 
 namespace {

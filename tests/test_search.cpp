@@ -7,12 +7,17 @@
 #include <sstream>
 #include <string>
 
-#include "engine.h"
+#include "command.h"
 #include "eval.h"
+#include "hash.h"
+#include "notation.h"
+#include "options.h"
 #include "output.h"
+#include "rules.h"
 #include "search.h"
-#include "test_support.h"
+#include "types.h"
 #include "uci.h"
+#include "test_support.h"
 
 namespace {
 

@@ -7,7 +7,10 @@
 #include <ostream>
 #include <string>
 
-#include "selfcheck.h"
+#include "bitboard.h"
+#include "notation.h"
+#include "rules.h"
+#include "types.h"
 #include "test_support.h"
 
 namespace {

@@ -7,15 +7,22 @@
 #include <cstring>
 #include <vector>
 
+#include "bitboard.h"
 #include "eval.h"
+#include "hash.h"
+#include "notation.h"
+#include "options.h"
 #include "output.h"
-#include "search.h"
+#include "rules.h"
+#include "types.h"
 
 void InitTestTables() {
     static bool done = false;
     if (done) return;
     done = true;
     InitBoardTables();
+    InitEvalTables();
+    BuildKingDangerTable();
     SeedRandom(20261221);
     InitHashKeys();
     ResizeHashTable(EngineOptions.hash);

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "engine.h"
+#include "types.h"
 
 // Builds the board tables, fixed-seed keys and the transposition table
 // (once per test binary).

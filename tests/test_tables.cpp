@@ -7,6 +7,9 @@
 #include <random>
 
 #include "test_support.h"
+#include "bitboard.h"
+#include "rules.h"
+#include "types.h"
 
 namespace {
 Bitboard Set(std::initializer_list<int> squares) {

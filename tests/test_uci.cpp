@@ -8,12 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
+#include "command.h"
 #include "eval.h"
+#include "hash.h"
+#include "notation.h"
+#include "options.h"
 #include "output.h"
+#include "rules.h"
 #include "search.h"
-#include "test_support.h"
+#include "types.h"
 #include "uci.h"
+#include "test_support.h"
 
 namespace {
 
@@ -91,7 +96,7 @@ TEST_F(Uci, SpinOptionsAreClampedToTheirRanges) {
         EXPECT_EQ(Run(c.line), "");
         EXPECT_EQ(*c.option, c.expected) << c.line;
     }
-    EXPECT_EQ(HashEntryCount, 8 << 16);
+    EXPECT_EQ(HashEntryTotal(), 8 << 16);
 }
 
 TEST_F(Uci, KingSafetyOptionsRebuildTheDangerTable) {

@@ -6,10 +6,14 @@
 #include <cstdio>
 #include <string>
 
-#include "engine.h"
+#include "bitboard.h"
 #include "eval.h"
+#include "hash.h"
+#include "notation.h"
+#include "options.h"
 #include "output.h"
-#include "search.h"
+#include "rules.h"
+#include "types.h"
 #include "uci.h"
 
 namespace {
@@ -65,6 +69,8 @@ int main(int argc, char** argv) {
 
     SeedRandom(BenchSeed);
     InitBoardTables();
+    InitEvalTables();
+    BuildKingDangerTable();
     InitHashKeys();
     ResizeHashTable(EngineOptions.hash);
     InterfaceMode = ModeQuiet;  // no reports, and no input is polled

@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine.h"
+#include "bitboard.h"
 #include "eval.h"
+#include "notation.h"
+#include "rules.h"
+#include "types.h"
 
 namespace {
 // Middlegames of every shape: castled both ways, open and closed centres,
@@ -35,6 +38,8 @@ int main(int argc, char** argv) {
 
     SeedRandom(1);
     InitBoardTables();
+    InitEvalTables();
+    BuildKingDangerTable();
     InitHashKeys();
     static Position positions[count];
     for (int i = 0; i < count; i++) {

@@ -7,8 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "engine.h"
+#include "bitboard.h"
+#include "notation.h"
 #include "perft.h"
+#include "rules.h"
+#include "types.h"
 
 int main(int argc, char** argv) {
     bool divide = false;

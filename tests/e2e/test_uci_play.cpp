@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
+#include "bitboard.h"
+#include "notation.h"
+#include "rules.h"
+#include "types.h"
 #include "engine_process.h"
 
 namespace {

@@ -23,12 +23,14 @@
 #include <vector>
 
 #include "command.h"
-#include "engine.h"
+#include "console.h"
 #include "eval.h"
+#include "hash.h"
+#include "options.h"
 #include "output.h"
+#include "rules.h"
 #include "search.h"
-#include "selfcheck.h"
-#include "tavi.h"
+#include "types.h"
 
 namespace {
 
@@ -39,7 +41,7 @@ constexpr int SmallHashMegabytes = 8;
 
 Position* Engine = nullptr;
 EngineOptionSet StartOptions;
-int32_t StartHashEntries = 0;
+int64_t StartHashEntries = 0;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -183,12 +185,11 @@ void ResetEngine() {
     KeepRunning = 1;
     PendingCommand[0] = '\0';
     Searching = 0;
-    SearchMode = SearchNone;
     PollCounter = 0;
     ConsoleDepth = 1;
     EngineOptions = StartOptions;
     BuildKingDangerTable();
-    if (HashEntryCount != StartHashEntries) ResizeHashTable(SmallHashMegabytes);
+    if (HashEntryTotal() != StartHashEntries) ResizeHashTable(SmallHashMegabytes);
     ClearHash();
     NewGame(Engine);
 }
@@ -224,7 +225,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     EngineOptions.hash = SmallHashMegabytes;
     InitTables(Engine);
     StartOptions = EngineOptions;
-    StartHashEntries = HashEntryCount;
+    StartHashEntries = HashEntryTotal();
     EngineLog = nullptr;
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "perft.h"
+#include "types.h"
 #include "test_support.h"
 
 namespace {
