@@ -18,6 +18,7 @@
 #include "types.h"
 #include "uci.h"
 #include "test_support.h"
+#include "answers.h"
 
 namespace {
 
@@ -35,12 +36,6 @@ constexpr const char* Stalemated = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
 constexpr const char* CheckedAndStuck = "7k/8/8/8/p7/Pn6/RP6/KP6 w - - 0 1";
 // The first generated move (the pinned knight's capture) is illegal.
 constexpr const char* PinnedFirst = "4k3/8/8/8/1q6/1p6/3N4/4K3 w - - 0 1";
-
-int Count(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
-    return n;
-}
 
 // Whether the whole line fits the pattern, in which '#' stands for digits,
 // '~' for digits with an optional minus, '%' for one digit, '*' for a run of

@@ -13,6 +13,7 @@
 #include "notation.h"
 #include "options.h"
 #include "output.h"
+#include "perft.h"
 #include "rules.h"
 #include "types.h"
 
@@ -94,3 +95,10 @@ void WithInput(const std::string& text, const std::function<void()>& body) {
     close(savedStdin);
 }
 
+void PrintTo(const PerftCase& c, std::ostream* out) { *out << "depth " << c.depth << " " << c.fen; }
+
+uint64_t CountPerft(const PerftCase& c) {
+    static Position position;
+    SetupFen(&position, c.fen);
+    return Perft(&position, c.depth);
+}

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "types.h"
@@ -25,3 +26,15 @@ std::string CaptureOutput(const std::function<void()>& body);
 void WithInput(const std::string& text, const std::function<void()>& body);
 
 constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// A published perft count: the leaves of the legal move tree of the given
+// depth from the FEN.
+struct PerftCase {
+    const char* fen;
+    int depth;
+    uint64_t nodes;
+};
+// Test names show the position and depth instead of the record's bytes.
+void PrintTo(const PerftCase& c, std::ostream* out);
+// The engine's count for the case.
+uint64_t CountPerft(const PerftCase& c);

@@ -14,6 +14,7 @@
 
 #include "engine_process.h"
 #include "reference_rules.h"
+#include "answers.h"
 
 namespace {
 
@@ -27,26 +28,7 @@ constexpr const char* Checkmated = "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1";
 // Every node is a draw by material: the iterations run up to the depth cap at once.
 constexpr const char* BareKings = "8/8/8/4k3/8/8/8/4K3 w - - 0 1";
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 bool Begins(const std::string& line, const std::string& prefix) { return line.rfind(prefix, 0) == 0; }
-
-// The moves after "pv" in an info line (the pv is its last field).
-std::vector<std::string> PvOf(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> moves;
-    bool inPv = false;
-    for (std::string word; in >> word;) {
-        if (inPv) moves.push_back(word);
-        inPv = inPv || word == "pv";
-    }
-    return moves;
-}
 
 // The number after a word of an info line ("nodes", "depth"), or -1.
 long long ValueAfter(const std::string& line, const std::string& word) {
@@ -81,12 +63,6 @@ Score ScoreOf(const std::string& line) {
         break;
     }
     return score;
-}
-
-std::string BestMoveIn(const std::string& text) {
-    const size_t at = text.rfind("bestmove ");
-    if (at == std::string::npos) return "";
-    return text.substr(at + 9, text.find_first_of(" \n", at + 9) - at - 9);
 }
 
 // What is wrong with an answer for the position fen: a pv that is not a
