@@ -90,8 +90,7 @@ inline int DiagA1H8Index(Bitboard occ, int sq) {
 inline int DiagH1A8Index(Bitboard occ, int sq) {
     // This diagonal runs from the h-file side towards the a-file, so its
     // squares come out of the fold in reverse order.
-    return ReverseByte[((occ & DiagH1A8Mask[sq]) * 0x0101010101010101ULL) >> 56] >>
-           DiagH1A8Shift[sq];
+    return ReverseByte[((occ & DiagH1A8Mask[sq]) * 0x0101010101010101ULL) >> 56] >> DiagH1A8Shift[sq];
 }
 
 inline Bitboard DiagonalAttacks(Bitboard occ, int sq) {
@@ -118,6 +117,6 @@ inline int FirstSquare(Bitboard b) { return std::countr_zero(b); }
 inline int LastSquare(Bitboard b) { return 63 - std::countl_zero(b); }
 
 // Iterate the set squares of a bitboard in increasing order.
-#define FOR_EACH_SQUARE(sq, bitboard) \
+#define FOR_EACH_SQUARE(sq, bitboard)                                            \
     for (Bitboard bits_##sq = (bitboard); bits_##sq; bits_##sq &= bits_##sq - 1) \
         if (const int sq = FirstSquare(bits_##sq); true)

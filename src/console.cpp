@@ -55,7 +55,8 @@ void HandleConsoleInput(Position* p, const char* line) {
     // only this move and the answer to it may end it.
     p->gameStatus = StatusRunning;
     // The person's move; room for it and for the answer in the game record.
-    MoveBackup* backup = GamePlyFor(p, p->sideToMove) + 1 < MaxGamePlies ? BeginGameMove(p, p->userMove) : nullptr;
+    MoveBackup* backup =
+        GamePlyFor(p, p->sideToMove) + 1 < MaxGamePlies ? BeginGameMove(p, p->userMove) : nullptr;
     if (!backup) {
         PrintOut("The game record is full: no more moves can be played in this game.\n");
         return;

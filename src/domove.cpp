@@ -3,10 +3,10 @@
 #include <cassert>
 
 #include "bitboard.h"
+#include "moveparts.h"
 #include "output.h"
 #include "rules.h"
 #include "types.h"
-#include "moveparts.h"
 
 void DoMove(Position* p, Move move, MoveBackup* backup) {
     const int s = p->sideToMove;

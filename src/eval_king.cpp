@@ -1,8 +1,8 @@
 // eval_king.cpp - king safety: king-danger points per wing from the pawn
 // cover, mating patterns, their price through KingDangerScore, the king terms.
-#include "eval_work.h"
 #include "bitboard.h"
 #include "eval.h"
+#include "eval_work.h"
 #include "types.h"
 
 namespace {
@@ -75,7 +75,8 @@ void EvaluateKingSafety(const Position* p, EvalWork* w, int side, int explain) {
         last = -KingDangerScore[danger];
         score += last;
         if (explain && last)
-            ExplainScore(kingWing == Kingside ? "total kingside danger" : "total queenside danger", -1, side, last);
+            ExplainScore(kingWing == Kingside ? "total kingside danger" : "total queenside danger", -1, side,
+                         last);
     } else {
         const int halfKingside = (-KingDangerScore[w->danger[side][Kingside]]) >> 1;
         score += halfKingside;

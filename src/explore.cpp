@@ -415,8 +415,8 @@ static void ReportNewBest(const Position* p, const Move* line, int walkLength, i
         if (depth < 3) return;
         char text[8];
         MoveToUci(line[1], text);
-        PrintOut("info currmove %s currmovenumber %d depth %d seldepth %d nps %lld\n", text, index + 1,
-                 depth, p->pvLength, (long long)NodesPerSecond(p));
+        PrintOut("info currmove %s currmovenumber %d depth %d seldepth %d nps %lld\n", text, index + 1, depth,
+                 p->pvLength, (long long)NodesPerSecond(p));
         return;
     }
     if (InterfaceMode != ModeConsole) return;

@@ -12,11 +12,11 @@ static const Bitboard LastRank[2] = {0x00000000000000FFULL, 0xFF00000000000000UL
 static void DumpFaultyPiece(const Position* p, int src, int kind, int lastDst, int lastSpecial) {
     const int s = p->sideToMove;
     ReportError("generate", 89, "unknown figure in GenerateAP()!");
-    PrintOut("\nexamining move: %s: %c%c->%c%c (t: %d/p: %d/c: %d)\n", PieceGlyph(kind & 7), "abcdefgh"[Line(src)], "12345678"[Rank(src)],
-             "abcdefgh"[Line(lastDst)], "12345678"[Rank(lastDst)], lastSpecial, kind,
-             p->board[lastDst]);
-    const Bitboard sets[] = {p->sidePieces[s], p->pawns[s], p->knights[s],
-                             p->bishops[s], p->queens[s], SquareMask[p->kingSquare[s]]};
+    PrintOut("\nexamining move: %s: %c%c->%c%c (t: %d/p: %d/c: %d)\n", PieceGlyph(kind & 7),
+             "abcdefgh"[Line(src)], "12345678"[Rank(src)], "abcdefgh"[Line(lastDst)],
+             "12345678"[Rank(lastDst)], lastSpecial, kind, p -> board[lastDst]);
+    const Bitboard sets[] = {p->sidePieces[s], p->pawns[s],  p->knights[s],
+                             p->bishops[s],    p->queens[s], SquareMask[p->kingSquare[s]]};
     for (Bitboard b : sets) {
         PrintBitboard(b);
         PrintOut("-");
@@ -44,9 +44,7 @@ int GenerateAP(const Position* p, Move* moves, int count) {
             case Rook: targets = StraightAttacks(occ, src) & enemy; break;
             case Queen: targets = (DiagonalAttacks(occ, src) | StraightAttacks(occ, src)) & enemy; break;
             case King: targets = KingAttacks[src] & enemy; break;
-            default:
-                DumpFaultyPiece(p, src, kind, lastDst, lastSpecial);
-                continue;
+            default: DumpFaultyPiece(p, src, kind, lastDst, lastSpecial); continue;
         }
         FOR_EACH_SQUARE(dst, targets) {
             const int code = p->board[dst];
@@ -110,7 +108,8 @@ int GenerateN(const Position* p, Move* moves, int count) {
                     targets |= SquareMask[twoAhead] & empty;
                 }
                 FOR_EACH_SQUARE(dst, targets) {
-                    const int special = (dst - src == 16 || src - dst == 16) ? SpecialDoublePush : SpecialNone;
+                    const int special =
+                        (dst - src == 16 || src - dst == 16) ? SpecialDoublePush : SpecialNone;
                     moves[count++] = MakeMove(Pawn, src, dst, special);
                 }
                 continue;
@@ -123,9 +122,7 @@ int GenerateN(const Position* p, Move* moves, int count) {
                 count = CastlingMoves(p, moves, count);
                 targets = KingAttacks[src] & empty;
                 break;
-            default:
-                ReportError("generate", 35, "unknown figure in GenerateN()!");
-                continue;
+            default: ReportError("generate", 35, "unknown figure in GenerateN()!"); continue;
         }
         FOR_EACH_SQUARE(dst, targets) moves[count++] = MakeMove(kind, src, dst);
     }

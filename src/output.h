@@ -8,8 +8,8 @@
 // it so that the search neither prints its reports nor polls standard input.
 enum InterfaceModes : int { ModeConsole = 0, ModeUci = 1, ModeQuiet = 2 };
 
-extern int InterfaceMode;           // 0 console (TAVI), 1 UCI
-extern FILE* EngineLog;             // main.out, or null when it could not be opened
+extern int InterfaceMode;  // 0 console (TAVI), 1 UCI
+extern FILE* EngineLog;    // main.out, or null when it could not be opened
 
 // Opens main.out (truncating it); returns 0 when it cannot be opened.
 int OpenEngineLog(const char* path);
@@ -20,8 +20,7 @@ void CloseEngineLog();
 void PrintOut(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // "info string error in unit(line): " in UCI mode, "Error in unit(line): "
 // otherwise, then the message exactly as PrintOut writes it.
-void ReportError(const char* unit, int line, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+void ReportError(const char* unit, int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
 // Writes text to the log only (input lines and their marks).
 void LogOnly(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -231,7 +231,8 @@ static int RankOfDigit(char c) { return IndexIn(RankDigits, c); }
 static Move CastlingByText(const Position* p, bool kingSide) {
     const int s = p->sideToMove;
     const int home = KingHome(s);
-    if (CastlingOpen(p, kingSide)) return MakeMove(King, home, kingSide ? home + 2 : home - 2, SpecialCastling);
+    if (CastlingOpen(p, kingSide))
+        return MakeMove(King, home, kingSide ? home + 2 : home - 2, SpecialCastling);
     if (kingSide)
         ReportError("parse", 62, "Small Castling not allowed, alreadymoved-flag = %d.\n", p->alreadymoved[s]);
     else
@@ -337,7 +338,8 @@ Move ParseMove(Position* p, const char* text) {
     const int s = p->sideToMove;
     Bitboard candidates;
     if (kind == King)
-        candidates = p->board[p->kingSquare[s]] == (s == White ? King : -King) ? SquareMask[p->kingSquare[s]] : 0;
+        candidates =
+            p->board[p->kingSquare[s]] == (s == White ? King : -King) ? SquareMask[p->kingSquare[s]] : 0;
     else
         candidates = KindBitboard(p, kind)[s];
     if (fromFile >= 0) candidates &= FileMask[fromFile];

@@ -18,13 +18,13 @@ struct SearchLimitSet {
     int64_t mate;   // moves: an iteration that finds a mate this near or nearer
 };
 
-extern int Searching;                // 1 while a search may go on
+extern int Searching;  // 1 while a search may go on
 extern SearchLimitSet SearchLimits;
-extern int StopCommanded;            // a command, or the end of input, ended this search
-extern int MateLimitReached;         // an iteration found the mate that "go mate" asked for
-extern int64_t SearchStart;          // clock reading in milliseconds at the start
-extern int PollCounter;              // node entries since the last poll
-extern int InputIsPipe;              // standard input is not a console
+extern int StopCommanded;     // a command, or the end of input, ended this search
+extern int MateLimitReached;  // an iteration found the mate that "go mate" asked for
+extern int64_t SearchStart;   // clock reading in milliseconds at the start
+extern int PollCounter;       // node entries since the last poll
+extern int InputIsPipe;       // standard input is not a console
 
 // No limit at all: only a command (in the console a key press) ends the search.
 inline bool SearchUnlimited() {

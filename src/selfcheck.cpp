@@ -63,8 +63,8 @@ int PositionIsConsistent(const Position* p, char* why, size_t whySize) {
         for (int k = Pawn; k <= Queen; k++) {
             const Bitboard kept = KindSet(p, s, k);
             if (kept != kind[s][k])
-                return Fault(why, whySize, "%s[%d] %016" PRIx64 ", the board says %016" PRIx64, KindNames[k], s,
-                             kept, kind[s][k]);
+                return Fault(why, whySize, "%s[%d] %016" PRIx64 ", the board says %016" PRIx64, KindNames[k],
+                             s, kept, kind[s][k]);
         }
         if (p->material[s] != material[s])
             return Fault(why, whySize, "material[%d] %d, the board says %d", s, p->material[s], material[s]);
@@ -72,7 +72,8 @@ int PositionIsConsistent(const Position* p, char* why, size_t whySize) {
             return Fault(why, whySize, "pawnCount[%d] %d, the board says %d", s, p->pawnCount[s], pawns[s]);
         if (kings[s] != 1) return Fault(why, whySize, "side %d has %d kings", s, kings[s]);
         if (p->kingSquare[s] != kingAt[s])
-            return Fault(why, whySize, "kingSquare[%d] %d, the king stands on %d", s, p->kingSquare[s], kingAt[s]);
+            return Fault(why, whySize, "kingSquare[%d] %d, the king stands on %d", s, p->kingSquare[s],
+                         kingAt[s]);
         if (p->alreadymoved[s] > CastleBothLost)
             return Fault(why, whySize, "castling flags[%d] %d", s, p->alreadymoved[s]);
     }
@@ -95,7 +96,8 @@ int PositionIsConsistent(const Position* p, char* why, size_t whySize) {
     // Last: the key covers everything above.
     const HashKey key = ComputeHashKey(p);
     if (p->hashKey != key)
-        return Fault(why, whySize, "hashKey %016" PRIx64 ", the position's key is %016" PRIx64, p->hashKey, key);
+        return Fault(why, whySize, "hashKey %016" PRIx64 ", the position's key is %016" PRIx64, p->hashKey,
+                     key);
     return 1;
 }
 
@@ -108,14 +110,15 @@ int GameStateIsConsistent(const Position* p, char* why, size_t whySize) {
                      p->sideToMove);
     // The move that reaches the last ply of the record is the last one made.
     if (p->setupPly < 0 || p->setupPly > p->gamePly || p->gamePly > MaxGamePlies)
-        return Fault(why, whySize, "gamePly %d, set up at %d, record of %d", p->gamePly, p->setupPly, MaxGamePlies);
+        return Fault(why, whySize, "gamePly %d, set up at %d, record of %d", p->gamePly, p->setupPly,
+                     MaxGamePlies);
     if (p->lastIrreversible < p->setupPly || p->lastIrreversible > p->gamePly)
-        return Fault(why, whySize, "last irreversible ply %d outside %d..%d", p->lastIrreversible, p->setupPly,
-                     p->gamePly);
+        return Fault(why, whySize, "last irreversible ply %d outside %d..%d", p->lastIrreversible,
+                     p->setupPly, p->gamePly);
     if (p->halfmoveClock < 0) return Fault(why, whySize, "halfmove clock %d", p->halfmoveClock);
     const HashKey stored = p->keyHistory[p->gamePly];
     if (stored != (p->hashKey ^ ZobristKeys.sideKey))
-        return Fault(why, whySize, "key history at ply %d holds %016" PRIx64 ", not the current key", p->gamePly,
-                     stored);
+        return Fault(why, whySize, "key history at ply %d holds %016" PRIx64 ", not the current key",
+                     p->gamePly, stored);
     return 1;
 }

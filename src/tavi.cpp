@@ -1,8 +1,8 @@
 // tavi.cpp - the console display: the board diagram, the move notation, the
 // prompt and the game-end announcements.
+#include "tavi.h"
 #include "output.h"
 #include "rules.h"
-#include "tavi.h"
 #include "types.h"
 
 static const char FileLetters[] = "abcdefgh";
@@ -39,9 +39,8 @@ void TAVIPrintMove(Move move) {
         else
             ReportError("tavi", 80, "Illegal Castling in TAVIPrintMove() detected!");
     } else {
-        PrintOut("%s%c%c%c%c%c", PieceGlyph(MovePiece(move)), FileLetters[Line(src)],
-                 RankDigits[Rank(src)], MoveCaptured(move) ? 'x' : '-', FileLetters[Line(dst)],
-                 RankDigits[Rank(dst)]);
+        PrintOut("%s%c%c%c%c%c", PieceGlyph(MovePiece(move)), FileLetters[Line(src)], RankDigits[Rank(src)],
+                 MoveCaptured(move) ? 'x' : '-', FileLetters[Line(dst)], RankDigits[Rank(dst)]);
         if (MoveSpecialOf(move) == SpecialEnPassant) PrintOut(" e.p.");
         if (MoveSpecialOf(move) == SpecialPromotion) PrintOut("=%s", PieceGlyph(2 + MovePromotion(move)));
     }

@@ -16,9 +16,7 @@ using Square = int;
 
 enum Side : int { Black = 0, White = 1 };
 
-enum PieceKind : int {
-    Empty = 0, Pawn = 1, Knight = 2, Bishop = 3, Rook = 4, Queen = 5, King = 6
-};
+enum PieceKind : int { Empty = 0, Pawn = 1, Knight = 2, Bishop = 3, Rook = 4, Queen = 5, King = 6 };
 
 enum MoveSpecial : int {
     SpecialNone = 0,
@@ -31,8 +29,8 @@ enum MoveSpecial : int {
 
 enum GameStatus : int {
     StatusRunning = 0,
-    StatusWhiteMated = 1,      // search found a mate score positive for the root side
-    StatusBlackMated = 2,      // search found a mate score not positive for the root side
+    StatusWhiteMated = 1,  // search found a mate score positive for the root side
+    StatusBlackMated = 2,  // search found a mate score not positive for the root side
     StatusStalemate = 10,
     StatusMaterialDraw = 11,
     StatusRepetitionDraw = 12,
@@ -50,6 +48,7 @@ constexpr int PieceValue[7] = {0, 100, 300, 300, 500, 900, 32767};
 constexpr int32_t MaterialValue[7] = {0, 100, 300, 300, 500, 900, 0};
 
 // Named squares used by castling and the evaluation.
+// clang-format off
 enum : int {
     A1 = 0, B1, C1, D1, E1, F1, G1, H1,
     A2, B2, C2, D2, E2, F2, G2, H2,
@@ -60,6 +59,7 @@ enum : int {
     A7, B7, C7, D7, E7, F7, G7, H7,
     A8, B8, C8, D8, E8, F8, G8, H8
 };
+// clang-format on
 
 constexpr int Rank(int sq) { return sq >> 3; }
 constexpr int Line(int sq) { return sq & 7; }
@@ -110,10 +110,9 @@ constexpr int MovePromotion(Move m) { return int((m >> 18) & 3); }
 constexpr int MoveCaptured(Move m) { return int((m >> 20) & 7); }
 constexpr Move MateMark = Move(1) << 23;
 
-constexpr Move MakeMove(int piece, int src, int dst, int special = 0, int promotion = 0,
-                        int captured = 0) {
-    return Move(piece) | Move(src) << 3 | Move(dst) << 9 | Move(special) << 15 |
-           Move(promotion) << 18 | Move(captured) << 20;
+constexpr Move MakeMove(int piece, int src, int dst, int special = 0, int promotion = 0, int captured = 0) {
+    return Move(piece) | Move(src) << 3 | Move(dst) << 9 | Move(special) << 15 | Move(promotion) << 18 |
+           Move(captured) << 20;
 }
 
 // ---------------------------------------------------------------------------

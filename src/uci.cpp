@@ -87,8 +87,8 @@ static void SetUpPosition(Position* p, char* text) {
             continue;
         }
         if (!MakeGameMove(p, move)) {
-            ReportError("uci", 110, "the game record holds %d plies: moves from %s on refused",
-                        MaxGamePlies, word);
+            ReportError("uci", 110, "the game record holds %d plies: moves from %s on refused", MaxGamePlies,
+                        word);
             return;
         }
     }
@@ -176,9 +176,8 @@ static bool WordIs(GoWord word, const char* text) {
     return word.length == std::strlen(text) && std::strncmp(word.text, text, word.length) == 0;
 }
 
-static const char* const GoKeywords[] = {"searchmoves", "ponder", "wtime",    "btime",   "winc",
-                                         "binc",        "movestogo", "depth", "nodes",   "mate",
-                                         "movetime",    "infinite"};
+static const char* const GoKeywords[] = {"searchmoves", "ponder", "wtime", "btime", "winc",     "binc",
+                                         "movestogo",   "depth",  "nodes", "mate",  "movetime", "infinite"};
 
 static bool IsGoKeyword(GoWord word) {
     for (const char* keyword : GoKeywords)

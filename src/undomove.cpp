@@ -2,10 +2,10 @@
 #include <cassert>
 #include <initializer_list>
 
+#include "moveparts.h"
 #include "output.h"
 #include "rules.h"
 #include "types.h"
-#include "moveparts.h"
 
 void UndoMove(Position* p, const MoveBackup* backup) {
     const int s = p->sideToMove;

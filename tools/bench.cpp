@@ -91,9 +91,11 @@ int main(int argc, char** argv) {
         std::printf("%2d %-5s %12lld  %s\n", ++index, move, (long long)position.nodes, fen);
         total += position.nodes;
     }
-    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                             std::chrono::steady_clock::now() - start).count();
+    const long long ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
     const long long nps = ms > 0 ? (long long)(total * 1000 / ms) : 0;
-    std::printf("signature %lld nodes %lld time %lld nps %lld\n", (long long)total, (long long)total, ms, nps);
+    std::printf("signature %lld nodes %lld time %lld nps %lld\n", (long long)total, (long long)total, ms,
+                nps);
     return 0;
 }

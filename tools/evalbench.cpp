@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
 
     const double evaluations = double(rounds) * count;
     std::printf("positions %d, rounds %d, signature %lld\n", count, rounds, signature);
-    std::printf("evaluations %.0f in %.3f s: %.0f evaluations per second (%.1f ns each)\n", evaluations, seconds,
-                evaluations / seconds, seconds * 1e9 / evaluations);
+    std::printf("evaluations %.0f in %.3f s: %.0f evaluations per second (%.1f ns each)\n", evaluations,
+                seconds, evaluations / seconds, seconds * 1e9 / evaluations);
     return total == signature * rounds ? 0 : 1;
 }

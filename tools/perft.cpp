@@ -56,8 +56,9 @@ int main(int argc, char** argv) {
     } else {
         nodes = Perft(&position, depth);
     }
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now() - start).count();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
     const unsigned long long nps = ms > 0 ? (unsigned long long)(nodes * 1000 / uint64_t(ms)) : 0;
     std::printf("nodes %llu time %lld nps %llu\n", (unsigned long long)nodes, (long long)ms, nps);
     return 0;
