@@ -82,15 +82,25 @@ static void SetUpPosition(Position* p, char* text) {
         while (*cursor && *cursor != ' ') cursor++;
         if (*cursor) *cursor++ = '\0';
         const Move move = ParseMove(p, word);
-        if (!move) {
+        // A move that takes a king or leaves the mover's own king attacked
+        // would leave a position no search can answer: it is refused as a
+        // move that names no move is.
+        if (!move || MoveCaptured(move) == King) {
             ReportError("uci", 127, "erroneous move in 'position' command");
             continue;
         }
-        if (!MakeGameMove(p, move)) {
+        MoveBackup* backup = BeginGameMove(p, move);
+        if (!backup) {
             ReportError("uci", 110, "the game record holds %d plies: moves from %s on refused", MaxGamePlies,
                         word);
             return;
         }
+        if (IsAttacked(p, p->kingSquare[p->sideToMove])) {
+            UndoMove(p, backup);
+            ReportError("uci", 127, "erroneous move in 'position' command");
+            continue;
+        }
+        FinishGameMove(p);
     }
 }
 

@@ -141,6 +141,17 @@ TEST_F(Uci, PositionWithMoveLists) {
          "info string error in uci(127): erroneous move in 'position' command\n"},
         {"position startpos moves e2e4 zz e7e5", "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2",
          "info string error in uci(127): erroneous move in 'position' command\n"},
+        // A move that leaves the mover's king attacked (a check ignored, a
+        // king stepping into one, a pinned piece) is refused; the list goes on.
+        {"position startpos moves e2e4 f7f6 d1h5 a7a6 g7g6",
+         "rnbqkbnr/ppppp2p/5pp1/7Q/4P3/8/PPPP1PPP/RNB1KBNR w KQkq - 0 3",
+         "info string error in uci(127): erroneous move in 'position' command\n"},
+        {"position fen 4k3/8/8/8/8/8/8/r3K3 w - - 0 1 moves e1d1 e1e2",
+         "4k3/8/8/8/8/8/4K3/r7 b - - 1 1",
+         "info string error in uci(127): erroneous move in 'position' command\n"},
+        {"position fen 4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1 moves e2d3 e1d1",
+         "4k3/4r3/8/8/8/8/4B3/3K4 b - - 1 1",
+         "info string error in uci(127): erroneous move in 'position' command\n"},
         {"position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1 moves e1g1 e8d8",
          "3k4/8/8/8/8/8/8/5RK1 w - - 2 2", ""},
         {"position fen 4k3/8/8/8/8/8/8/4K2R x K - 0 1", "4k3/8/8/8/8/8/8/4K2R w K - 0 1",
