@@ -19,3 +19,5 @@ for preset in release sanitize; do
   fi
 done
 bash scripts/test-cross.sh
+echo "=== fuzz"
+bash scripts/fuzz.sh 60
