@@ -14,3 +14,5 @@ for preset in release sanitize; do
   cmake --workflow --preset "$preset"
 done
 bash scripts/test-cross.sh
+echo "=== fuzz"
+bash scripts/fuzz.sh 60

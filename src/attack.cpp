@@ -1,5 +1,7 @@
 // attack.cpp - IsAttacked, the engine's one legality and check test.
-#include "engine.h"
+#include "bitboard.h"
+#include "rules.h"
+#include "types.h"
 
 int IsAttacked(const Position* p, int sq) {
     const int us = p->sideToMove;

@@ -1,10 +1,31 @@
 // command.cpp - one pass of the command loop.
 #include <cstring>
 
+#include "bitboard.h"
 #include "command.h"
+#include "console.h"
+#include "eval.h"
+#include "hash.h"
+#include "options.h"
 #include "output.h"
+#include "rules.h"
+#include "search.h"
 #include "tavi.h"
+#include "types.h"
 #include "uci.h"
+
+int KeepRunning = 1;
+char PendingCommand[LineCapacity + 1];
+
+void InitTables(Position* position) {
+    InitBoardTables();
+    InitEvalTables();
+    BuildKingDangerTable();
+    DetectConsoleInput();
+    ResizeHashTable(EngineOptions.hash);
+    InitHashKeys();
+    NewGame(position);
+}
 
 void BeginCommandPass(Position* position) {
     position->rootAlreadymoved[0] = position->alreadymoved[0];

@@ -3,7 +3,14 @@
 // program entry reads the lines; tests and the fuzz target feed them here.
 #pragma once
 
-#include "engine.h"
+#include "types.h"
+
+extern int KeepRunning;                        // cleared by "quit" and ".q"
+extern char PendingCommand[LineCapacity + 1];  // a UCI line parked during a search
+
+// Everything built at start-up, in order: the board and evaluation tables,
+// the console or pipe test, the transposition table, the keys, a new game.
+void InitTables(Position* position);
 
 // The castling rights the evaluation compares with, and in console mode the
 // board and the prompt.

@@ -1,51 +1,19 @@
-// console.cpp - the console game driver: the display before each line, the
-// dot commands, the person's move and the engine's answer, and the game end.
+// console.cpp - the console game driver: the dot commands, the person's move
+// and the engine's answer.
 #include <cstdio>
 #include <cstring>
 
+#include "command.h"
+#include "console.h"
 #include "eval.h"
+#include "notation.h"
 #include "output.h"
-#include "search.h"
+#include "rules.h"
 #include "tavi.h"
+#include "types.h"
 #include "uci.h"
 
 int ConsoleDepth = 5;
-
-void ShowConsolePrompt(const Position* p) {
-    PrintBoard(p);
-    if (IsAttacked(p, p->kingSquare[p->sideToMove])) {
-        PrintOut("      +===================+\n");
-        PrintOut("      | ! ! C H E C K ! ! |\n");
-        PrintOut("      +===================+\n");
-    }
-    PrintOut("\n");
-    PrintOut("\n%d%s> ", p->moveNumber, p->sideToMove == White ? ". (white)" : "... (black)");
-}
-
-int AnnounceGameEnd(Position* p) {
-    switch (p->gameStatus) {
-        case StatusRunning: return 0;
-        case StatusWhiteMated:
-        case StatusBlackMated: {
-            // The search sets these from the point of view of the side it
-            // searched for, the engine's: name the side that is really mated.
-            const int mated = p->gameStatus == StatusWhiteMated ? !p->sideToMove : p->sideToMove;
-            PrintOut(mated == White ? "\nWhite checkmated! Congratulations, black player!"
-                                    : "\nBlack checkmated! Congratulations, white player!");
-            break;
-        }
-        case StatusStalemate: PrintOut("\nThis Game ends in a draw due to stalemate!"); break;
-        case StatusMaterialDraw: PrintOut("\nThis Game ends in a draw for lack of mating material!"); break;
-        case StatusRepetitionDraw: PrintOut("\nThis Game ends in a draw due to repetition!"); break;
-        case StatusFiftyMoveDraw:
-            PrintOut("\nThis Game ends in a draw for lack of captures or pawn moves in the last 50 moves!");
-            break;
-        default: break;
-    }
-    PrintOut("\n\n\n\nLet's play another game!");
-    NewGame(p);
-    return 1;
-}
 
 static void TakeBackMovePair(Position* p) {
     // Two half-moves at a time, and never into undo records older than the
@@ -87,7 +55,8 @@ void HandleConsoleInput(Position* p, const char* line) {
     // only this move and the answer to it may end it.
     p->gameStatus = StatusRunning;
     // The person's move; room for it and for the answer in the game record.
-    MoveBackup* backup = GamePlyFor(p, p->sideToMove) + 1 < MaxGamePlies ? BeginGameMove(p, p->userMove) : nullptr;
+    MoveBackup* backup =
+        GamePlyFor(p, p->sideToMove) + 1 < MaxGamePlies ? BeginGameMove(p, p->userMove) : nullptr;
     if (!backup) {
         PrintOut("The game record is full: no more moves can be played in this game.\n");
         return;

@@ -1,8 +1,12 @@
 // domove.cpp - DoMove: plays a move and keeps every incremental field (board,
 // bitboards, key, material, counters, castling flags, key history) in step.
-#include "engine.h"
+#include <cassert>
+
+#include "bitboard.h"
 #include "moveparts.h"
 #include "output.h"
+#include "rules.h"
+#include "types.h"
 
 void DoMove(Position* p, Move move, MoveBackup* backup) {
     const int s = p->sideToMove;
@@ -49,8 +53,6 @@ void DoMove(Position* p, Move move, MoveBackup* backup) {
     if (special == SpecialEnPassant) {
         const int victim = s == White ? dst - 8 : dst + 8;
         RemovePiece(p, e, Pawn, victim);
-        p->material[e] -= PieceValue[Pawn];
-        p->pawnCount[e]--;
     }
 
     // 6. Castling flags, first half (both sides: a capture on a corner
@@ -62,7 +64,7 @@ void DoMove(Position* p, Move move, MoveBackup* backup) {
 
     // 7. Castling moves the rook; the king follows as any king move.
     if (special == SpecialCastling) {
-        p->alreadymoved[s] |= 3;
+        p->alreadymoved[s] |= CastleBothLost;
         const int base = s == White ? 0 : 56;
         if (Line(dst) == 6)
             ShiftPiece(p, s, Rook, base + 7, base + 5);
@@ -73,7 +75,7 @@ void DoMove(Position* p, Move move, MoveBackup* backup) {
     }
 
     // 8. Lift the moving piece (as the board has it).
-    const int lifted = p->board[src] < 0 ? -p->board[src] : p->board[src];
+    const int lifted = KindOf(p->board[src]);
     RemovePiece(p, s, lifted, src);
 
     // 9. Capture.
@@ -81,17 +83,10 @@ void DoMove(Position* p, Move move, MoveBackup* backup) {
         ReportError("domove", 90, "king capture detected!");
     } else if (captured != 0) {
         RemovePiece(p, e, captured, dst);
-        p->material[e] -= PieceValue[captured];
-        if (captured == Pawn) p->pawnCount[e]--;
     }
 
-    // 10. Promotion.
-    int placed = piece;
-    if (special == SpecialPromotion) {
-        placed = MovePromotion(move) + 2;
-        p->material[s] += PieceValue[placed] - PieceValue[Pawn];
-        p->pawnCount[s]--;
-    }
+    // 10. Promotion: the pawn lifted above gives way to the new piece.
+    const int placed = special == SpecialPromotion ? MovePromotion(move) + 2 : piece;
     backup->placed = uint8_t(placed);
 
     // 11. Place.
@@ -99,18 +94,18 @@ void DoMove(Position* p, Move move, MoveBackup* backup) {
 
     // 12. Castling rights lost by this move (the opponent's never change).
     if (piece == Rook) {
-        if (src == (s == White ? H1 : H8)) p->alreadymoved[s] |= 1;
-        if (src == (s == White ? A1 : A8)) p->alreadymoved[s] |= 2;
+        if (src == KingHome(s) + 3) p->alreadymoved[s] |= CastleShortLost;
+        if (src == KingHome(s) - 4) p->alreadymoved[s] |= CastleLongLost;
     }
     if (piece == King) {
         p->kingSquare[s] = int8_t(dst);
-        p->alreadymoved[s] |= 3;
+        p->alreadymoved[s] |= CastleBothLost;
     }
     // A rook taken on its corner can no longer castle: without this, another
     // rook reaching that corner later would be offered a castling.
     if (captured == Rook) {
-        if (dst == (e == White ? H1 : H8)) p->alreadymoved[e] |= 1;
-        if (dst == (e == White ? A1 : A8)) p->alreadymoved[e] |= 2;
+        if (dst == KingHome(e) + 3) p->alreadymoved[e] |= CastleShortLost;
+        if (dst == KingHome(e) - 4) p->alreadymoved[e] |= CastleLongLost;
     }
 
     // 13. Castling flags, second half.
@@ -120,4 +115,6 @@ void DoMove(Position* p, Move move, MoveBackup* backup) {
     // 14. Key history.
     p->gamePly = GamePlyFor(p, s);
     p->keyHistory[p->gamePly + p->ply] = p->hashKey;
+    // Debug builds prove after every move that nothing kept was forgotten.
+    assert(PositionIsConsistent(p, nullptr, 0));
 }

@@ -1,6 +1,7 @@
 // draw.cpp - the three draws by rule: lack of mating material, threefold
 // repetition since the last capture or pawn move, and the fifty-move rule.
-#include "engine.h"
+#include "rules.h"
+#include "types.h"
 
 int RepetitionCount(const Position* p) {
     // The window starts with the position right after the last capture or

@@ -1,6 +1,8 @@
 // eval.cpp - Evaluate: the order of work, the game phase, the material and
 // the final balance with its sign; the terms live in the eval_*.cpp units.
+#include "eval.h"
 #include "eval_work.h"
+#include "types.h"
 
 namespace {
 // Until this many half-moves have been played the game counts as opening.

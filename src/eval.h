@@ -2,18 +2,7 @@
 // printers of the evaluation report.
 #pragma once
 
-#include "engine.h"
-
-// The engine's integer options; the king-safety values shape KingDangerScore.
-struct EngineOptionSet {
-    int hash;
-    int firstAspirationWindow;
-    int secondAspirationWindow;
-    int kingSafetyCare1;
-    int kingSafetyCare2;
-    int kingSafetyUpperLimit;
-};
-extern EngineOptionSet EngineOptions;
+#include "types.h"
 
 extern int KingDangerScore[101];
 void BuildKingDangerTable();

@@ -1,6 +1,9 @@
 // eval_king.cpp - king safety: king-danger points per wing from the pawn
 // cover, mating patterns, their price through KingDangerScore, the king terms.
+#include "bitboard.h"
+#include "eval.h"
 #include "eval_work.h"
+#include "types.h"
 
 namespace {
 // King-danger points by the counts of the file scan.
@@ -18,7 +21,6 @@ constexpr int CastlingLossPenalty = -40;
 // Per side (Black, White) and wing (queenside, kingside).
 constexpr int ShieldSquare[2][2] = {{B7, G7}, {B2, G2}};
 constexpr int AntiFianchettoSquare[2][2] = {{C6, F6}, {C3, F3}};
-constexpr int KingHome[2] = {E8, E1};
 
 constexpr int FileE = 4;
 constexpr int FileH = 7;
@@ -73,7 +75,8 @@ void EvaluateKingSafety(const Position* p, EvalWork* w, int side, int explain) {
         last = -KingDangerScore[danger];
         score += last;
         if (explain && last)
-            ExplainScore(kingWing == Kingside ? "total kingside danger" : "total queenside danger", -1, side, last);
+            ExplainScore(kingWing == Kingside ? "total kingside danger" : "total queenside danger", -1, side,
+                         last);
     } else {
         const int halfKingside = (-KingDangerScore[w->danger[side][Kingside]]) >> 1;
         score += halfKingside;
@@ -82,7 +85,7 @@ void EvaluateKingSafety(const Position* p, EvalWork* w, int side, int explain) {
         score += halfQueenside;
         if (explain && halfQueenside) ExplainScore("total queenside danger (50%)", -1, side, halfQueenside);
         last = halfQueenside;
-        if (king == KingHome[side] && !(allPawns & FileMask[FileE])) {
+        if (king == KingHome(side) && !(allPawns & FileMask[FileE])) {
             score += OpenEFileUncastled;
             if (explain) ExplainScore("uncastled king and open E line", -1, side, OpenEFileUncastled);
         }

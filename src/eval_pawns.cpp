@@ -1,6 +1,9 @@
 // eval_pawns.cpp - pawn structure: the file scan whose counts king safety and
 // the rooks read, and the per-pawn terms with the pawn table.
+#include "bitboard.h"
+#include "eval.h"
 #include "eval_work.h"
+#include "types.h"
 
 namespace {
 // Indexed by the pawn's relative rank (a pawn stands on 1 to 6).
@@ -106,11 +109,13 @@ void EvaluatePawns(const Position* p, EvalWork* w, int side, int explain) {
         if (own & PawnAttacks[sq][enemy]) {
             if (passed && r == 6) {
                 score += CoveredPassedPawnOnSeventh;
-                if (explain) ExplainScore("covered passed pawn on 7th rank", sq, side, CoveredPassedPawnOnSeventh);
+                if (explain)
+                    ExplainScore("covered passed pawn on 7th rank", sq, side, CoveredPassedPawnOnSeventh);
             } else {
                 score += CoveredPawnBonus[r];
                 if (explain && CoveredPawnBonus[r])
-                    ExplainScore(passed ? "covered passed pawn" : "covered pawn", sq, side, CoveredPawnBonus[r]);
+                    ExplainScore(passed ? "covered passed pawn" : "covered pawn", sq, side,
+                                 CoveredPawnBonus[r]);
             }
         }
 

@@ -1,6 +1,9 @@
 // eval_pieces.cpp - the terms of knights, bishops, rooks and queens, each
 // kind closing with the sum of its piece-square table.
+#include "bitboard.h"
+#include "eval.h"
 #include "eval_work.h"
+#include "types.h"
 
 namespace {
 constexpr int CagedBishopPenalty = -12;
@@ -77,12 +80,12 @@ void EvaluateBishops(const Position* p, EvalWork* w, int side, int explain) {
         score += mobility;
         if (explain && mobility) ExplainScore("bishop mobility", sq, side, mobility);
 
-        const bool caged =
-            (sq == QueensideBishopHome[side] &&
-             (ownPawns & BishopCageQueenside[side]) == BishopCageQueenside[side] &&
-             !(ownPawns & SquareMask[QueensideCageGap[side]])) ||
-            (sq == KingsideBishopHome[side] && (ownPawns & BishopCageKingside[side]) == BishopCageKingside[side] &&
-             !(ownPawns & SquareMask[KingsideCageGap[side]]));
+        const bool caged = (sq == QueensideBishopHome[side] &&
+                            (ownPawns & BishopCageQueenside[side]) == BishopCageQueenside[side] &&
+                            !(ownPawns & SquareMask[QueensideCageGap[side]])) ||
+                           (sq == KingsideBishopHome[side] &&
+                            (ownPawns & BishopCageKingside[side]) == BishopCageKingside[side] &&
+                            !(ownPawns & SquareMask[KingsideCageGap[side]]));
         if (caged) {
             score += CagedBishopPenalty;
             if (explain) ExplainScore("bishop caged on baseline", sq, side, CagedBishopPenalty);
@@ -145,7 +148,8 @@ void EvaluateRooks(const Position* p, EvalWork* w, int side, int explain) {
             const Bitboard rank = RankAttacks[sq][RankIndex(p->allPieces, sq)];
             if (rank & (p->rooks[side] | p->queens[side])) {
                 score += ReinforcedRookSeventhBonus;
-                if (explain) ExplainScore("reinforced rook on 7th/2nd rank", sq, side, ReinforcedRookSeventhBonus);
+                if (explain)
+                    ExplainScore("reinforced rook on 7th/2nd rank", sq, side, ReinforcedRookSeventhBonus);
             } else {
                 score += SingleRookSeventhBonus;
                 if (explain) ExplainScore("single rook on 7th/2nd rank", sq, side, SingleRookSeventhBonus);
@@ -153,7 +157,8 @@ void EvaluateRooks(const Position* p, EvalWork* w, int side, int explain) {
             const Bitboard commanded = rank | SquareMask[sq];
             if (enemyKingOnBackRank && (commanded & SeventhRankEdgeA) && (commanded & SeventhRankEdgeH)) {
                 score += RookSeventhAbsoluteBonus;
-                if (explain) ExplainScore("rook on 7th/2nd rank absolute", sq, side, RookSeventhAbsoluteBonus);
+                if (explain)
+                    ExplainScore("rook on 7th/2nd rank absolute", sq, side, RookSeventhAbsoluteBonus);
             }
         }
 
@@ -175,12 +180,14 @@ void EvaluateRooks(const Position* p, EvalWork* w, int side, int explain) {
 void EvaluateQueens(const Position* p, EvalWork* w, int side, int explain) {
     // Out early: a queen off its home square while any own piece still stands
     // on a minor home square.
-    const bool tooEarly = (p->sidePieces[side] & MinorHomeSquares[side]) && !(p->queens[side] & SquareMask[QueenHome[side]]);
+    const bool tooEarly =
+        (p->sidePieces[side] & MinorHomeSquares[side]) && !(p->queens[side] & SquareMask[QueenHome[side]]);
     int score = 0, tableSum = 0;
     FOR_EACH_SQUARE(sq, p->queens[side]) {
         tableSum += QueenTable[side][sq];
 
-        if (SeventhRankMatters(p, side, sq) && (RankAttacks[sq][RankIndex(p->allPieces, sq)] & p->rooks[side])) {
+        if (SeventhRankMatters(p, side, sq) &&
+            (RankAttacks[sq][RankIndex(p->allPieces, sq)] & p->rooks[side])) {
             score += QueenReinforcesRookBonus;
             if (explain) ExplainScore("queen reinforces rook on 7th/2nd", sq, side, QueenReinforcesRookBonus);
         }

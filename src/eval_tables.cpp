@@ -4,8 +4,8 @@
 #include <initializer_list>
 
 #include "eval.h"
-
-EngineOptionSet EngineOptions = {32, 15, 50, 90, 20, 200};
+#include "options.h"
+#include "types.h"
 
 int KingDangerScore[101];
 
@@ -13,6 +13,7 @@ int KingDangerScore[101];
 // diagram of White's values with rank 8 on top; White's half is mirrored from
 // it by InitEvalTables.
 
+// clang-format off
 int8_t KingTable[2][64] = {{
       0,   0,   0,   0,   0,   0,   0,   0,
       0,   0,   0,   0,   0,   0,   0,   0,
@@ -89,6 +90,7 @@ int8_t OutpostTable[2][64] = {{
       0,   0,   0,   0,   0,   0,   0,   0,
       0,   0,   0,   0,   0,   0,   0,   0,
 }};
+// clang-format on
 
 Bitboard MinorHomeSquares[2];
 Bitboard BishopCageQueenside[2];
@@ -105,8 +107,8 @@ static Bitboard Squares(std::initializer_list<int> squares) {
 }
 
 void InitEvalTables() {
-    int8_t (*tables[])[64] = {KingTable, PawnTable, KnightTable, BishopTable,
-                              RookTable, QueenTable, OutpostTable};
+    int8_t(*tables[])[64] = {KingTable, PawnTable,  KnightTable, BishopTable,
+                             RookTable, QueenTable, OutpostTable};
     for (auto table : tables)
         for (int sq = 0; sq < 64; sq++) table[White][sq] = table[Black][sq ^ 56];
 

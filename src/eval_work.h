@@ -4,26 +4,23 @@
 
 #include <initializer_list>
 
-#include "eval.h"
+#include "types.h"
 
 enum Wing : int { Queenside = 0, Kingside = 1 };
 
 // Everything one call of Evaluate computes besides the material, zeroed at
 // the start of every call. Per-side arrays are indexed Black 0, White 1.
 struct EvalWork {
-    int32_t score[2];            // positional score of each side, from its own view
+    int32_t score[2];  // positional score of each side, from its own view
     int32_t pawnsOnFile[2][8];
-    int32_t multiPawn[2];        // doubled-pawn penalty
-    int32_t openLines[2];        // [wing]: wing files without any pawn
-    int32_t halfOpenLines[2][2]; // [side][wing]: no own pawn, some enemy pawn
-    int32_t advancedPawns[2][2]; // [side][wing]
-    int32_t refugeBroken[2][2];  // [side][wing]: an outer file lacks its home pawn
-    int32_t danger[2][2];        // [side][wing]: king-danger points
-    uint8_t passedFiles[2];      // bit f: the side has a passed pawn on file f
+    int32_t multiPawn[2];         // doubled-pawn penalty
+    int32_t openLines[2];         // [wing]: wing files without any pawn
+    int32_t halfOpenLines[2][2];  // [side][wing]: no own pawn, some enemy pawn
+    int32_t advancedPawns[2][2];  // [side][wing]
+    int32_t refugeBroken[2][2];   // [side][wing]: an outer file lacks its home pawn
+    int32_t danger[2][2];         // [side][wing]: king-danger points
+    uint8_t passedFiles[2];       // bit f: the side has a passed pawn on file f
 };
-
-// The rank counted from the side's own back rank.
-constexpr int RelativeRank(int side, int sq) { return side == White ? Rank(sq) : 7 - Rank(sq); }
 
 // The file scan runs before king safety; the other families after it.
 void ScanPawnFiles(const Position* position, EvalWork* work);

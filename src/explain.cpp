@@ -2,6 +2,7 @@
 // lines in pawns from White's view, and king-danger lines.
 #include "eval.h"
 #include "output.h"
+#include "types.h"
 
 static const char* ColourWord(int colour) {
     return colour == White ? "white" : colour >= ColourBoth ? "both" : "black";

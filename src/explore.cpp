@@ -5,21 +5,27 @@
 #include <cstring>
 
 #include "eval.h"
+#include "hash.h"
+#include "notation.h"
+#include "options.h"
 #include "output.h"
 #include "platform.h"
+#include "rules.h"
 #include "search.h"
+#include "tavi.h"
+#include "types.h"
 #include "uci.h"
 
 int Searching = 0;
-int SearchMode = SearchNone;
-int64_t SearchLimit = 0;
+SearchLimitSet SearchLimits = {};
+int StopCommanded = 0;
+int MateLimitReached = 0;
 int64_t SearchStart = 0;
 int PollCounter = 0;
 int InputIsPipe = 0;
 
-// Scores beyond MateShown are shown as mates; an iteration scoring MateFound
-// or more has found a mate at the root or next to it and ends the search.
-constexpr int MateShown = 30000;
+// An iteration scoring MateFound or more has found a mate at the root or next
+// to it and ends the search.
 constexpr int MateFound = 32765;
 constexpr int DepthCap = 200;
 // A pawn stepping onto its seventh rank is searched this much deeper.
@@ -39,6 +45,12 @@ void DetectConsoleInput() { InputIsPipe = PlatformDetectInput(); }
 
 int64_t SearchClock() { return PlatformMilliseconds(); }
 
+int MateMoves(int score) {
+    // The mated side scores ply - MateValue at the ply where it has no move;
+    // the root is ply 1, so a mate in N moves is found at ply 2N.
+    return score > 0 ? (MateValue - score + 1) / 2 : -(MateValue + score) / 2;
+}
+
 int InputAvailable() {
     // Several commands can arrive in one write: those already in our buffer
     // count, or the pipe would look empty while "stop" waits behind "isready".
@@ -46,32 +58,29 @@ int InputAvailable() {
     return PlatformInputWaiting();
 }
 
+void AwaitStop(Position* position) {
+    // The iterations may have cleared the flag (the depth cap, no legal
+    // move); the commands must still meet a search that is on.
+    Searching = 1;
+    while (Searching) TakeUciCommandDuringSearch(position);
+}
+
 void PollInput(Position* position) {
     // A stopped search may still enter nodes while it unwinds (a re-search,
     // a node in check); a command read then would run under them.
     if (!Searching) return;
-    if (InterfaceMode == ModeUci && InputAvailable()) {
-        char line[LineCapacity + 1];
-        if (ReadLine(line) < 0) {
-            // Nobody can send "stop" or "quit" any more: end as "quit" does.
-            Searching = 0;
-            KeepRunning = 0;
-        } else {
-            LogOnly(">>%s(interrupted)\n", line);
-            HandleUciCommand(position, line);
-        }
-    }
+    if (InterfaceMode == ModeUci && InputAvailable()) TakeUciCommandDuringSearch(position);
     if (InterfaceMode == ModeConsole) {
         if (PlatformKeyPressed()) {
             PlatformReadKey();
             Searching = 0;
-        } else if (InputIsPipe && SearchMode == SearchInfinite && InputAvailable()) {
+        } else if (InputIsPipe && SearchUnlimited() && InputAvailable()) {
             // No key can be pressed on a pipe: the next line, or the end of
             // the input, ends an analysis. The line is left for the command loop.
             Searching = 0;
         }
     }
-    if (SearchMode == SearchMovetime && SearchClock() - SearchStart >= SearchLimit) Searching = 0;
+    if (SearchLimits.hasTime && SearchClock() - SearchStart >= SearchLimits.time) Searching = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -159,15 +168,15 @@ static int IsSeventhRankPawnMove(const Position* p, Move m) {
 // Quiescence: captures and promotions, or every move when in check.
 
 int Quiescence(Position* p, int alpha, int beta) {
-    // 1-2. Count the node; poll now and then.
+    // 1. Count the node; poll now and then.
     CountNode(p);
-    // 3. Stopped.
+    // 2. Stopped.
     if (!Searching) return 0;
-    // 4. Node limit: the node still finishes, as a stopped one.
-    if (SearchMode == SearchNodes && p->nodes >= SearchLimit) Searching = 0;
-    // 5. Draws by rule.
+    // 3. Node limit: the node still finishes, as a stopped one.
+    if (SearchLimits.hasNodes && p->nodes >= SearchLimits.nodes) Searching = 0;
+    // 4. Draws by rule.
     if (DrawnByRule(p)) return 0;
-    // 6. Table: any stored depth answers here.
+    // 5. Table: any stored depth answers here.
     const HashKey nodeKey = p->hashKey ^ ZobristKeys.sideKey;
     Move hashMove = 0;
     HashProbe entry;
@@ -176,15 +185,15 @@ int Quiescence(Position* p, int alpha, int beta) {
         int answer;
         if (TableAnswers(&entry, alpha, beta, &answer)) return answer;
     }
-    // 7. Ply limit: the per-ply arrays end here.
+    // 6. Ply limit: the per-ply arrays end here.
     if (p->ply >= MaxSearchPly) {
         ReportError("explore", 178, "maximum depth reached!");
         PrintOut(InterfaceMode == ModeUci ? " %lld \n" : " %lld ", (long long)p->nodes);
         return beta;
     }
-    // 8. Expand.
+    // 7. Expand.
     EnterNode(p);
-    // 9-12. In check every move and no stand-pat; otherwise stand pat on
+    // 8. In check every move and no stand-pat; otherwise stand pat on
     // the evaluation and try the forcing moves only.
     Move moves[MaxMoves];
     int count;
@@ -204,9 +213,9 @@ int Quiescence(Position* p, int alpha, int beta) {
         if (standPat > alpha) alpha = standPat;
         count = GenerateAP(p, moves, 0);
     }
-    // 13-14. Order.
+    // 9. Order.
     OrderMoves(p, moves, count, hashMove);
-    // 15. The moves.
+    // 10. The moves.
     int bound = BoundUpper;
     Move best = 0;
     bool storeAllowed = true;
@@ -243,7 +252,7 @@ int Quiescence(Position* p, int alpha, int beta) {
             p->killer1[p->ply] = m;
         }
     }
-    // 17-18. Store and return.
+    // 11. Store and return.
     if (storeAllowed && Searching) StoreHash(nodeKey, bound, alpha, bound == BoundExact ? best : 0, 0);
     LeaveNode(p);
     return alpha;
@@ -254,18 +263,18 @@ int Quiescence(Position* p, int alpha, int beta) {
 // extension.
 
 int AlphaBeta(Position* p, int alpha, int beta, int depth) {
-    // 1-2. Count the node; poll now and then.
+    // 1. Count the node; poll now and then.
     CountNode(p);
-    // 3. Node limit.
-    if (SearchMode == SearchNodes && p->nodes >= SearchLimit) {
+    // 2. Node limit.
+    if (SearchLimits.hasNodes && p->nodes >= SearchLimits.nodes) {
         Searching = 0;
         return 0;
     }
-    // 4. Stopped.
+    // 3. Stopped.
     if (!Searching) return 0;
-    // 5-7. Draws by rule.
+    // 4. Draws by rule.
     if (DrawnByRule(p)) return 0;
-    // 8. Table: a deep enough entry answers; any matching entry gives its move.
+    // 5. Table: a deep enough entry answers; any matching entry gives its move.
     const HashKey nodeKey = p->hashKey ^ ZobristKeys.sideKey;
     Move hashMove = 0;
     HashProbe entry;
@@ -278,15 +287,15 @@ int AlphaBeta(Position* p, int alpha, int beta, int depth) {
     // too, where the quiescence search's own limit takes over, so no per-ply
     // array is ever indexed past its end.
     if (depth == 0 || p->ply >= MaxSearchPly) return Quiescence(p, alpha, beta);
-    // 9. Expand.
+    // 6. Expand.
     EnterNode(p);
-    // 10. Every pseudo-legal move, forcing moves first.
+    // 7. Every pseudo-legal move, forcing moves first.
     Move moves[MaxMoves];
     const int count = GenerateN(p, moves, GenerateAP(p, moves, 0));
     int legalCount = count;
-    // 11-12. Order.
+    // 8. Order.
     OrderMoves(p, moves, count, hashMove);
-    // 13. The moves.
+    // 9. The moves.
     int bound = BoundUpper;
     Move best = 0;
     bool storeAllowed = true;
@@ -336,9 +345,9 @@ int AlphaBeta(Position* p, int alpha, int beta, int depth) {
             }
         }
     }
-    // 14. Stalemate: moves, none legal, not in check.
+    // 10. Stalemate: moves, none legal, not in check.
     if (count > 0 && legalCount == 0 && !IsAttacked(p, p->kingSquare[p->sideToMove])) alpha = 0;
-    // 15-16. Store and return.
+    // 11. Store and return.
     if (storeAllowed) StoreHash(nodeKey, bound, alpha, bound == BoundExact ? best : 0, effDepth);
     LeaveNode(p);
     return alpha;
@@ -406,14 +415,14 @@ static void ReportNewBest(const Position* p, const Move* line, int walkLength, i
         if (depth < 3) return;
         char text[8];
         MoveToUci(line[1], text);
-        PrintOut("info currmove %s currmovenumber %d depth %d seldepth %d nps %lld\n", text, index + 1,
-                 depth, p->pvLength, (long long)NodesPerSecond(p));
+        PrintOut("info currmove %s currmovenumber %d depth %d seldepth %d nps %lld\n", text, index + 1, depth,
+                 p->pvLength, (long long)NodesPerSecond(p));
         return;
     }
     if (InterfaceMode != ModeConsole) return;
     // A mating line ends with the mating move, marked; the mated side's
     // last entry is not shown.
-    const bool mate = std::abs(score) > MateShown && walkLength >= 2;
+    const bool mate = std::abs(score) > MateBound && walkLength >= 2;
     const int shown = mate ? walkLength - 1 : walkLength;
     const bool whiteRoot = p->sideToMove == White;
     PrintOut("->");
@@ -423,22 +432,81 @@ static void ReportNewBest(const Position* p, const Move* line, int walkLength, i
         PrintOut(whiteMove ? "  %d." : "  %d...", number);
         TAVIPrintMove(mate && k == shown ? line[k] | MateMark : line[k]);
     }
-    if (!mate && std::abs(score) < MateShown)
+    if (!mate && std::abs(score) < MateBound)
         PrintOut(" -> %+.2f\n", WhitePawns(p, score));
     else
         PrintOut(" -> #%d\n", walkLength / 2);
 }
 
-static void ReportIteration(const Position* p, int depth, int best, int walkLength) {
+// How many moves of line[1..length] a GUI may be shown: those before the
+// first that is not legal where it stands (not generated there, a king
+// capture, or leaving the mover's king attacked). The walk plays whatever the
+// table holds under each key, a mated side's "best" move among them, and the
+// console shows it so; a GUI checks. Everything the moves touch is put back:
+// the search that follows must not see that a report was made.
+static int LegalLineLength(Position* p, const Move* line, int length) {
+    const int savedPly = p->ply;
+    int32_t savedLastTo[PlyCapacity];
+    std::memcpy(savedLastTo, p->lastTo, sizeof savedLastTo);
+    HashKey* const history = p->keyHistory + 2 * (p->moveNumber - 1);  // where DoMove writes
+    HashKey savedHistory[PlyCapacity + 2];
+    std::memcpy(savedHistory, history, sizeof savedHistory);
+    MoveBackup backups[PlyCapacity];
+    int legal = 0;
+    while (legal < length && legal + 1 < PlyCapacity) {
+        const Move m = line[legal + 1];
+        Move moves[MaxMoves];
+        const int count = GenerateN(p, moves, GenerateAP(p, moves, 0));
+        bool generated = false;
+        for (int i = 0; i < count && !generated; i++) generated = moves[i] == m;
+        if (!generated || MoveCaptured(m) == King) break;
+        p->ply = legal + 1;
+        DoMove(p, m, &backups[legal]);
+        if (IsAttacked(p, p->kingSquare[p->sideToMove])) {
+            UndoMove(p, &backups[legal]);
+            break;
+        }
+        FlipSide(p);
+        legal++;
+    }
+    for (int k = legal - 1; k >= 0; k--) {
+        FlipSide(p);
+        UndoMove(p, &backups[k]);
+    }
+    p->ply = savedPly;
+    std::memcpy(p->lastTo, savedLastTo, sizeof savedLastTo);
+    std::memcpy(history, savedHistory, sizeof savedHistory);
+    return legal;
+}
+
+// The score as a GUI reads it: a mate in moves, and the bound that a score
+// outside the window it was searched with is.
+static void UciScore(int score, int alpha, int beta, char* text, size_t size) {
+    const char* bound = score >= beta ? " lowerbound" : score <= alpha ? " upperbound" : "";
+    if (std::abs(score) > MateBound)
+        std::snprintf(text, size, "mate %d%s", MateMoves(score), bound);
+    else
+        std::snprintf(text, size, "cp %d%s", score, bound);
+}
+
+static void ReportIteration(Position* p, int alpha, int beta, int depth, int best, int walkLength) {
     if (InterfaceMode == ModeUci) {
+        // The line starts with the move this report stands for, and goes on
+        // as far as it is legal.
+        const Move alone[2] = {0, p->bestMove};
+        const bool ownLine = p->pvLength >= 1 && p->pv[1] == p->bestMove;
+        const Move* line = ownLine ? p->pv : alone;
+        const int shown = LegalLineLength(p, line, ownLine ? p->pvLength : p->bestMove ? 1 : 0);
+        char score[40];
+        UciScore(best, alpha, beta, score, sizeof score);
         char text[LineCapacity];
         int length = std::snprintf(text, sizeof text,
-                                   "info depth %d seldepth %d score cp %d time %lld nodes %lld nps %lld pv ",
-                                   depth, p->selDepth, best, (long long)(SearchClock() - SearchStart),
+                                   "info depth %d seldepth %d score %s time %lld nodes %lld nps %lld pv ",
+                                   depth, p->selDepth, score, (long long)(SearchClock() - SearchStart),
                                    (long long)p->nodes, (long long)NodesPerSecond(p));
-        for (int k = 1; k <= p->pvLength; k++) {
+        for (int k = 1; k <= shown; k++) {
             char move[8];
-            MoveToUci(p->pv[k], move);
+            MoveToUci(line[k], move);
             length += std::snprintf(text + length, sizeof text - size_t(length), "%s ", move);
         }
         PrintOut("%s\n", text);
@@ -449,7 +517,7 @@ static void ReportIteration(const Position* p, int depth, int best, int walkLeng
         "\n+-------------------+--------------+--------------+---------------------+\n";
     PrintOut("\n\nDepth %d completed, all other moves are inferior.", depth);
     PrintOut("%s", rule);
-    if (std::abs(best) <= MateShown)
+    if (std::abs(best) <= MateBound)
         PrintOut("  Nodes: %-10lld | NPS: %-7lld | Score: %+.2f | Best move: ", (long long)p->nodes,
                  (long long)NodesPerSecond(p), WhitePawns(p, best));
     else
@@ -465,14 +533,15 @@ static int StoppedIteration() {
 }
 
 int SearchRoot(Position* p, int alpha, int beta, int depth) {
-    (void)alpha;  // every root move is searched with the window from best to beta
+    // Every root move is searched with the window from best to beta; alpha
+    // only tells the report whether the score fell below the window.
     // 1. The line: line[1] the root move, then what the table gives back.
     Move line[PlyCapacity] = {};
     MoveBackup backups[PlyCapacity];  // [0] the root move, [n] the walk's moves
     p->ply = 1;
     // 2. Last iteration's scores order this one.
     SortByScore(p->rootMoves, p->rootScores, p->rootMoveCount);
-    // 3.
+    // 3. Nothing found yet.
     int best = -MateValue;
     Move candidate = 0;
     int legalCount = p->rootMoveCount;
@@ -487,7 +556,7 @@ int SearchRoot(Position* p, int alpha, int beta, int depth) {
             score = MateValue - p->ply;
             walkLength = 1;
         } else {
-            // 4.2-4.4. An exact entry deep enough is the move's score;
+            // 4.2. An exact entry deep enough is the move's score;
             // otherwise the move is tested and searched.
             DoMove(p, m, &backups[0]);
             FlipSide(p);
@@ -509,17 +578,17 @@ int SearchRoot(Position* p, int alpha, int beta, int depth) {
                     score = -AlphaBeta(p, -beta, -best, depth - 1);
                 }
             }
-            // 4.5. Not better.
+            // 4.3. Not better.
             if (score <= best) {
                 UndoMove(p, &backups[0]);
                 if (!Searching) return StoppedIteration();
                 p->rootScores[i] = score;
                 continue;
             }
-            // 4.6. Better: read its line; this takes the root move back.
+            // 4.4. Better: read its line; this takes the root move back.
             walkLength = WalkPrincipalVariation(p, line, backups, &score);
         }
-        // 4.7-4.9.
+        // 4.5. Keep the score, report the new best, remember it.
         p->rootScores[i] = score;
         if (!Searching) return StoppedIteration();
         ReportNewBest(p, line, walkLength, score, i, depth);
@@ -541,8 +610,8 @@ int SearchRoot(Position* p, int alpha, int beta, int depth) {
         return 0;
     }
     if (p->rootMoveCount == 0) best = p->ply - MateValue;
-    // 7.
-    ReportIteration(p, depth, best, walkLength);
+    // 7. Report the iteration.
+    ReportIteration(p, alpha, beta, depth, best, walkLength);
     return best;
 }
 
@@ -551,7 +620,7 @@ void IterativeDeepening(Position* p) {
     const int second = EngineOptions.secondAspirationWindow;
     int alpha = -MateValue, beta = MateValue;
     for (int depth = 1;; depth++) {
-        if (SearchMode == SearchDepth && depth > SearchLimit) return;
+        if (SearchLimits.hasDepth && depth > SearchLimits.depth) return;
         if (InterfaceMode == ModeConsole) {
             PrintOut("          +-------------------------+  \n");
             PrintOut("+=========| SEARCHING WITH DEPTH %2.2d |=========+\n", depth);
@@ -582,9 +651,66 @@ void IterativeDeepening(Position* p) {
         }
         alpha = score - first;
         beta = score + first;
+        // "go mate N": a mate for the side to move in N moves or fewer.
+        if (SearchLimits.hasMate && score > MateBound && MateMoves(score) <= SearchLimits.mate)
+            MateLimitReached = 1;
         if (std::abs(score) >= MateFound) {
             p->gameStatus = score > 0 ? StatusWhiteMated : StatusBlackMated;
             return;
         }
+        if (MateLimitReached) return;
     }
+}
+
+// ---------------------------------------------------------------------------
+// A whole search
+
+// A root move the side to move may play: pseudo-legal, no king capture, and
+// not leaving its own king attacked.
+static int IsLegalRootMove(Position* p, Move move) {
+    if (!move || MoveCaptured(move) == King) return 0;
+    bool listed = false;
+    for (int i = 0; i < p->rootMoveCount && !listed; i++) listed = p->rootMoves[i] == move;
+    if (!listed) return 0;
+    MoveBackup backup;
+    DoMove(p, move, &backup);
+    const int legal = !IsAttacked(p, p->kingSquare[p->sideToMove]);
+    UndoMove(p, &backup);
+    return legal;
+}
+
+void RunSearch(Position* p, const Move* only, int onlyCount) {
+    // Start: clock, counters, the castling rights the evaluation compares
+    // with, and the root moves.
+    SearchStart = SearchClock();
+    // Only this search's findings may end a console game, never a status
+    // left by an earlier search or set-up.
+    p->gameStatus = StatusRunning;
+    p->nodes = 0;
+    Searching = 1;
+    StopCommanded = 0;
+    MateLimitReached = 0;
+    p->rootAlreadymoved[0] = p->alreadymoved[0];
+    p->rootAlreadymoved[1] = p->alreadymoved[1];
+    if (onlyCount > 0) {
+        std::memcpy(p->rootMoves, only, sizeof(Move) * size_t(onlyCount));
+        p->rootMoveCount = onlyCount;
+    } else {
+        p->rootMoveCount = GenerateN(p, p->rootMoves, GenerateAP(p, p->rootMoves, 0));
+    }
+
+    // What to play if no iteration completes: the first legal move, never a
+    // move left from an earlier search.
+    Move fallback = 0;
+    for (int i = 0; i < p->rootMoveCount && !fallback; i++)
+        if (IsLegalRootMove(p, p->rootMoves[i])) fallback = p->rootMoves[i];
+    p->bestMove = 0;
+    // Nor does a report show the line of an earlier search or position.
+    p->pvLength = 0;
+
+    // The iterations; in the console a key press may end them.
+    if (InterfaceMode == ModeConsole) PlatformBeginKeyWatch();
+    IterativeDeepening(p);
+    if (InterfaceMode == ModeConsole) PlatformEndKeyWatch();
+    if (!IsLegalRootMove(p, p->bestMove)) p->bestMove = fallback;
 }

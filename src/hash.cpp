@@ -1,17 +1,57 @@
 // hash.cpp - probe, store and clear of the transposition table: one directly
 // indexed block of 16-byte entries, always replaced.
+#include <cstdlib>
 #include <cstring>
 
+#include "hash.h"
+#include "options.h"
 #include "output.h"
-#include "search.h"
+#include "types.h"
 
 // Scores beyond this magnitude are mates; their depth is not kept, because a
 // mate score found at one ply means something else at another.
-constexpr int MateScoreBound = 30000;
 constexpr int MagnitudeLimit = 32767;  // what the 15-bit field can hold
 constexpr uint64_t MoveFieldMask = (uint64_t(1) << 30) - 1;
 
+namespace {
+struct HashEntry {
+    uint64_t key;
+    uint64_t data;  // move 0-29, bound 30-31, sign 32, magnitude 33-47, depth 48-63
+};
+static_assert(sizeof(HashEntry) == 16, "table entries are packed into 16 bytes");
+
+HashEntry* HashEntries = nullptr;
+int64_t HashEntryCount = 0;
+}  // namespace
+
 static HashEntry* EntryFor(HashKey key) { return &HashEntries[key % uint64_t(HashEntryCount)]; }
+
+void ResizeHashTable(int megabytes) {
+    // Out-of-range sizes never reach the allocation: the option is clamped to
+    // its announced range, so the byte count always fits 32 bits.
+    const SpinOption* hash = FindSpinOption("Hash");
+    if (megabytes < hash->min) megabytes = hash->min;
+    if (megabytes > hash->max) megabytes = hash->max;
+    const size_t bytes = size_t(megabytes) << 20;
+    const size_t oldBytes = size_t(HashEntryCount) * sizeof(HashEntry);
+    void* block = std::realloc(HashEntries, bytes);
+    if (!block) {
+        ReportError("init", 337, "Not enough memory!");
+        std::exit(1);
+    }
+    // New memory is zeroed so that no probe ever reads uninitialised bytes.
+    if (bytes > oldBytes) std::memset(static_cast<char*>(block) + oldBytes, 0, bytes - oldBytes);
+    HashEntries = static_cast<HashEntry*>(block);
+    HashEntryCount = int64_t(bytes / sizeof(HashEntry));
+}
+
+int64_t HashEntryTotal() { return HashEntryCount; }
+
+void FreeHashTable() {
+    std::free(HashEntries);
+    HashEntries = nullptr;
+    HashEntryCount = 0;
+}
 
 int ProbeHash(HashKey key, HashProbe* result) {
     // Table location and size are read afresh: a setoption run from inside the
@@ -32,7 +72,7 @@ void StoreHash(HashKey key, int bound, int value, Move move, int depth) {
     if (value == 0) return;
     const uint64_t sign = value < 0;
     int magnitude = value < 0 ? -value : value;
-    if (magnitude > MateScoreBound) depth = 0;
+    if (magnitude > MateBound) depth = 0;
     if (magnitude > MagnitudeLimit) {
         ReportError("hash", 13, "Hash value overflow!");
         magnitude = MagnitudeLimit;  // the entry is still written, saturated

@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "command.h"
-#include "engine.h"
+#include "hash.h"
 #include "output.h"
 #include "platform.h"
+#include "rules.h"
+#include "types.h"
 
 static char LineBuffer[LineCapacity + 1];
 
@@ -30,6 +32,7 @@ int main() {
         HandleCommandLine(position, LineBuffer);
     }
     CloseEngineLog();
+    FreeHashTable();
     std::free(position);
     return 0;
 }

@@ -4,10 +4,9 @@
 
 #include "output.h"
 #include "platform.h"
+#include "types.h"
 
 int InterfaceMode = ModeConsole;
-int KeepRunning = 1;
-char PendingCommand[LineCapacity + 1];
 FILE* EngineLog = nullptr;
 
 int OpenEngineLog(const char* path) {
@@ -132,4 +131,20 @@ int ReadLine(char* buffer) {
         }
         PendingLength += got;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Piece glyphs
+
+const char* PieceGlyph(int kind) {
+#ifdef _WIN32
+    // The console shows these bytes in its OEM code page.
+    static const char glyphs[8][2] = {{' ', 0},    {'\xF8', 0}, {'X', 0},    {'\x1E', 0},
+                                      {'\xD2', 0}, {'\x04', 0}, {'\x01', 0}, {0, 0}};
+#else
+    // The same pictures in UTF-8, for terminals and the log alike.
+    static const char* const glyphs[8] = {
+        " ", "\xC2\xB0", "X", "\xE2\x96\xB2", "\xE2\x95\xA5", "\xE2\x99\xA6", "\xE2\x98\xBA", ""};
+#endif
+    return glyphs[kind & 7];
 }

@@ -1,19 +1,15 @@
 // output.h - everything the engine says and hears: PrintOut, ReportError,
-// ReadLine, the log main.out, and the mode and run flags of the command loop.
+// ReadLine, the log main.out, and the dialect the engine speaks.
 #pragma once
 
 #include <cstdio>
-
-#include "engine.h"
 
 // ModeQuiet is never entered by the command loop: tools that run searches set
 // it so that the search neither prints its reports nor polls standard input.
 enum InterfaceModes : int { ModeConsole = 0, ModeUci = 1, ModeQuiet = 2 };
 
-extern int InterfaceMode;           // 0 console (TAVI), 1 UCI
-extern int KeepRunning;             // cleared by "quit" and ".q"
-extern char PendingCommand[LineCapacity + 1];  // a UCI line parked during a search
-extern FILE* EngineLog;             // main.out, or null when it could not be opened
+extern int InterfaceMode;  // 0 console (TAVI), 1 UCI
+extern FILE* EngineLog;    // main.out, or null when it could not be opened
 
 // Opens main.out (truncating it); returns 0 when it cannot be opened.
 int OpenEngineLog(const char* path);
@@ -24,8 +20,7 @@ void CloseEngineLog();
 void PrintOut(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // "info string error in unit(line): " in UCI mode, "Error in unit(line): "
 // otherwise, then the message exactly as PrintOut writes it.
-void ReportError(const char* unit, int line, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+void ReportError(const char* unit, int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
 // Writes text to the log only (input lines and their marks).
 void LogOnly(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -39,3 +34,8 @@ int ReadLine(char* buffer);
 int BufferedLineAvailable();
 // Forget buffered input (tests).
 void ResetLineReader();
+
+// The text of a piece kind's board glyph: the console code page's byte on
+// Windows, its UTF-8 picture elsewhere. The board, the move notation and the
+// generator's fault dump all show pieces this way.
+const char* PieceGlyph(int kind);

@@ -4,8 +4,11 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine.h"
+#include "bitboard.h"
+#include "notation.h"
 #include "output.h"
+#include "rules.h"
+#include "types.h"
 
 // FEN move numbers are kept within what the game record can hold, with room
 // for more than a thousand further plies.
@@ -131,22 +134,22 @@ char* ParseFen(Position* p, char* text) {
 
     // Field 3: castling rights. A right whose king or rook is not at home
     // could be used later by a rook that arrives there: it is dropped.
-    uint8_t rights[2] = {3, 3};
+    uint8_t rights[2] = {CastleBothLost, CastleBothLost};
     for (const char* c = fields[2]; *c; c++) {
-        if (*c == 'K') rights[White] &= uint8_t(~1);
-        if (*c == 'Q') rights[White] &= uint8_t(~2);
-        if (*c == 'k') rights[Black] &= uint8_t(~1);
-        if (*c == 'q') rights[Black] &= uint8_t(~2);
+        if (*c == 'K') rights[White] &= uint8_t(~CastleShortLost);
+        if (*c == 'Q') rights[White] &= uint8_t(~CastleLongLost);
+        if (*c == 'k') rights[Black] &= uint8_t(~CastleShortLost);
+        if (*c == 'q') rights[Black] &= uint8_t(~CastleLongLost);
     }
     bool rightDropped = false;
     for (int s = 0; s < 2; s++) {
-        const int home = s == White ? E1 : E8;
+        const int home = KingHome(s);
         const int8_t king = int8_t(s == White ? King : -King);
         const int8_t rook = int8_t(s == White ? Rook : -Rook);
         const bool kingHome = board[home] == king;
         const uint8_t held = rights[s];
-        if (!kingHome || board[home + 3] != rook) rights[s] |= 1;
-        if (!kingHome || board[home - 4] != rook) rights[s] |= 2;
+        if (!kingHome || board[home + 3] != rook) rights[s] |= CastleShortLost;
+        if (!kingHome || board[home - 4] != rook) rights[s] |= CastleLongLost;
         rightDropped |= rights[s] != held;
     }
     if (rightDropped) ReportError("parse", 272, "castling right without king and rook at home dropped!\n");
@@ -167,7 +170,7 @@ char* ParseFen(Position* p, char* text) {
             const int mover = trial.sideToMove;
             const int forward = mover == White ? 8 : -8;
             const int8_t enemyPawn = int8_t(mover == White ? -Pawn : Pawn);
-            if (Rank(square) == (mover == White ? 5 : 2) && board[square] == 0 && board[square + forward] == 0 &&
+            if (RelativeRank(mover, square) == 5 && board[square] == 0 && board[square + forward] == 0 &&
                 board[square - forward] == enemyPawn)
                 trial.epSquare = int8_t(square);
             else
@@ -225,32 +228,17 @@ static int FileOfLetter(char c) {
 
 static int RankOfDigit(char c) { return IndexIn(RankDigits, c); }
 
-// Castling on one side is open right now: king and rook at home, the path
-// between them empty, the right kept, and the king's three squares safe.
-static int CastlingOpen(const Position* p, bool kingSide) {
-    const int s = p->sideToMove;
-    const int home = s == White ? E1 : E8;
-    const int step = kingSide ? 1 : -1;
-    const int rookHome = kingSide ? home + 3 : home - 4;
-    const Bitboard path = kingSide ? CastlePathShort[s] : CastlePathLong[s];
-    const int right = kingSide ? 1 : 2;
-    return p->kingSquare[s] == home && (p->rooks[s] & SquareMask[rookHome]) && !(p->allPieces & path) &&
-           !(p->alreadymoved[s] & right) && !IsAttacked(p, home) && !IsAttacked(p, home + step) &&
-           !IsAttacked(p, home + 2 * step);
-}
-
 static Move CastlingByText(const Position* p, bool kingSide) {
     const int s = p->sideToMove;
-    const int home = s == White ? E1 : E8;
-    if (CastlingOpen(p, kingSide)) return MakeMove(King, home, kingSide ? home + 2 : home - 2, SpecialCastling);
+    const int home = KingHome(s);
+    if (CastlingOpen(p, kingSide))
+        return MakeMove(King, home, kingSide ? home + 2 : home - 2, SpecialCastling);
     if (kingSide)
         ReportError("parse", 62, "Small Castling not allowed, alreadymoved-flag = %d.\n", p->alreadymoved[s]);
     else
         ReportError("parse", 70, "Great Castling not allowed, alreadymoved-flag = %d.\n", p->alreadymoved[s]);
     return 0;
 }
-
-static int PawnStartRank(int side) { return side == White ? 1 : 6; }
 
 // Whether the side to move's piece of this kind on from can go to to.
 static int Reaches(const Position* p, int kind, int from, int to) {
@@ -265,7 +253,7 @@ static int Reaches(const Position* p, int kind, int from, int to) {
             if (occ & target) return 0;
             if (PawnPush[from][s] & target) return 1;
             const int ahead = s == White ? 8 : -8;
-            return Rank(from) == PawnStartRank(s) && !(PawnPush[from][s] & occ) && to == from + 2 * ahead;
+            return RelativeRank(s, from) == 1 && !(PawnPush[from][s] & occ) && to == from + 2 * ahead;
         }
         case Knight: return (KnightAttacks[from] & free & target) != 0;
         case Bishop: return (DiagonalAttacks(occ, from) & free & target) != 0;
@@ -273,7 +261,7 @@ static int Reaches(const Position* p, int kind, int from, int to) {
         case Queen: return ((DiagonalAttacks(occ, from) | StraightAttacks(occ, from)) & free & target) != 0;
         case King: {
             if (KingAttacks[from] & free & target) return 1;
-            const int home = s == White ? E1 : E8;
+            const int home = KingHome(s);
             return (to == home + 2 && CastlingOpen(p, true)) || (to == home - 2 && CastlingOpen(p, false));
         }
         default: return 0;
@@ -337,20 +325,21 @@ Move ParseMove(Position* p, const char* text) {
     // 7. A whole from-square names the piece, or must hold the named one.
     if (fromFile >= 0 && fromRank >= 0) {
         const int code = p->board[fromFile + 8 * fromRank];
-        const int there = code < 0 ? -code : code;
+        const int there = KindOf(code);
         if (kind == 0)
             kind = there;
         else if (kind != there)
             return 0;
     }
-    // 8.
+    // 8. No piece named and none found on a from-square: no move.
     if (kind == 0) return 0;
 
-    // 9-10. The side's pieces of that kind that fit the hints and reach the target.
+    // 9. The side's pieces of that kind that fit the hints and reach the target.
     const int s = p->sideToMove;
     Bitboard candidates;
     if (kind == King)
-        candidates = p->board[p->kingSquare[s]] == (s == White ? King : -King) ? SquareMask[p->kingSquare[s]] : 0;
+        candidates =
+            p->board[p->kingSquare[s]] == (s == White ? King : -King) ? SquareMask[p->kingSquare[s]] : 0;
     else
         candidates = KindBitboard(p, kind)[s];
     if (fromFile >= 0) candidates &= FileMask[fromFile];
@@ -359,7 +348,7 @@ Move ParseMove(Position* p, const char* text) {
         if (!Reaches(p, kind, from, to)) candidates &= ~SquareMask[from];
     }
 
-    // 11. Exactly one must remain.
+    // 10. Exactly one must remain.
     const int found = CountBits(candidates);
     if (found > 1) {
         ReportError("parse", 213, "Unclear Move:\n");
@@ -377,10 +366,10 @@ Move ParseMove(Position* p, const char* text) {
         if (files == 2 || files == -2) special = SpecialCastling;
     } else if (kind == Pawn) {
         const int ahead = s == White ? 8 : -8;
-        if (Rank(from) == PawnStartRank(s) && p->board[from + ahead] == 0 && to == from + 2 * ahead)
+        if (RelativeRank(s, from) == 1 && p->board[from + ahead] == 0 && to == from + 2 * ahead)
             special = SpecialDoublePush;
         if (p->board[to] == 0 && Line(to) != Line(from)) special = SpecialEnPassant;
-        if (Rank(to) == (s == White ? 7 : 0)) {
+        if (RelativeRank(s, to) == 7) {
             special = SpecialPromotion;
             if (promotionKind < Knight || promotionKind > Queen) {
                 ReportError("parse", 205, "Illegal Promotion!");
@@ -392,5 +381,17 @@ Move ParseMove(Position* p, const char* text) {
     // two-bit promotion field.
     if (promotionKind > Queen) return 0;
     const int code = p->board[to];
-    return MakeMove(kind, from, to, special, promotionKind - 2, code < 0 ? -code : code);
+    return MakeMove(kind, from, to, special, promotionKind - 2, KindOf(code));
+}
+
+void MoveToUci(Move move, char* text) {
+    static const char files[] = "abcdefgh";
+    static const char ranks[] = "12345678";
+    const int src = MoveSrc(move), dst = MoveDst(move);
+    text[0] = files[Line(src)];
+    text[1] = ranks[Rank(src)];
+    text[2] = files[Line(dst)];
+    text[3] = ranks[Rank(dst)];
+    text[4] = MoveSpecialOf(move) == SpecialPromotion ? "nbrq"[MovePromotion(move)] : '\0';
+    text[5] = '\0';
 }

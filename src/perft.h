@@ -1,7 +1,7 @@
 // perft.h - the legal move tree count, shared by the perft tool and the tests.
 #pragma once
 
-#include "engine.h"
+#include "types.h"
 
 // Leaf nodes of the legal move tree of the given depth (ply is raised per
 // level, as the search does, so that the key history is indexed the same way).

@@ -76,8 +76,6 @@ int64_t PlatformMilliseconds() {
     return ticks / frequency.QuadPart * 1000 + ticks % frequency.QuadPart * 1000 / frequency.QuadPart;
 }
 
-int PlatformRead(char* buffer, int size) {
-    return _read(_fileno(stdin), buffer, unsigned(size));
-}
+int PlatformRead(char* buffer, int size) { return _read(_fileno(stdin), buffer, unsigned(size)); }
 
 uint32_t PlatformTimeSeconds() { return uint32_t(std::time(nullptr)); }

@@ -2,7 +2,9 @@
 // the game-level making and taking back of moves.
 #include <cstring>
 
-#include "engine.h"
+#include "bitboard.h"
+#include "rules.h"
+#include "types.h"
 
 static const int8_t InitialBackRank[8] = {Rook, Knight, Bishop, Queen, King, Bishop, Knight, Rook};
 
@@ -40,11 +42,11 @@ HashKey ComputeHashKey(const Position* p) {
         int code = p->board[sq];
         if (code == 0) continue;
         int side = code > 0 ? White : Black;
-        int kind = code > 0 ? code : -code;
+        int kind = KindOf(code);
         if (kind <= King) key ^= ZobristKeys.pieceKey[side][kind][sq];
     }
-    key ^= ZobristKeys.castleKey[Black][p->alreadymoved[Black] & 3];
-    key ^= ZobristKeys.castleKey[White][p->alreadymoved[White] & 3];
+    key ^= ZobristKeys.castleKey[Black][p->alreadymoved[Black] & CastleBothLost];
+    key ^= ZobristKeys.castleKey[White][p->alreadymoved[White] & CastleBothLost];
     if (p->epSquare != 0) key ^= ZobristKeys.epKey[p->epSquare];
     if (p->sideToMove == White) key ^= ZobristKeys.sideKey;
     return key;
@@ -63,13 +65,13 @@ int RebuildPosition(Position* p) {
         int code = p->board[sq];
         if (code == 0) continue;
         int s = code > 0 ? White : Black;
-        int kind = code > 0 ? code : -code;
+        int kind = KindOf(code);
         p->sidePieces[s] |= SquareMask[sq];
         p->allPieces |= SquareMask[sq];
         if (Bitboard* set = KindBitboard(p, kind)) set[s] |= SquareMask[sq];
         if (kind == Pawn) p->pawnCount[s]++;
         if (kind == King) p->kingSquare[s] = int8_t(sq);
-        if (kind != King && kind <= King) p->material[s] += PieceValue[kind];
+        if (kind <= King) p->material[s] += MaterialValue[kind];
     }
     p->hashKey = ComputeHashKey(p);
     p->sideToMove = side;

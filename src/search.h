@@ -1,65 +1,51 @@
-// search.h - search control (limits, stop flag, input poll), the
-// transposition table, and the search: root, alpha-beta and quiescence.
+// search.h - search control (limits, stop flag, input poll) and the search:
+// root, alpha-beta and quiescence.
 #pragma once
 
-#include "engine.h"
+#include "types.h"
 
 // ---------------------------------------------------------------------------
 // Search control
 
-enum SearchModes : int {
-    SearchNone = 0, SearchInfinite = 1, SearchDepth = 2, SearchMovetime = 3, SearchNodes = 4
+// What may end the search besides a command, as go read it. Each limit counts
+// only when its flag is set, and the first one reached ends the search.
+struct SearchLimitSet {
+    bool infinite;  // "go infinite": the answer waits for "stop", whatever ends the search
+    bool hasDepth, hasNodes, hasTime, hasMate;
+    int64_t depth;  // plies: no iteration deeper than this starts
+    int64_t nodes;  // node entries
+    int64_t time;   // milliseconds after SearchStart
+    int64_t mate;   // moves: an iteration that finds a mate this near or nearer
 };
 
-extern int Searching;        // 1 while a search may go on
-extern int SearchMode;       // SearchModes
-extern int64_t SearchLimit;  // plies, milliseconds or nodes
-extern int64_t SearchStart;  // clock reading in milliseconds at the start
-extern int PollCounter;      // node entries since the last poll
-extern int InputIsPipe;      // standard input is not a console
+extern int Searching;  // 1 while a search may go on
+extern SearchLimitSet SearchLimits;
+extern int StopCommanded;     // a command, or the end of input, ended this search
+extern int MateLimitReached;  // an iteration found the mate that "go mate" asked for
+extern int64_t SearchStart;   // clock reading in milliseconds at the start
+extern int PollCounter;       // node entries since the last poll
+extern int InputIsPipe;       // standard input is not a console
+
+// No limit at all: only a command (in the console a key press) ends the search.
+inline bool SearchUnlimited() {
+    return !SearchLimits.hasDepth && !SearchLimits.hasNodes && !SearchLimits.hasTime && !SearchLimits.hasMate;
+}
 
 // Decides once whether standard input is a console or a pipe.
 void DetectConsoleInput();
 // Nonzero when a line is waiting to be read (UCI mode).
 int InputAvailable();
 // Called every 10002nd node entry: reads a waiting UCI line, a key press in
-// console mode, and tests the move time.
+// console mode, and tests the time limit.
 void PollInput(Position* position);
+// The wait of a UCI search that must not answer yet: reads, logs and runs
+// lines as the poll does until one of them (or the end of input) stops it.
+void AwaitStop(Position* position);
 // Milliseconds since start-up (the search clock).
 int64_t SearchClock();
-
-// ---------------------------------------------------------------------------
-// Transposition table: one directly indexed block of 16-byte entries.
-
-enum BoundKind : int { BoundEmpty = 0, BoundUpper = 1, BoundLower = 2, BoundExact = 3 };
-
-struct HashEntry {
-    uint64_t key;
-    uint64_t data;  // move 0-29, bound 30-31, sign 32, magnitude 33-47, depth 48-63
-};
-static_assert(sizeof(HashEntry) == 16, "table entries are packed into 16 bytes");
-
-extern HashEntry* HashEntries;
-extern int32_t HashEntryCount;
-
-// Reallocates the block to megabytes x 2^20 bytes, keeping what fits; exits
-// with "Not enough memory!" when that fails.
-void ResizeHashTable(int megabytes);
-// Zeroes the whole block: every later probe misses until new stores are made.
-void ClearHash();
-
-struct HashProbe {
-    Move move;
-    int bound;  // BoundKind
-    int value;
-    int depth;
-};
-// Reads the entry at the key's index; returns 1 and fills result when its
-// stored key equals key, 0 otherwise.
-int ProbeHash(HashKey key, HashProbe* result);
-// Overwrites the entry at the key's index. A value of 0 is not stored, and a
-// mate score (magnitude above 30000) is stored with depth 0.
-void StoreHash(HashKey key, int bound, int value, Move move, int depth);
+// The moves to the mate that such a score stands for: N when the side to
+// move mates in N, -N when it is mated in N, 0 when it is mated already.
+int MateMoves(int score);
 
 // ---------------------------------------------------------------------------
 // The search. Scores are seen from the side to move of the node returning
@@ -78,3 +64,8 @@ int SearchRoot(Position* position, int alpha, int beta, int depth);
 // Iterations of growing depth until a limit, a stop or a mate score; leaves
 // the move to play in bestMove.
 void IterativeDeepening(Position* position);
+// A whole search under SearchLimits: the clock and counters, the root moves
+// (the onlyCount moves of only when there are any, else every move), the
+// iterations, and the move to play in bestMove: a legal move, or 0 when the
+// side has none.
+void RunSearch(Position* position, const Move* only, int onlyCount);

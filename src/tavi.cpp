@@ -1,21 +1,9 @@
-// tavi.cpp - the console dialect: the board diagram and the move notation.
-#include "engine.h"
+// tavi.cpp - the console display: the board diagram, the move notation, the
+// prompt and the game-end announcements.
+#include "tavi.h"
 #include "output.h"
-
-const unsigned char PieceGlyphs[8] = {0x20, 0xF8, 0x58, 0x1E, 0xD2, 0x04, 0x01, 0x00};
-
-const char* PieceGlyph(int kind) {
-#ifdef _WIN32
-    // The console shows these bytes in its OEM code page.
-    static const char glyphs[8][2] = {{' ', 0}, {'\xF8', 0}, {'X', 0}, {'\x1E', 0},
-                                      {'\xD2', 0}, {'\x04', 0}, {'\x01', 0}, {0, 0}};
-#else
-    // The same pictures in UTF-8, for terminals and the log alike.
-    static const char* const glyphs[8] = {" ", "\xC2\xB0", "X", "\xE2\x96\xB2",
-                                          "\xE2\x95\xA5", "\xE2\x99\xA6", "\xE2\x98\xBA", ""};
-#endif
-    return glyphs[kind & 7];
-}
+#include "rules.h"
+#include "types.h"
 
 static const char FileLetters[] = "abcdefgh";
 static const char RankDigits[] = "12345678";
@@ -27,7 +15,7 @@ void PrintBoard(const Position* p) {
         PrintOut("%s", border);
         for (int file = 0; file < 8; file++) {
             const int code = p->board[rank * 8 + file];
-            const int kind = code < 0 ? -code : code;
+            const int kind = KindOf(code);
             const char* glyph = kind >= 1 && kind <= 6 ? PieceGlyph(kind) : " ";
             if (code < 0)
                 PrintOut("|(%s)", glyph);
@@ -51,21 +39,46 @@ void TAVIPrintMove(Move move) {
         else
             ReportError("tavi", 80, "Illegal Castling in TAVIPrintMove() detected!");
     } else {
-        PrintOut("%s%c%c%c%c%c", PieceGlyph(MovePiece(move)), FileLetters[Line(src)],
-                 RankDigits[Rank(src)], MoveCaptured(move) ? 'x' : '-', FileLetters[Line(dst)],
-                 RankDigits[Rank(dst)]);
+        PrintOut("%s%c%c%c%c%c", PieceGlyph(MovePiece(move)), FileLetters[Line(src)], RankDigits[Rank(src)],
+                 MoveCaptured(move) ? 'x' : '-', FileLetters[Line(dst)], RankDigits[Rank(dst)]);
         if (MoveSpecialOf(move) == SpecialEnPassant) PrintOut(" e.p.");
         if (MoveSpecialOf(move) == SpecialPromotion) PrintOut("=%s", PieceGlyph(2 + MovePromotion(move)));
     }
     if (move >> 23) PrintOut("#");
 }
 
-void MoveToUci(Move move, char* text) {
-    const int src = MoveSrc(move), dst = MoveDst(move);
-    text[0] = FileLetters[Line(src)];
-    text[1] = RankDigits[Rank(src)];
-    text[2] = FileLetters[Line(dst)];
-    text[3] = RankDigits[Rank(dst)];
-    text[4] = MoveSpecialOf(move) == SpecialPromotion ? "nbrq"[MovePromotion(move)] : '\0';
-    text[5] = '\0';
+void ShowConsolePrompt(const Position* p) {
+    PrintBoard(p);
+    if (IsAttacked(p, p->kingSquare[p->sideToMove])) {
+        PrintOut("      +===================+\n");
+        PrintOut("      | ! ! C H E C K ! ! |\n");
+        PrintOut("      +===================+\n");
+    }
+    PrintOut("\n");
+    PrintOut("\n%d%s> ", p->moveNumber, p->sideToMove == White ? ". (white)" : "... (black)");
+}
+
+int AnnounceGameEnd(Position* p) {
+    switch (p->gameStatus) {
+        case StatusRunning: return 0;
+        case StatusWhiteMated:
+        case StatusBlackMated: {
+            // The search sets these from the point of view of the side it
+            // searched for, the engine's: name the side that is really mated.
+            const int mated = p->gameStatus == StatusWhiteMated ? !p->sideToMove : p->sideToMove;
+            PrintOut(mated == White ? "\nWhite checkmated! Congratulations, black player!"
+                                    : "\nBlack checkmated! Congratulations, white player!");
+            break;
+        }
+        case StatusStalemate: PrintOut("\nThis Game ends in a draw due to stalemate!"); break;
+        case StatusMaterialDraw: PrintOut("\nThis Game ends in a draw for lack of mating material!"); break;
+        case StatusRepetitionDraw: PrintOut("\nThis Game ends in a draw due to repetition!"); break;
+        case StatusFiftyMoveDraw:
+            PrintOut("\nThis Game ends in a draw for lack of captures or pawn moves in the last 50 moves!");
+            break;
+        default: break;
+    }
+    PrintOut("\n\n\n\nLet's play another game!");
+    NewGame(p);
+    return 1;
 }

@@ -1,16 +1,12 @@
-// tavi.h - the console game driver.
+// tavi.h - what the console dialect shows: the board diagram, the moves in
+// its notation, the prompt before each line and the game-end announcements.
 #pragma once
 
-#include "engine.h"
+#include "types.h"
 
-// Search depth of the engine's answers in console games (1 to 9).
-extern int ConsoleDepth;
-
+void PrintBoard(const Position* position);
+void TAVIPrintMove(Move move);
 // The board, the check banner and the prompt shown before each console line.
 void ShowConsolePrompt(const Position* position);
-// A typed line: the person's move, or 0 for a dot command or no move.
-Move HandleConsoleLine(Position* position, const char* line);
-// The console branch of the command loop for one line.
-void HandleConsoleInput(Position* position, const char* line);
 // When the game is over: prints the result, sets up a new game, returns 1.
 int AnnounceGameEnd(Position* position);

@@ -2,18 +2,19 @@
 // with its deferral of commands that arrive during a search, and go.
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
+#include "command.h"
 #include "eval.h"
+#include "hash.h"
+#include "notation.h"
+#include "options.h"
 #include "output.h"
-#include "platform.h"
+#include "rules.h"
 #include "search.h"
+#include "types.h"
 #include "uci.h"
 
-// The announced ranges of the spin options; every value set is held to them.
-constexpr int HashMin = 8, HashMax = 512;
-constexpr int WindowMin = 0, WindowMax = 250;
-constexpr int CareMin = 0, CareMax = 200;
-constexpr int UpperLimitMin = 0, UpperLimitMax = 1500;
 // A clock time buys a fortieth of itself for the move.
 constexpr int MovesPerClock = 40;
 
@@ -21,15 +22,9 @@ void AnswerUci() {
     PrintOut("\n");
     PrintOut("id name Marolith QV\n");
     PrintOut("id author Arvid Lomkes\n");
-    PrintOut("option name Hash type spin default 32 min 8 max 512\n");
-    PrintOut("option name FirstAspirationWindow type spin default %d min 0 max 250\n",
-             EngineOptions.firstAspirationWindow);
-    PrintOut("option name SecondAspirationWindow type spin default %d min 0 max 250\n",
-             EngineOptions.secondAspirationWindow);
-    PrintOut("option name KingSafetyCare1 type spin default %d min 0 max 200\n", EngineOptions.kingSafetyCare1);
-    PrintOut("option name KingSafetyCare2 type spin default %d min 0 max 200\n", EngineOptions.kingSafetyCare2);
-    PrintOut("option name KingSafetyUpperLimit type spin default %d min 0 max 1500\n",
-             EngineOptions.kingSafetyUpperLimit);
+    for (const SpinOption& spin : SpinOptions)
+        PrintOut("option name %s type spin default %d min %d max %d\n", spin.name,
+                 spin.announcesCurrent ? EngineOptions.*spin.value : spin.defaultValue, spin.min, spin.max);
     PrintOut("option name Clear Hash type button\n");
     PrintOut("uciok\n");
     std::fflush(stdout);
@@ -42,13 +37,6 @@ static int StartsWith(const char* text, const char* prefix) {
 // ---------------------------------------------------------------------------
 // setoption
 
-struct SpinOption {
-    const char* prefix;
-    int* value;
-    int min, max;
-    bool shapesKingDanger;
-};
-
 static void SetOption(const char* text) {
     // Each name is looked for where the previous match ended, in this order.
     const char* at = text;
@@ -56,23 +44,15 @@ static void SetOption(const char* text) {
         ClearHash();
         at += std::strlen("Clear Hash");
     }
-    if (StartsWith(at, "Hash value ")) {
-        at += std::strlen("Hash value ");
-        EngineOptions.hash = int(ReadDecimal(at, HashMin, HashMax));
-        ResizeHashTable(EngineOptions.hash);
-    }
-    const SpinOption spins[] = {
-        {"KingSafetyCare1 value ", &EngineOptions.kingSafetyCare1, CareMin, CareMax, true},
-        {"KingSafetyCare2 value ", &EngineOptions.kingSafetyCare2, CareMin, CareMax, true},
-        {"FirstAspirationWindow value ", &EngineOptions.firstAspirationWindow, WindowMin, WindowMax, false},
-        {"SecondAspirationWindow value ", &EngineOptions.secondAspirationWindow, WindowMin, WindowMax, false},
-        {"KingSafetyUpperLimit value ", &EngineOptions.kingSafetyUpperLimit, UpperLimitMin, UpperLimitMax, true},
-    };
-    for (const SpinOption& spin : spins) {
-        if (!StartsWith(at, spin.prefix)) continue;
-        at += std::strlen(spin.prefix);
-        *spin.value = int(ReadDecimal(at, spin.min, spin.max));
-        if (spin.shapesKingDanger) BuildKingDangerTable();
+    for (const char* name : {"Hash", "KingSafetyCare1", "KingSafetyCare2", "FirstAspirationWindow",
+                             "SecondAspirationWindow", "KingSafetyUpperLimit"}) {
+        const size_t length = std::strlen(name);
+        if (std::strncmp(at, name, length) != 0 || !StartsWith(at + length, " value ")) continue;
+        at += length + std::strlen(" value ");
+        const SpinOption* spin = FindSpinOption(name);
+        EngineOptions.*spin->value = int(ReadDecimal(at, spin->min, spin->max));
+        if (spin->value == &EngineOptionSet::hash) ResizeHashTable(EngineOptions.hash);
+        if (spin->shapesKingDanger) BuildKingDangerTable();
     }
 }
 
@@ -102,15 +82,25 @@ static void SetUpPosition(Position* p, char* text) {
         while (*cursor && *cursor != ' ') cursor++;
         if (*cursor) *cursor++ = '\0';
         const Move move = ParseMove(p, word);
-        if (!move) {
+        // A move that takes a king or leaves the mover's own king attacked
+        // would leave a position no search can answer: it is refused as a
+        // move that names no move is.
+        if (!move || MoveCaptured(move) == King) {
             ReportError("uci", 127, "erroneous move in 'position' command");
             continue;
         }
-        if (!MakeGameMove(p, move)) {
-            ReportError("uci", 110, "the game record holds %d plies: moves from %s on refused",
-                        MaxGamePlies, word);
+        MoveBackup* backup = BeginGameMove(p, move);
+        if (!backup) {
+            ReportError("uci", 110, "the game record holds %d plies: moves from %s on refused", MaxGamePlies,
+                        word);
             return;
         }
+        if (IsAttacked(p, p->kingSquare[p->sideToMove])) {
+            UndoMove(p, backup);
+            ReportError("uci", 127, "erroneous move in 'position' command");
+            continue;
+        }
+        FinishGameMove(p);
     }
 }
 
@@ -129,6 +119,7 @@ void HandleUciCommand(Position* position, const char* text) {
     }
     if (std::strcmp(line, "stop") == 0) {
         Searching = 0;
+        StopCommanded = 1;
         return;
     }
     // "quit", "go" and "position" never run under a search: they stop it and
@@ -136,6 +127,7 @@ void HandleUciCommand(Position* position, const char* text) {
     if (std::strcmp(line, "quit") == 0) {
         if (Searching) {
             Searching = 0;
+            StopCommanded = 1;
             std::strcpy(PendingCommand, line);
         } else {
             KeepRunning = 0;
@@ -146,19 +138,21 @@ void HandleUciCommand(Position* position, const char* text) {
         SetOption(line + std::strlen("setoption name "));
         return;
     }
-    if (StartsWith(line, "go ")) {
+    if (StartsWith(line, "go ") || std::strcmp(line, "go") == 0) {
         if (Searching) {
             Searching = 0;
+            StopCommanded = 1;
             std::strcpy(PendingCommand, line);
             return;
         }
-        HandleGo(position, line + 3);
+        HandleGo(position, line[2] ? line + 3 : "");
         std::fflush(stdout);
         return;
     }
     if (StartsWith(line, "position ")) {
         if (Searching) {
             Searching = 0;
+            StopCommanded = 1;
             std::strcpy(PendingCommand, line);
             return;
         }
@@ -169,92 +163,157 @@ void HandleUciCommand(Position* position, const char* text) {
 // ---------------------------------------------------------------------------
 // go
 
-// The clock of the side to move, "wtime" or "btime", named anywhere in the
-// arguments; returns 0 when it is not given.
-static int FindOwnClock(const Position* p, const char* arguments, int64_t* clock) {
-    const char* word = p->sideToMove == White ? "wtime " : "btime ";
-    for (const char* at = arguments; (at = std::strstr(at, word)) != nullptr; at++) {
-        if (at == arguments || at[-1] == ' ') {
-            *clock = ReadDecimal(at + std::strlen(word), INT64_MIN, INT64_MAX);
-            return 1;
-        }
-    }
-    return 0;
+// The arguments of go are words between blanks. Those listed below are read
+// wherever they stand; any other word is passed over. A word that needs a
+// value takes the next word as its value, unless that is one of the listed
+// words itself.
+struct GoWord {
+    const char* text;
+    size_t length;  // 0: no word left
+};
+
+static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+static GoWord NextWord(const char** at) {
+    while (IsBlank(**at)) (*at)++;
+    GoWord word = {*at, 0};
+    while ((*at)[word.length] && !IsBlank((*at)[word.length])) word.length++;
+    *at += word.length;
+    return word;
 }
 
-// A root move the side to move may play: pseudo-legal, no king capture, and
-// not leaving its own king attacked.
-static int IsLegalRootMove(Position* p, Move move) {
-    if (!move || MoveCaptured(move) == King) return 0;
-    bool listed = false;
-    for (int i = 0; i < p->rootMoveCount && !listed; i++) listed = p->rootMoves[i] == move;
-    if (!listed) return 0;
-    MoveBackup backup;
-    DoMove(p, move, &backup);
-    const int legal = !IsAttacked(p, p->kingSquare[p->sideToMove]);
-    UndoMove(p, &backup);
-    return legal;
+static bool WordIs(GoWord word, const char* text) {
+    return word.length == std::strlen(text) && std::strncmp(word.text, text, word.length) == 0;
+}
+
+static const char* const GoKeywords[] = {"searchmoves", "ponder", "wtime", "btime", "winc",     "binc",
+                                         "movestogo",   "depth",  "nodes", "mate",  "movetime", "infinite"};
+
+static bool IsGoKeyword(GoWord word) {
+    for (const char* keyword : GoKeywords)
+        if (WordIs(word, keyword)) return true;
+    return false;
+}
+
+// The value after a keyword, read like atoi (0 when no digit follows).
+static int64_t ReadGoValue(const char** at) {
+    const char* before = *at;
+    const GoWord word = NextWord(at);
+    if (word.length == 0 || IsGoKeyword(word)) {
+        *at = before;  // a missing value: the keyword after it still counts
+        return 0;
+    }
+    return ReadDecimal(word.text, INT64_MIN, INT64_MAX);
+}
+
+// Fills SearchLimits from the arguments. Increments and movestogo are read
+// past: the time for a move is a fortieth of the clock whatever they say.
+static void ReadGoLimits(const Position* p, const char* arguments) {
+    SearchLimits = {};
+    bool clockGiven[2] = {false, false};
+    int64_t clock[2] = {0, 0};
+    bool movetimeGiven = false;
+    int64_t movetime = 0;
+    const char* at = arguments;
+    for (GoWord word; (word = NextWord(&at)).length > 0;) {
+        if (WordIs(word, "infinite")) {
+            SearchLimits.infinite = true;
+        } else if (WordIs(word, "depth")) {
+            SearchLimits.hasDepth = true;
+            SearchLimits.depth = ReadGoValue(&at);
+        } else if (WordIs(word, "nodes")) {
+            SearchLimits.hasNodes = true;
+            SearchLimits.nodes = ReadGoValue(&at);
+        } else if (WordIs(word, "mate")) {
+            SearchLimits.hasMate = true;
+            SearchLimits.mate = ReadGoValue(&at);
+        } else if (WordIs(word, "movetime")) {
+            movetimeGiven = true;
+            movetime = ReadGoValue(&at);
+        } else if (WordIs(word, "wtime") || WordIs(word, "btime")) {
+            const int side = WordIs(word, "wtime") ? White : Black;
+            clockGiven[side] = true;
+            clock[side] = ReadGoValue(&at);
+        } else if (WordIs(word, "winc") || WordIs(word, "binc") || WordIs(word, "movestogo")) {
+            ReadGoValue(&at);
+        } else if (WordIs(word, "searchmoves")) {
+            // The moves are matched with the root moves once they are listed.
+            const char* before = at;
+            for (GoWord move; (move = NextWord(&at)).length > 0 && !IsGoKeyword(move);) before = at;
+            at = before;
+        }
+        // "ponder" and unknown words: nothing. No Ponder option is announced,
+        // so a pondering search is searched as any other.
+    }
+    if (movetimeGiven || clockGiven[White] || clockGiven[Black]) {
+        // The engine's own clock; the other one when only that is given.
+        const int side = clockGiven[p->sideToMove] ? p->sideToMove : !p->sideToMove;
+        const int64_t share = clock[side] / MovesPerClock;
+        SearchLimits.hasTime = true;
+        if (!clockGiven[White] && !clockGiven[Black])
+            SearchLimits.time = movetime;
+        else
+            SearchLimits.time = (movetimeGiven && movetime < share) ? movetime : share;
+    }
+}
+
+// The moves "searchmoves" names that the side may play, each once, in the
+// order named; returns their count.
+static int ReadSearchMoves(Position* p, const char* arguments, Move* only) {
+    const char* at = arguments;
+    GoWord word;
+    while ((word = NextWord(&at)).length > 0 && !WordIs(word, "searchmoves")) {
+    }
+    if (word.length == 0) return 0;
+    Move legal[MaxMoves];
+    const int legalCount = GenerateLegal(p, legal);
+    int count = 0;
+    for (GoWord move; (move = NextWord(&at)).length > 0 && !IsGoKeyword(move);) {
+        for (int i = 0; i < legalCount; i++) {
+            char text[8];
+            MoveToUci(legal[i], text);
+            if (!WordIs(move, text)) continue;
+            bool twice = false;
+            for (int k = 0; k < count; k++) twice = twice || only[k] == legal[i];
+            if (!twice) only[count++] = legal[i];
+        }
+    }
+    return count;
 }
 
 void HandleGo(Position* p, const char* arguments) {
-    // 1-2. The keywords, each tested where the previous match left off; the
-    // last that matches sets the mode.
-    SearchMode = SearchNone;
-    int mode = SearchNone;
-    constexpr int ClockMode = 5;
-    const char* at = arguments;
-    if (StartsWith(at, "infinite")) mode = SearchInfinite;
-    if (StartsWith(at, "depth ")) mode = SearchDepth, at += 6;
-    if (StartsWith(at, "nodes ")) mode = SearchNodes, at += 6;
-    if (StartsWith(at, "movetime ")) mode = SearchMovetime, at += 9;
-    if (at[0] && StartsWith(at + 1, "time ")) mode = ClockMode, at += 6;
-    // 3. Nothing known: no search and no answer.
-    if (mode == SearchNone) {
-        Searching = 0;
-        return;
-    }
-    // 4. The limit.
-    int64_t limit = ReadDecimal(at, INT64_MIN, INT64_MAX);
-    if (mode == ClockMode) {
-        // The engine's own clock; the first clock named when its own is not.
-        FindOwnClock(p, arguments, &limit);
-        SearchMode = SearchMovetime;
-        SearchLimit = limit / MovesPerClock;
-    } else {
-        SearchMode = mode;
-        SearchLimit = limit;
-    }
-    // 5-7. Start: clock, counters, the castling rights the evaluation
-    // compares with, and the root moves.
-    SearchStart = SearchClock();
-    // Only this search's findings may end a console game, never a status
-    // left by an earlier search or set-up.
-    p->gameStatus = StatusRunning;
-    p->nodes = 0;
-    Searching = 1;
-    p->rootAlreadymoved[0] = p->alreadymoved[0];
-    p->rootAlreadymoved[1] = p->alreadymoved[1];
-    p->rootMoveCount = GenerateN(p, p->rootMoves, GenerateAP(p, p->rootMoves, 0));
+    // The limits, in any order; with none at all the search runs until a
+    // command ends it.
+    ReadGoLimits(p, arguments);
+    Move only[MaxMoves];
+    const int onlyCount = ReadSearchMoves(p, arguments, only);
+    RunSearch(p, only, onlyCount);
 
-    // What to play if no iteration completes: the first legal move, never a
-    // move left from an earlier search.
-    Move fallback = 0;
-    for (int i = 0; i < p->rootMoveCount && !fallback; i++)
-        if (IsLegalRootMove(p, p->rootMoves[i])) fallback = p->rootMoves[i];
-    p->bestMove = 0;
-    // Nor does a report show the line of an earlier search or position.
-    p->pvLength = 0;
-
-    // 8. The search; in the console a key press may end it.
-    if (InterfaceMode == ModeConsole) PlatformBeginKeyWatch();
-    IterativeDeepening(p);
-    if (InterfaceMode == ModeConsole) PlatformEndKeyWatch();
-    if (!IsLegalRootMove(p, p->bestMove)) p->bestMove = fallback;
-
-    // 9. The answer.
+    // The answer. An infinite search answers only when told to: when its
+    // iterations ended by themselves (a mate, the depth cap, no legal move),
+    // it waits for the command. So does a search with no limit but "mate"
+    // that has not found its mate.
     if (InterfaceMode == ModeUci) {
+        const bool limited = SearchLimits.hasDepth || SearchLimits.hasNodes || SearchLimits.hasTime;
+        if (!StopCommanded && (SearchLimits.infinite || (!limited && !MateLimitReached))) AwaitStop(p);
         char text[8] = "0000";
         if (p->bestMove) MoveToUci(p->bestMove, text);
         PrintOut("bestmove %s\n", text);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Commands during a search
+
+void TakeUciCommandDuringSearch(Position* position) {
+    char line[LineCapacity + 1];
+    if (ReadLine(line) < 0) {
+        // Nobody can send "stop" or "quit" any more: end as "quit" does.
+        Searching = 0;
+        StopCommanded = 1;
+        KeepRunning = 0;
+        return;
+    }
+    LogOnly(">>%s(interrupted)\n", line);
+    HandleUciCommand(position, line);
 }

@@ -1,7 +1,7 @@
 // uci.h - the engine's side of the Universal Chess Interface.
 #pragma once
 
-#include "engine.h"
+#include "types.h"
 
 // The identity and option block answered to "uci".
 void AnswerUci();
@@ -11,3 +11,6 @@ void HandleUciCommand(Position* position, const char* text);
 // "go "), then answers "bestmove" in UCI mode. The move found is bestMove,
 // always a legal move of the position, or 0 when it has none.
 void HandleGo(Position* position, const char* arguments);
+// Reads one line that arrived during a search, logs it as such and hands it
+// to HandleUciCommand; the end of input stops the search and the engine.
+void TakeUciCommandDuringSearch(Position* position);

@@ -1,9 +1,11 @@
 // undomove.cpp - UndoMove: the exact reverse of DoMove from its undo record.
+#include <cassert>
 #include <initializer_list>
 
-#include "engine.h"
 #include "moveparts.h"
 #include "output.h"
+#include "rules.h"
+#include "types.h"
 
 void UndoMove(Position* p, const MoveBackup* backup) {
     const int s = p->sideToMove;
@@ -45,31 +47,23 @@ void UndoMove(Position* p, const MoveBackup* backup) {
             ReportError("undomove", 40, "Illegal Castling, backup->Line(dst) is neither 6 nor 2!");
     } else if (special == SpecialEnPassant) {
         PutPiece(p, e, Pawn, s == White ? dst - 8 : dst + 8);
-        p->material[e] += PieceValue[Pawn];
-        p->pawnCount[e]++;
     }
 
-    // 6. Promotion.
-    if (placed != piece) {
-        p->material[s] -= PieceValue[placed] - PieceValue[Pawn];
-        p->pawnCount[s]++;
-    }
-
-    // 7. Lift the placed piece.
+    // 6. Lift the placed piece (a promoted one gives way to the pawn below).
     RemovePiece(p, s, placed, dst);
 
-    // 8. Give back the captured piece (RemovePiece has emptied dst).
+    // 7. Give back the captured piece (RemovePiece has emptied dst).
     if (captured == King) {
         ReportError("undomove", 75, "king capture detected!");
     } else if (captured != 0) {
         PutPiece(p, e, captured, dst);
-        p->material[e] += PieceValue[captured];
-        if (captured == Pawn) p->pawnCount[e]++;
     }
 
-    // 9. and 11. The moving piece goes home.
+    // 8. The moving piece goes home.
     PutPiece(p, s, piece, src);
 
-    // 10. Game ply of the position before the move.
+    // 9. Game ply of the position before the move.
     p->gamePly = GamePlyFor(p, s);
+    // Debug builds prove after every move that nothing kept was forgotten.
+    assert(PositionIsConsistent(p, nullptr, 0));
 }

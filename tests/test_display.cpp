@@ -3,6 +3,9 @@
 
 #include "console_glyphs.h"
 #include "test_support.h"
+#include "notation.h"
+#include "tavi.h"
+#include "types.h"
 
 namespace {
 struct PrintCase {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "test_support.h"
+#include "rules.h"
+#include "types.h"
 
 namespace {
 // Plays a game move and asks the draw test right after DoMove, as the
@@ -70,15 +72,20 @@ TEST(IsDraw, WindowStartsAfterTheLastPawnMove) {
 
 TEST(IsDraw, SamePlacementWithTheOtherSideToMoveDiffers) {
     static Position p;
-    // A rook triangle returns the pieces with the other side to move.
+    // A rook triangle against a king shuffle: the pieces stand as after the
+    // first move (Ra2, Ke8) again after the eighth and the thirteenth, with
+    // the other side to move the first time; the start comes back every twelve.
     SetupFen(&p, "4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
-    const Move cycle[6] = {MakeMove(Rook, A1, A2), MakeMove(King, E8, D8), MakeMove(Rook, A2, B2),
-                           MakeMove(King, D8, E8), MakeMove(Rook, B2, A1), MakeMove(King, E8, D8)};
-    // Placements repeat with alternating sides; only same-side repeats count.
+    const Move rook[3] = {MakeMove(Rook, A1, A2), MakeMove(Rook, A2, B2), MakeMove(Rook, B2, A1)};
+    const Move king[2] = {MakeMove(King, E8, D8), MakeMove(King, D8, E8)};
+    // Only same-side repeats count: the start's third time, not Ra2-Ke8's.
     int moves = 0, status = 0;
-    while (status == 0 && moves < 40) status = PlayAndTest(&p, cycle[moves++ % 6]);
+    while (status == 0 && moves < 40) {
+        status = PlayAndTest(&p, moves % 2 == 0 ? rook[moves / 2 % 3] : king[moves / 2 % 2]);
+        moves++;
+    }
     EXPECT_EQ(status, StatusRepetitionDraw);
-    EXPECT_GT(moves, 12);
+    EXPECT_EQ(moves, 24);
 }
 
 TEST(IsDraw, FiftyMoveRule) {

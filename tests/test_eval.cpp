@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "eval.h"
+#include "rules.h"
+#include "types.h"
 #include "test_eval_support.h"
 #include "test_support.h"
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "eval.h"
+#include "types.h"
 #include "test_eval_support.h"
 #include "test_support.h"
 

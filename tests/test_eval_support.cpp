@@ -11,6 +11,8 @@
 
 #include "eval.h"
 #include "output.h"
+#include "rules.h"
+#include "types.h"
 #include "test_support.h"
 
 static void CastlingFlags(const char* text, int32_t flags[2]) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
+#include "types.h"
 
 // The FEN, with the castling flags also taken as the root's (as the command
 // loop copies them), or the root's from rootCastling (FEN castling text).

@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "eval.h"
+#include "rules.h"
+#include "types.h"
 #include "test_eval_support.h"
 #include "test_support.h"
 
@@ -85,19 +87,15 @@ void Walk(Position* p, int depth, SweepState* s) {
     CheckPosition(p, s);
     if (depth == 0) return;
     Move moves[MaxMoves];
-    int count = GenerateAP(p, moves, 0);
-    count = GenerateN(p, moves, count);
+    const int count = GenerateLegal(p, moves);
     for (int i = 0; i < count; i++) {
-        if (MoveCaptured(moves[i]) == King) continue;
         MoveBackup backup;
         DoMove(p, moves[i], &backup);
-        if (!IsAttacked(p, p->kingSquare[p->sideToMove])) {
-            FlipSide(p);
-            p->ply++;
-            Walk(p, depth - 1, s);
-            p->ply--;
-            FlipSide(p);
-        }
+        FlipSide(p);
+        p->ply++;
+        Walk(p, depth - 1, s);
+        p->ply--;
+        FlipSide(p);
         UndoMove(p, &backup);
     }
 }

@@ -2,7 +2,10 @@
 // tables, the square sets, and KingDangerScore under its three options.
 #include <gtest/gtest.h>
 
+#include "bitboard.h"
 #include "eval.h"
+#include "options.h"
+#include "types.h"
 #include "test_support.h"
 
 namespace {

@@ -2,10 +2,10 @@
 // zeros, mate depths, overflow), always-replace, resize and clear.
 #include <gtest/gtest.h>
 
-#include "engine.h"
-#include "eval.h"
+#include "hash.h"
+#include "options.h"
 #include "output.h"
-#include "search.h"
+#include "types.h"
 #include "test_support.h"
 
 namespace {
@@ -16,18 +16,22 @@ protected:
         InitTestTables();
         ClearHash();
     }
-    static const HashEntry& EntryAt(HashKey key) { return HashEntries[key % uint64_t(HashEntryCount)]; }
 };
 
 constexpr HashKey SomeKey = 0x9E3779B97F4A7C15ULL;
 
-TEST_F(HashTable, PacksEveryFieldIntoTheSecondWord) {
+TEST_F(HashTable, KeepsEveryField) {
+    // The widest values each field holds come back whole.
+    const Move promotion = MakeMove(Pawn, B7, A8, SpecialPromotion, Queen - 2, Rook);
+    StoreHash(SomeKey, BoundLower, 30000, promotion, 65535);
+    HashProbe widest{};
+    ASSERT_TRUE(ProbeHash(SomeKey, &widest));
+    EXPECT_EQ(widest.move, promotion);
+    EXPECT_EQ(widest.bound, BoundLower);
+    EXPECT_EQ(widest.value, 30000);
+    EXPECT_EQ(widest.depth, 65535);
     const Move e2e4 = MakeMove(Pawn, E2, E4, SpecialDoublePush);
     StoreHash(SomeKey, BoundExact, -250, e2e4, 6);
-    const uint64_t expected = uint64_t(e2e4) + 3 * (uint64_t(1) << 30) + (uint64_t(1) << 32) +
-                              250 * (uint64_t(1) << 33) + 6 * (uint64_t(1) << 48);
-    EXPECT_EQ(EntryAt(SomeKey).key, SomeKey);
-    EXPECT_EQ(EntryAt(SomeKey).data, expected);
     HashProbe probe{};
     ASSERT_TRUE(ProbeHash(SomeKey, &probe));
     EXPECT_EQ(probe.move, e2e4);
@@ -83,7 +87,7 @@ TEST_F(HashTable, OverflowIsReportedAndTheEntryStillWritten) {
 }
 
 TEST_F(HashTable, SharedIndexIsOverwrittenAndTheOtherKeyMisses) {
-    const HashKey other = SomeKey + uint64_t(HashEntryCount);  // same index
+    const HashKey other = SomeKey + uint64_t(HashEntryTotal());  // same index
     StoreHash(SomeKey, BoundExact, 10, 0, 1);
     StoreHash(other, BoundUpper, 20, 0, 7);
     HashProbe probe{};
@@ -95,15 +99,19 @@ TEST_F(HashTable, SharedIndexIsOverwrittenAndTheOtherKeyMisses) {
 
 TEST_F(HashTable, ResizeAndClear) {
     ResizeHashTable(64);
-    EXPECT_EQ(HashEntryCount, 4194304);
-    StoreHash(SomeKey, BoundExact, 5, 0, 1);
+    EXPECT_EQ(HashEntryTotal(), 4194304);
+    // Entries all over the block, the last one included, are gone after a clear.
+    const int64_t total = HashEntryTotal();
     HashProbe probe{};
-    EXPECT_TRUE(ProbeHash(SomeKey, &probe));
+    for (int64_t i = 0; i < total; i += 4099) StoreHash(SomeKey - uint64_t(SomeKey % uint64_t(total)) + uint64_t(i), BoundExact, 5, 0, 1);
+    StoreHash(uint64_t(total) - 1, BoundExact, 5, 0, 1);
+    EXPECT_TRUE(ProbeHash(uint64_t(total) - 1, &probe));
     ClearHash();
-    EXPECT_FALSE(ProbeHash(SomeKey, &probe));
-    for (int i = 0; i < HashEntryCount; i += 4099) EXPECT_EQ(HashEntries[i].data | HashEntries[i].key, 0u);
+    for (int64_t i = 0; i < total; i += 4099)
+        EXPECT_FALSE(ProbeHash(SomeKey - uint64_t(SomeKey % uint64_t(total)) + uint64_t(i), &probe));
+    EXPECT_FALSE(ProbeHash(uint64_t(total) - 1, &probe));
     ResizeHashTable(EngineOptions.hash);
-    EXPECT_EQ(HashEntryCount, EngineOptions.hash << 16);
+    EXPECT_EQ(HashEntryTotal(), int64_t(EngineOptions.hash) << 16);
 }
 
 }  // namespace

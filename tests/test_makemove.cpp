@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-#include "output.h"
+#include "rules.h"
+#include "types.h"
 #include "test_support.h"
 
 namespace {

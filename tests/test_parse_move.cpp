@@ -6,8 +6,10 @@
 
 #include <string>
 
-#include "engine.h"
+#include "notation.h"
 #include "output.h"
+#include "rules.h"
+#include "types.h"
 #include "test_support.h"
 
 namespace {
@@ -152,7 +154,7 @@ TEST(ParseMove, CoordinatesMatchTheGenerator) {
     static Position position;
     SetupFen(&position, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
     Move legal[MaxMoves];
-    const int count = LegalMoves(&position, legal);
+    const int count = GenerateLegal(&position, legal);
     ASSERT_EQ(count, 48);
     for (int i = 0; i < count; i++) {
         char text[8];

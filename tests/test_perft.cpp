@@ -8,18 +8,10 @@
 #include <sstream>
 
 #include "perft.h"
+#include "types.h"
 #include "test_support.h"
 
 namespace {
-struct PerftCase {
-    const char* fen;
-    int depth;
-    uint64_t nodes;
-};
-
-// Test names show the position and depth instead of the record's bytes.
-[[maybe_unused]] void PrintTo(const PerftCase& c, std::ostream* out) { *out << "depth " << c.depth << " " << c.fen; }
-
 // The standard test positions (initial, "Kiwipete", and positions 3 to 6 of
 // the usual perft suite).
 const PerftCase StandardCases[] = {
@@ -43,9 +35,7 @@ const PerftCase StandardCases[] = {
 class PerftStandard : public ::testing::TestWithParam<PerftCase> {};
 
 TEST_P(PerftStandard, MatchesPublishedCount) {
-    static Position position;
-    SetupFen(&position, GetParam().fen);
-    EXPECT_EQ(Perft(&position, GetParam().depth), GetParam().nodes) << GetParam().fen;
+    EXPECT_EQ(CountPerft(GetParam()), GetParam().nodes) << GetParam().fen;
 }
 
 INSTANTIATE_TEST_SUITE_P(Suite, PerftStandard, ::testing::ValuesIn(StandardCases));

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "output.h"
+#include "bitboard.h"
+#include "notation.h"
+#include "rules.h"
+#include "types.h"
 #include "test_support.h"
 
 namespace {

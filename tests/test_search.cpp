@@ -7,12 +7,18 @@
 #include <sstream>
 #include <string>
 
-#include "engine.h"
+#include "command.h"
 #include "eval.h"
+#include "hash.h"
+#include "notation.h"
+#include "options.h"
 #include "output.h"
+#include "rules.h"
 #include "search.h"
-#include "test_support.h"
+#include "types.h"
 #include "uci.h"
+#include "test_support.h"
+#include "answers.h"
 
 namespace {
 
@@ -20,18 +26,16 @@ constexpr int Full = MateValue;
 constexpr const char* RookEnding = "8/8/8/4k3/8/8/8/R3K3 w - - 0 1";
 constexpr const char* MateInOneWhite = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
 constexpr const char* MateInOneBlack = "r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1";
+// A queen and king against the king: mate in two moves (1.Qd4+ Kg8 2.Qg7#).
+constexpr const char* MateInTwoWhite = "7k/8/6K1/8/8/8/8/6Q1 w - - 0 1";
+// White's only move is Kb1, and then ...Rh1 mates.
+constexpr const char* MatedInOneWhite = "7r/8/8/8/8/1k6/8/K7 w - - 0 1";
 constexpr const char* Checkmated = "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1";
 constexpr const char* Stalemated = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
 // White is in check from the knight and has not a single pseudo-legal move.
 constexpr const char* CheckedAndStuck = "7k/8/8/8/p7/Pn6/RP6/KP6 w - - 0 1";
 // The first generated move (the pinned knight's capture) is illegal.
 constexpr const char* PinnedFirst = "4k3/8/8/8/1q6/1p6/3N4/4K3 w - - 0 1";
-
-int Count(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
-    return n;
-}
 
 // Whether the whole line fits the pattern, in which '#' stands for digits,
 // '~' for digits with an optional minus, '%' for one digit, '*' for a run of
@@ -111,14 +115,13 @@ protected:
         ClearHash();
         InterfaceMode = ModeQuiet;
         Searching = 0;
-        SearchMode = SearchInfinite;
+        SearchLimits = {};
         PollCounter = 0;
     }
     void TearDown() override {
         InterfaceMode = ModeConsole;
         Searching = 0;
-        EngineOptions.firstAspirationWindow = 15;
-        EngineOptions.secondAspirationWindow = 50;
+        EngineOptions = DefaultEngineOptions();
     }
 
     // Runs go in the given mode; with UCI output the searches here stay
@@ -401,9 +404,24 @@ TEST_F(Search, MateInOneScoresAndEndsTheSearch) {
         EXPECT_EQ(p.bestMove, c.mate);
         EXPECT_EQ(RootScoreOf(c.mate), MateValue - 2);
         EXPECT_EQ(Count(printed, "info depth "), 1);  // the mate ends the search at once
-        EXPECT_NE(printed.find("score cp 32765 "), std::string::npos);
+        EXPECT_NE(printed.find("score mate 1 "), std::string::npos) << printed;
         EXPECT_EQ(Searching, 1);  // a mate score ends the loop without clearing the flag
         EXPECT_EQ(printed.substr(printed.size() - 14), "bestmove " + UciText(c.mate) + "\n");
+    }
+}
+
+// A mated side scores ply - MateValue where it has no move, the root being
+// ply 1: mate in N moves for the side to move is found at ply 2N, being
+// mated in N at ply 2N + 1.
+TEST(MateMoves, CountsMovesFromTheSideToMove) {
+    struct {
+        int matedAtPly;
+        int moves;
+    } cases[] = {{2, 1}, {4, 2}, {6, 3}, {40, 20}, {1, 0}, {3, -1}, {5, -2}, {41, -20}};
+    for (const auto& c : cases) {
+        const int mated = c.matedAtPly - MateValue;
+        const int score = c.matedAtPly % 2 == 0 ? -mated : mated;  // seen from the root side
+        EXPECT_EQ(MateMoves(score), c.moves) << "mated at ply " << c.matedAtPly;
     }
 }
 
@@ -419,7 +437,7 @@ TEST_F(Search, RootsWithoutALegalMove) {
     };
     for (const auto& c : cases) {
         SetupFen(&p, c.fen);
-        const std::string printed = Go("infinite");
+        const std::string printed = Go("depth 5");
         EXPECT_EQ(p.gameStatus, c.status) << c.fen;
         EXPECT_EQ(Searching, c.searchingAfter);
         EXPECT_EQ(p.bestMove, 0u);
@@ -433,7 +451,52 @@ TEST_F(Search, RootsWithoutALegalMove) {
     ASSERT_GT(p.pvLength, 0);
     SetupFen(&p, CheckedAndStuck);
     const std::string printed = Go("depth 2");
-    EXPECT_EQ(CountFitting(printed, "info depth 1 seldepth 0 score cp -32766 time # nodes 0 nps # pv "), 1) << printed;
+    EXPECT_EQ(CountFitting(printed, "info depth 1 seldepth 0 score mate 0 time # nodes 0 nps # pv "), 1) << printed;
+}
+
+// In UCI an infinite search, or one without a limit, answers only after a
+// command: when its iterations end by themselves it waits, answering
+// "isready" and reading (and logging) lines as a search does; "stop", a
+// parked command or the end of input ends the wait. A search with a limit,
+// or that found the mate it was asked for, answers at once.
+TEST_F(Search, InfiniteSearchesWaitForTheCommand) {
+    struct {
+        const char* fen;
+        const char* arguments;
+        const char* input;
+        const char* printedAfterReports;  // with the log's lines of input
+        const char* parked;
+        int keepRunning;
+    } cases[] = {
+        {MateInOneWhite, "infinite", "isready\nstop\nisready\n",
+         ">>isready(interrupted)\nreadyok\n>>stop(interrupted)\nbestmove a1a8\n", "", 1},
+        {Stalemated, "infinite", "isready\nstop\n", ">>isready(interrupted)\nreadyok\n>>stop(interrupted)\nbestmove 0000\n",
+         "", 1},
+        {Checkmated, "", "isready\nposition startpos\n",
+         ">>isready(interrupted)\nreadyok\n>>position startpos(interrupted)\nbestmove 0000\n", "position startpos", 1},
+        {MateInOneWhite, "ponder", "quit\n", ">>quit(interrupted)\nbestmove a1a8\n", "quit", 1},
+        {MateInOneWhite, "searchmoves a1a8", "go depth 1\n", ">>go depth 1(interrupted)\nbestmove a1a8\n", "go depth 1", 1},
+        {Stalemated, "mate 3", "stop\n", ">>stop(interrupted)\nbestmove 0000\n", "", 1},
+        {MateInOneWhite, "infinite depth 4", "", "bestmove a1a8\n", "", 0},
+        {MateInOneWhite, "depth 4", "stop\n", "bestmove a1a8\n", "", 1},
+        {MateInOneWhite, "mate 1", "stop\n", "bestmove a1a8\n", "", 1},
+        {MateInTwoWhite, "mate 2", "stop\n", "bestmove g1d4\n", "", 1},
+    };
+    for (const auto& c : cases) {
+        SetupFen(&p, c.fen);
+        ClearHash();
+        KeepRunning = 1;
+        PendingCommand[0] = '\0';
+        std::string printed;
+        WithInput(c.input, [&] { printed = Go(c.arguments); });
+        const size_t reports = printed.rfind("info ");
+        const std::string tail = reports == std::string::npos ? printed : printed.substr(printed.find('\n', reports) + 1);
+        EXPECT_EQ(tail, c.printedAfterReports) << c.fen << " go " << c.arguments;
+        EXPECT_EQ(std::string(PendingCommand), c.parked) << c.arguments;
+        EXPECT_EQ(KeepRunning, c.keepRunning) << "the end of input ends the engine";
+        PendingCommand[0] = '\0';
+        KeepRunning = 1;
+    }
 }
 
 TEST_F(Search, DepthLimitRunsExactlyThatManyIterations) {
@@ -444,8 +507,8 @@ TEST_F(Search, DepthLimitRunsExactlyThatManyIterations) {
         EXPECT_GE(Count(printed, "info depth " + std::to_string(depth) + " "), 1) << printed;
     EXPECT_EQ(Count(printed, "info depth 5 "), 0);
     EXPECT_EQ(Searching, 1);
-    EXPECT_EQ(SearchMode, SearchDepth);
-    EXPECT_EQ(SearchLimit, 4);
+    EXPECT_TRUE(SearchLimits.hasDepth);
+    EXPECT_EQ(SearchLimits.depth, 4);
     // The best move is the first move of the principal variation, which is
     // a sequence of legal moves read back out of the table.
     ASSERT_GE(p.pvLength, 2);
@@ -453,12 +516,37 @@ TEST_F(Search, DepthLimitRunsExactlyThatManyIterations) {
     Move legal[MaxMoves];
     MoveBackup backups[PlyCapacity];
     for (int k = 1; k <= p.pvLength; k++) {
-        const int count = LegalMoves(&p, legal);
+        const int count = GenerateLegal(&p, legal);
         bool found = false;
         for (int i = 0; i < count; i++) found |= legal[i] == p.pv[k];
         EXPECT_TRUE(found) << "pv move " << k;
         DoMove(&p, p.pv[k], &backups[k]);
         FlipSide(&p);
+    }
+}
+
+// "mate N" ends the search after the iteration that finds a mate in N moves
+// or fewer for the side to move; a longer mate, or being mated, goes on.
+TEST_F(Search, MateLimitEndsTheSearchAtTheMateAsked) {
+    struct {
+        const char* fen;
+        const char* arguments;
+        int lastDepth;
+    } cases[] = {
+        {MateInTwoWhite, "mate 2 depth 9", 3},
+        {MateInTwoWhite, "depth 9 mate 5", 3},
+        {MateInTwoWhite, "mate 1 depth 4", 4},
+        {MateInTwoWhite, "mate 0 depth 4", 4},
+        {MateInTwoWhite, "mate -1 depth 4", 4},
+        {MatedInOneWhite, "mate 2 depth 5", 5},
+    };
+    for (const auto& c : cases) {
+        SetupFen(&p, c.fen);
+        ClearHash();
+        const std::string printed = Go(c.arguments);
+        EXPECT_GE(Count(printed, "info depth " + std::to_string(c.lastDepth) + " "), 1) << c.arguments << "\n" << printed;
+        EXPECT_EQ(Count(printed, "info depth " + std::to_string(c.lastDepth + 1) + " "), 0) << c.arguments;
+        EXPECT_EQ(Searching, 1) << "ended by a limit, not stopped";
     }
 }
 
@@ -469,7 +557,7 @@ TEST_F(Search, NodeLimitStopsTheSearchAtThatNode) {
     EXPECT_GE(p.nodes, 5000);
     EXPECT_LE(p.nodes, 5000 + 40);  // each level still unwinds through one entry
     Move legal[MaxMoves];
-    const int count = LegalMoves(&p, legal);
+    const int count = GenerateLegal(&p, legal);
     bool found = false;
     for (int i = 0; i < count; i++) found |= legal[i] == p.bestMove;
     EXPECT_TRUE(found);
@@ -541,8 +629,9 @@ TEST_F(Search, PrincipalVariationWalkStopsAtARepetition) {
     for (int i = 0; i < 4; i++) StoreHash(keys[i], BoundExact, i % 2 ? 5000 : -5000, moves[(i + 1) % 4], 99);
     p.rootMoveCount = GenerateN(&p, p.rootMoves, GenerateAP(&p, p.rootMoves, 0));
     Searching = 1;
-    SearchMode = SearchDepth;
-    SearchLimit = 1;
+    SearchLimits = {};
+    SearchLimits.hasDepth = true;
+    SearchLimits.depth = 1;
     p.nodes = 0;
     SearchRoot(&p, -Full, Full, 1);
     EXPECT_EQ(RootScoreOf(moves[0]), 0);
@@ -571,10 +660,33 @@ TEST_F(Search, ConsoleDisplayShowsTheMateAndTheSummary) {
     EXPECT_TRUE(Fits(black.substr(score, black.find('\n', score) - score).c_str(), "| Score: +#.%% | Best move: *"));
 }
 
+// What the UCI reports do to show a legal line (moves played and taken back)
+// leaves the search as it was: the same nodes and moves as without reports.
+TEST_F(Search, UciReportsLeaveTheSearchUnchanged) {
+    const char* fens[] = {MateInTwoWhite, MatedInOneWhite, RookEnding, StartFen, PinnedFirst,
+                          "4k3/8/8/2Pp4/8/8/8/4K3 w - d6 0 1"};
+    for (const char* fen : fens) {
+        int64_t nodes[2];
+        Move best[2];
+        std::string printed;
+        for (int mode : {ModeQuiet, ModeUci}) {
+            SetupFen(&p, fen);
+            ClearHash();
+            printed = Go("depth 3", mode);
+            nodes[mode == ModeUci] = p.nodes;
+            best[mode == ModeUci] = p.bestMove;
+        }
+        EXPECT_EQ(nodes[0], nodes[1]) << fen;
+        EXPECT_EQ(best[0], best[1]) << fen;
+        EXPECT_GE(Count(printed, "info depth 3 "), 1) << fen;
+    }
+}
+
 TEST_F(Search, UciReportsFollowTheirFormats) {
     SetupFen(&p, RookEnding);
     const std::string printed = Go("depth 3");
-    EXPECT_EQ(CountFitting(printed, "info depth # seldepth # score cp ~ time # nodes # nps # pv $"),
+    EXPECT_EQ(CountFitting(printed, "info depth # seldepth # score cp ~ time # nodes # nps # pv $") +
+                  CountFitting(printed, "info depth # seldepth # score cp ~ *bound time # nodes # nps # pv $"),
               Count(printed, "info depth "))
         << printed;
     EXPECT_GE(Count(printed, "info depth 3 "), 1);

@@ -13,15 +13,23 @@
 #include <cstring>
 #include <vector>
 
+#include "bitboard.h"
 #include "eval.h"
+#include "hash.h"
+#include "notation.h"
+#include "options.h"
 #include "output.h"
-#include "search.h"
+#include "perft.h"
+#include "rules.h"
+#include "types.h"
 
 void InitTestTables() {
     static bool done = false;
     if (done) return;
     done = true;
     InitBoardTables();
+    InitEvalTables();
+    BuildKingDangerTable();
     SeedRandom(20261221);
     InitHashKeys();
     ResizeHashTable(EngineOptions.hash);
@@ -155,17 +163,25 @@ std::string CaptureOutput(const std::function<void()>& body, std::string* printe
     return text;
 }
 
-int LegalMoves(Position* p, Move* legal) {
-    Move moves[MaxMoves];
-    int count = GenerateAP(p, moves, 0);
-    count = GenerateN(p, moves, count);
-    int n = 0;
-    for (int i = 0; i < count; i++) {
-        if (MoveCaptured(moves[i]) == King) continue;
-        MoveBackup backup;
-        DoMove(p, moves[i], &backup);
-        if (!IsAttacked(p, p->kingSquare[p->sideToMove])) legal[n++] = moves[i];
-        UndoMove(p, &backup);
-    }
-    return n;
+void WithInput(const std::string& text, const std::function<void()>& body) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    ASSERT_EQ(write(pipeEnds[1], text.data(), text.size()), ssize_t(text.size()));
+    close(pipeEnds[1]);
+    const int savedStdin = dup(0);
+    dup2(pipeEnds[0], 0);
+    close(pipeEnds[0]);
+    ResetLineReader();
+    body();
+    ResetLineReader();
+    dup2(savedStdin, 0);
+    close(savedStdin);
+}
+
+void PrintTo(const PerftCase& c, std::ostream* out) { *out << "depth " << c.depth << " " << c.fen; }
+
+uint64_t CountPerft(const PerftCase& c) {
+    static Position position;
+    SetupFen(&position, c.fen);
+    return Perft(&position, c.depth);
 }

@@ -4,9 +4,10 @@
 
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 
-#include "engine.h"
+#include "types.h"
 
 // Builds the board tables, fixed-seed keys and the transposition table
 // (once per test binary).
@@ -21,7 +22,21 @@ void SetupFen(Position* position, const std::string& fen);
 // reaches the test log.
 std::string CaptureOutput(const std::function<void()>& body, std::string* printed = nullptr);
 
-// All legal moves of the position in generation order.
-int LegalMoves(Position* position, Move* moves);
+// Runs the function with standard input reading the text and then its end,
+// as a GUI's pipe would deliver it; the line reader starts afresh before
+// and after.
+void WithInput(const std::string& text, const std::function<void()>& body);
 
 constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// A published perft count: the leaves of the legal move tree of the given
+// depth from the FEN.
+struct PerftCase {
+    const char* fen;
+    int depth;
+    uint64_t nodes;
+};
+// Test names show the position and depth instead of the record's bytes.
+void PrintTo(const PerftCase& c, std::ostream* out);
+// The engine's count for the case.
+uint64_t CountPerft(const PerftCase& c);

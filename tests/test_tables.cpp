@@ -7,6 +7,9 @@
 #include <random>
 
 #include "test_support.h"
+#include "bitboard.h"
+#include "rules.h"
+#include "types.h"
 
 namespace {
 Bitboard Set(std::initializer_list<int> squares) {
@@ -44,7 +47,7 @@ TEST(Tables, AttackSetsOfTheExamples) {
 int DefinedIndex(Bitboard occ, const int* squares, int length) {
     int index = 0;
     for (int k = 0; k < length; k++)
-        if (occ & SquareMask[squares[k]]) index |= ByteBit[k];
+        if (occ & SquareMask[squares[k]]) index |= 1 << k;
     return index;
 }
 

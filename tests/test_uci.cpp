@@ -3,15 +3,22 @@
 // deferral of commands that meet a running search, and whole error lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "engine.h"
+#include "command.h"
 #include "eval.h"
+#include "hash.h"
+#include "notation.h"
+#include "options.h"
 #include "output.h"
+#include "rules.h"
 #include "search.h"
-#include "test_support.h"
+#include "types.h"
 #include "uci.h"
+#include "test_support.h"
 
 namespace {
 
@@ -51,7 +58,7 @@ protected:
         PendingCommand[0] = '\0';
     }
     void TearDown() override {
-        EngineOptions = {32, 15, 50, 90, 20, 200};
+        EngineOptions = DefaultEngineOptions();
         BuildKingDangerTable();
         ResizeHashTable(EngineOptions.hash);
         InterfaceMode = ModeConsole;
@@ -89,7 +96,7 @@ TEST_F(Uci, SpinOptionsAreClampedToTheirRanges) {
         EXPECT_EQ(Run(c.line), "");
         EXPECT_EQ(*c.option, c.expected) << c.line;
     }
-    EXPECT_EQ(HashEntryCount, 8 << 16);
+    EXPECT_EQ(HashEntryTotal(), 8 << 16);
 }
 
 TEST_F(Uci, KingSafetyOptionsRebuildTheDangerTable) {
@@ -98,7 +105,7 @@ TEST_F(Uci, KingSafetyOptionsRebuildTheDangerTable) {
     Run("setoption name KingSafetyUpperLimit value 1500");
     int expected[101];
     for (int i = 0; i <= 100; i++) expected[i] = KingDangerScore[i];
-    EngineOptions.kingSafetyCare1 = 90;  // a table built from other values differs
+    EngineOptions.kingSafetyCare1 = DefaultEngineOptions().kingSafetyCare1;  // a table built from other values differs
     BuildKingDangerTable();
     EXPECT_NE(KingDangerScore[100], expected[100]);
     EngineOptions.kingSafetyCare1 = 120;
@@ -133,6 +140,17 @@ TEST_F(Uci, PositionWithMoveLists) {
          "info string error in parse(217): Impossible Move.\n"
          "info string error in uci(127): erroneous move in 'position' command\n"},
         {"position startpos moves e2e4 zz e7e5", "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2",
+         "info string error in uci(127): erroneous move in 'position' command\n"},
+        // A move that leaves the mover's king attacked (a check ignored, a
+        // king stepping into one, a pinned piece) is refused; the list goes on.
+        {"position startpos moves e2e4 f7f6 d1h5 a7a6 g7g6",
+         "rnbqkbnr/ppppp2p/5pp1/7Q/4P3/8/PPPP1PPP/RNB1KBNR w KQkq - 0 3",
+         "info string error in uci(127): erroneous move in 'position' command\n"},
+        {"position fen 4k3/8/8/8/8/8/8/r3K3 w - - 0 1 moves e1d1 e1e2",
+         "4k3/8/8/8/8/8/4K3/r7 b - - 1 1",
+         "info string error in uci(127): erroneous move in 'position' command\n"},
+        {"position fen 4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1 moves e2d3 e1d1",
+         "4k3/4r3/8/8/8/8/4B3/3K4 b - - 1 1",
          "info string error in uci(127): erroneous move in 'position' command\n"},
         {"position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1 moves e1g1 e8d8",
          "3k4/8/8/8/8/8/8/5RK1 w - - 2 2", ""},
@@ -195,39 +213,100 @@ TEST_F(Uci, GoClockTimesUseTheOwnClock) {
     for (const auto& c : cases) {
         SetupFen(&p, c.fen);
         HandleGo(&p, c.arguments);
-        EXPECT_EQ(SearchMode, SearchMovetime) << c.arguments;
-        EXPECT_EQ(SearchLimit, c.limit) << c.arguments;
+        EXPECT_TRUE(SearchLimits.hasTime) << c.arguments;
+        EXPECT_FALSE(SearchLimits.hasDepth || SearchLimits.hasNodes) << c.arguments;
+        EXPECT_EQ(SearchLimits.time, c.limit) << c.arguments;
     }
 }
 
-TEST_F(Uci, GoArgumentsSetTheLimit) {
+// Every word wherever it stands; the values of increments and movestogo are
+// read past, and so are ponder and the moves of searchmoves.
+TEST_F(Uci, GoArgumentsSetTheLimits) {
+    constexpr int64_t No = INT64_MIN;  // the limit is not set
     struct {
         const char* arguments;
-        int mode;
-        int64_t limit;
+        bool infinite;
+        int64_t depth, nodes, time, mate;
     } cases[] = {
-        {"depth 5", SearchDepth, 5},
-        {"nodes 99999999999", SearchNodes, 99999999999},
-        {"movetime 1500", SearchMovetime, 1500},
-        {"infinite", SearchInfinite, 0},
-        {"depth", SearchNone, 0},
-        {"ponder", SearchNone, 0},
-        {"searchmoves e2e4", SearchNone, 0},
-        {"winc 10 wtime 100", SearchNone, 0},
-        {"", SearchNone, 0},
+        {"depth 5", false, 5, No, No, No},
+        {"nodes 99999999999", false, No, 99999999999, No, No},
+        {"movetime 1500", false, No, No, 1500, No},
+        {"infinite", true, No, No, No, No},
+        {"mate 3", false, No, No, No, 3},
+        {"", false, No, No, No, No},
+        {"ponder", false, No, No, No, No},
+        {"searchmoves e2e4 d2d4", false, No, No, No, No},
+        {"searchmoves e2e4 infinite", true, No, No, No, No},
+        {"winc 10 wtime 100", false, No, No, 2, No},
+        {"movestogo 30 wtime 3000 btime 3000", false, No, No, 75, No},
+        {"winc 100 binc 100 wtime 3000 btime 3000", false, No, No, 75, No},
+        {"binc 50 btime 3000 wtime 4000", false, No, No, 100, No},
+        {"ponder wtime 4000 btime 4000 movestogo 1", false, No, No, 100, No},
+        {"depth 3 nodes 500 movetime 900 mate 4 infinite", true, 3, 500, 900, 4},
+        {"nodes 500 searchmoves e2e4 d2d4 depth 3", false, 3, 500, No, No},
+        // Two times: the one that runs out first.
+        {"movetime 100 wtime 100000", false, No, No, 100, No},
+        {"wtime 4000 movetime 5000", false, No, No, 100, No},
+        // A value missing or not a number reads as 0, as atoi reads it.
+        {"depth", false, 0, No, No, No},
+        {"depth infinite", true, 0, No, No, No},
+        {"nodes x", false, No, 0, No, No},
+        {"  depth   7  ", false, 7, No, No, No},
+        {"nodes\t40\tdepth 2", false, 2, 40, No, No},
+        {"depth 5 depth 6", false, 6, No, No, No},
+        {"depth5 xdepth 5 Depth 5", false, No, No, No, No},
     };
+    InterfaceMode = ModeQuiet;
     for (const auto& c : cases) {
         SetupFen(&p, WhiteStalemated);
-        Searching = 1;
-        SearchLimit = 0;
-        const std::string printed = CaptureOutput([&] { HandleGo(&p, c.arguments); });
-        EXPECT_EQ(SearchMode, c.mode) << c.arguments;
-        EXPECT_EQ(SearchLimit, c.limit) << c.arguments;
-        EXPECT_EQ(Searching, 0);
-        // Arguments without a known keyword start nothing and answer nothing.
-        EXPECT_EQ(printed, c.mode == SearchNone ? "" : "bestmove 0000\n") << c.arguments;
+        SearchLimits = {true, true, true, true, true, 7, 7, 7, 7};
+        HandleGo(&p, c.arguments);
+        EXPECT_EQ(SearchLimits.infinite, c.infinite) << c.arguments;
+        EXPECT_EQ(SearchLimits.hasDepth ? SearchLimits.depth : No, c.depth) << c.arguments;
+        EXPECT_EQ(SearchLimits.hasNodes ? SearchLimits.nodes : No, c.nodes) << c.arguments;
+        EXPECT_EQ(SearchLimits.hasTime ? SearchLimits.time : No, c.time) << c.arguments;
+        EXPECT_EQ(SearchLimits.hasMate ? SearchLimits.mate : No, c.mate) << c.arguments;
     }
-    EXPECT_EQ(Run("go"), "");
+}
+
+// searchmoves keeps the listed moves the side may play, each once; unknown
+// words and illegal moves are passed over, and with none left every move stays.
+TEST_F(Uci, SearchmovesNarrowsTheRootMoves) {
+    struct {
+        const char* fen;
+        const char* arguments;
+        std::vector<std::string> kept;  // empty: every move
+    } cases[] = {
+        {StartFen, "depth 1 searchmoves e2e4 d2d4", {"e2e4", "d2d4"}},
+        {StartFen, "searchmoves g1f3 zz e2e4 g1f3 depth 1", {"g1f3", "e2e4"}},
+        {StartFen, "depth 1 searchmoves e2e5 e7e5", {}},
+        {StartFen, "depth 1 searchmoves", {}},
+        {"4k3/8/8/8/1q6/1p6/3N4/4K3 w - - 0 1", "depth 2 searchmoves d2b3 e1d1", {"e1d1"}},
+        {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "depth 1 searchmoves a7a8n", {"a7a8n"}},
+    };
+    InterfaceMode = ModeQuiet;
+    for (const auto& c : cases) {
+        SetupFen(&p, c.fen);
+        HandleGo(&p, c.arguments);
+        std::vector<std::string> root;
+        for (int i = 0; i < p.rootMoveCount; i++) {
+            char text[8];
+            MoveToUci(p.rootMoves[i], text);
+            root.push_back(text);
+        }
+        char best[8] = "0000";
+        if (p.bestMove) MoveToUci(p.bestMove, best);
+        if (c.kept.empty()) {
+            Move all[MaxMoves];
+            EXPECT_EQ(p.rootMoveCount, GenerateN(&p, all, GenerateAP(&p, all, 0))) << c.arguments;
+        } else {
+            std::vector<std::string> sortedRoot = root, sortedKept = c.kept;
+            std::sort(sortedRoot.begin(), sortedRoot.end());
+            std::sort(sortedKept.begin(), sortedKept.end());
+            EXPECT_EQ(sortedRoot, sortedKept) << c.arguments;
+            EXPECT_NE(std::find(c.kept.begin(), c.kept.end(), best), c.kept.end()) << c.arguments;
+        }
+    }
 }
 
 // What meets a running search: answered at once, or parked until it ends.
@@ -243,6 +322,7 @@ TEST_F(Uci, CommandsDuringASearch) {
         {"stop", "", false, 0},
         {"quit", "", true, 0},
         {"go depth 3", "", true, 0},
+        {"go", "", true, 0},
         {"position startpos moves e2e4", "", true, 0},
         {"ucinewgame", "", false, 1},
     };

@@ -6,10 +6,14 @@
 #include <cstdio>
 #include <string>
 
-#include "engine.h"
+#include "bitboard.h"
 #include "eval.h"
+#include "hash.h"
+#include "notation.h"
+#include "options.h"
 #include "output.h"
-#include "search.h"
+#include "rules.h"
+#include "types.h"
 #include "uci.h"
 
 namespace {
@@ -65,6 +69,8 @@ int main(int argc, char** argv) {
 
     SeedRandom(BenchSeed);
     InitBoardTables();
+    InitEvalTables();
+    BuildKingDangerTable();
     InitHashKeys();
     ResizeHashTable(EngineOptions.hash);
     InterfaceMode = ModeQuiet;  // no reports, and no input is polled
@@ -85,9 +91,11 @@ int main(int argc, char** argv) {
         std::printf("%2d %-5s %12lld  %s\n", ++index, move, (long long)position.nodes, fen);
         total += position.nodes;
     }
-    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                             std::chrono::steady_clock::now() - start).count();
+    const long long ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
     const long long nps = ms > 0 ? (long long)(total * 1000 / ms) : 0;
-    std::printf("signature %lld nodes %lld time %lld nps %lld\n", (long long)total, (long long)total, ms, nps);
+    std::printf("signature %lld nodes %lld time %lld nps %lld\n", (long long)total, (long long)total, ms,
+                nps);
     return 0;
 }

@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine.h"
+#include "bitboard.h"
 #include "eval.h"
+#include "notation.h"
+#include "rules.h"
+#include "types.h"
 
 namespace {
 // Middlegames of every shape: castled both ways, open and closed centres,
@@ -35,6 +38,8 @@ int main(int argc, char** argv) {
 
     SeedRandom(1);
     InitBoardTables();
+    InitEvalTables();
+    BuildKingDangerTable();
     InitHashKeys();
     static Position positions[count];
     for (int i = 0; i < count; i++) {
@@ -59,7 +64,7 @@ int main(int argc, char** argv) {
 
     const double evaluations = double(rounds) * count;
     std::printf("positions %d, rounds %d, signature %lld\n", count, rounds, signature);
-    std::printf("evaluations %.0f in %.3f s: %.0f evaluations per second (%.1f ns each)\n", evaluations, seconds,
-                evaluations / seconds, seconds * 1e9 / evaluations);
+    std::printf("evaluations %.0f in %.3f s: %.0f evaluations per second (%.1f ns each)\n", evaluations,
+                seconds, evaluations / seconds, seconds * 1e9 / evaluations);
     return total == signature * rounds ? 0 : 1;
 }

@@ -7,8 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "engine.h"
+#include "bitboard.h"
+#include "notation.h"
 #include "perft.h"
+#include "rules.h"
+#include "types.h"
 
 int main(int argc, char** argv) {
     bool divide = false;
@@ -35,30 +38,27 @@ int main(int argc, char** argv) {
     uint64_t nodes = 0;
     if (divide && depth > 0) {
         Move moves[MaxMoves];
-        int count = GenerateAP(&position, moves, 0);
-        count = GenerateN(&position, moves, count);
+        const int count = GenerateLegal(&position, moves);
         for (int i = 0; i < count; i++) {
             MoveBackup backup;
-            if (MoveCaptured(moves[i]) == King) continue;
             DoMove(&position, moves[i], &backup);
-            if (!IsAttacked(&position, position.kingSquare[position.sideToMove])) {
-                FlipSide(&position);
-                position.ply++;
-                const uint64_t below = Perft(&position, depth - 1);
-                position.ply--;
-                FlipSide(&position);
-                char text[6];
-                MoveToUci(moves[i], text);
-                std::printf("%s %llu\n", text, (unsigned long long)below);
-                nodes += below;
-            }
+            FlipSide(&position);
+            position.ply++;
+            const uint64_t below = Perft(&position, depth - 1);
+            position.ply--;
+            FlipSide(&position);
             UndoMove(&position, &backup);
+            char text[6];
+            MoveToUci(moves[i], text);
+            std::printf("%s %llu\n", text, (unsigned long long)below);
+            nodes += below;
         }
     } else {
         nodes = Perft(&position, depth);
     }
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now() - start).count();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
     const unsigned long long nps = ms > 0 ? (unsigned long long)(nodes * 1000 / uint64_t(ms)) : 0;
     std::printf("nodes %llu time %lld nps %llu\n", (unsigned long long)nodes, (long long)ms, nps);
     return 0;

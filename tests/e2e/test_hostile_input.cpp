@@ -12,30 +12,12 @@
 
 #include "engine_process.h"
 #include "reference_rules.h"
+#include "answers.h"
 
 namespace {
 
 constexpr int SearchTimeout = 60000;  // generous: the machine is shared
 constexpr const char* Prompt = "\n1. (white)> ";
-
-std::string BestMoveIn(const std::string& text) {
-    const size_t at = text.rfind("bestmove ");
-    if (at == std::string::npos) return "";
-    const size_t end = text.find('\n', at);
-    return text.substr(at + 9, end - at - 9);
-}
-
-// The legal moves of the FEN after the moves, by the reference rules.
-std::vector<std::string> ReferenceMoves(const std::string& fen, const std::vector<std::string>& moves = {}) {
-    RefPosition p;
-    EXPECT_TRUE(RefSetFen(&p, fen)) << fen;
-    for (const std::string& move : moves) EXPECT_TRUE(RefPlayMove(&p, move)) << move;
-    return RefLegalMoves(p);
-}
-
-bool Contains(const std::vector<std::string>& moves, const std::string& move) {
-    return std::find(moves.begin(), moves.end(), move) != moves.end();
-}
 
 class HostileInput : public ::testing::Test {
   protected:
@@ -75,7 +57,7 @@ TEST_F(HostileInput, ImpossibleEnPassantSquaresAreIgnored) {
         const std::string answer = Go(std::string("position fen ") + c.fen + "\ngo depth 3\n");
         const std::string best = BestMoveIn(answer);
         EXPECT_NE(best, c.forbidden) << c.fen;
-        EXPECT_TRUE(Contains(ReferenceMoves(c.fen), best)) << c.fen << "\n" << answer;
+        EXPECT_TRUE(ReferenceMoves(c.fen).count(best)) << c.fen << "\n" << answer;
         EXPECT_EQ(answer.find("score cp 3276"), std::string::npos) << c.fen << ": no mate here\n" << answer;
     }
     // The position after 1.e4 written with White to move and e3: the search
@@ -84,7 +66,7 @@ TEST_F(HostileInput, ImpossibleEnPassantSquaresAreIgnored) {
     const std::string fen = cases[2].fen;
     for (int search = 0; search < 2; search++) {
         const std::string answer = Go(search == 0 ? std::string("position fen ") + fen + "\ngo depth 2\n" : "go depth 2\n");
-        EXPECT_TRUE(Contains(ReferenceMoves(fen), BestMoveIn(answer))) << answer;
+        EXPECT_TRUE(ReferenceMoves(fen).count(BestMoveIn(answer))) << answer;
     }
 }
 
@@ -130,7 +112,7 @@ TEST_F(HostileInput, CommandsBehindANodeLimitedSearchWaitForIt) {
     const std::string first = Go("go nodes 9065\nposition startpos moves e2e4\ngo depth 1\n");
     const std::string second = ReadAnswer();
     const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-    EXPECT_TRUE(Contains(ReferenceMoves(start, {"e2e4"}), BestMoveIn(second))) << first << second;
+    EXPECT_TRUE(ReferenceMoves(start, "e2e4").count(BestMoveIn(second))) << first << second;
     EXPECT_EQ((first + second).find("unknown figure"), std::string::npos) << first << second;
 }
 
@@ -159,7 +141,7 @@ TEST_F(HostileInput, BlanksBeforeTheMoveListReadAsOne) {
     for (const std::string& command : {std::string("position startpos   moves e2e4"),
                                       std::string("position fen ") + start + "    moves e2e4"}) {
         const std::string answer = Go(command + "\ngo depth 1\n");
-        EXPECT_TRUE(Contains(ReferenceMoves(start, {"e2e4"}), BestMoveIn(answer))) << command << "\n" << answer;
+        EXPECT_TRUE(ReferenceMoves(start, "e2e4").count(BestMoveIn(answer))) << command << "\n" << answer;
     }
 }
 }  // namespace

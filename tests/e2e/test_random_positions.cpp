@@ -13,6 +13,7 @@
 
 #include "engine_process.h"
 #include "reference_rules.h"
+#include "answers.h"
 
 namespace {
 
@@ -20,25 +21,6 @@ constexpr int SearchTimeout = 60000;  // generous: the machine is shared
 constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 constexpr int Positions = 300;
 constexpr int MaxFailures = 10;  // enough to see the pattern, short enough to read
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// The moves after "pv" in an info line.
-std::vector<std::string> PvOf(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> moves;
-    bool inPv = false;
-    for (std::string word; in >> word;) {
-        if (inPv) moves.push_back(word);
-        inPv = inPv || word == "pv";
-    }
-    return moves;
-}
 
 TEST(RandomPositions, EveryAnswerIsLegalAndImpossibleSetUpsAreRefused) {
     EngineProcess engine;

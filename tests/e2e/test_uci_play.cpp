@@ -1,7 +1,7 @@
 // UCI play through real pipes: searches started, interrupted, parked and
 // ended by commands, every limit of go, the answer at mate and stalemate,
 // hostile input, and the log. Every bestmove is checked against the legal
-// moves of its position, computed with the engine library itself.
+// moves of its position by the reference rules, never by the engine itself.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,64 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
 #include "engine_process.h"
+#include "answers.h"
 
 namespace {
 
 constexpr int SearchTimeout = 120000;  // generous: the machine is shared
 constexpr const char* StartFenText = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
-// The legal moves, in UCI text, of the position "position fen FEN moves
-// MOVES" sets up.
-std::set<std::string> LegalMoves(const std::string& fen, const std::string& moves = "") {
-    static bool tablesBuilt = false;
-    if (!tablesBuilt) {
-        InitBoardTables();
-        SeedRandom(1);
-        InitHashKeys();
-        tablesBuilt = true;
-    }
-    static Position p;
-    NewGame(&p);
-    std::string text = fen;
-    ParseFen(&p, text.data());
-    std::istringstream words(moves);
-    for (std::string word; words >> word;) {
-        const Move move = ParseMove(&p, word.c_str());
-        EXPECT_NE(move, 0u) << word;
-        if (!move || !MakeGameMove(&p, move)) break;
-    }
-    Move list[MaxMoves];
-    const int count = GenerateN(&p, list, GenerateAP(&p, list, 0));
-    std::set<std::string> legal;
-    for (int i = 0; i < count; i++) {
-        if (MoveCaptured(list[i]) == King) continue;
-        MoveBackup backup;
-        DoMove(&p, list[i], &backup);
-        if (!IsAttacked(&p, p.kingSquare[p.sideToMove])) {
-            char uci[8];
-            MoveToUci(list[i], uci);
-            legal.insert(uci);
-        }
-        UndoMove(&p, &backup);
-    }
-    return legal;
-}
-
-// The move of a "bestmove" answer ("" when there is none in the text).
-std::string BestMoveIn(const std::string& text) {
-    const size_t at = text.rfind("bestmove ");
-    if (at == std::string::npos) return "";
-    const size_t end = text.find('\n', at);
-    return text.substr(at + 9, end - at - 9);
-}
-
-int Count(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
-    return n;
-}
 
 class UciPlay : public ::testing::Test {
 protected:
@@ -119,7 +68,7 @@ TEST_F(UciPlay, EveryLimitOfGoAnswersALegalMove) {
     };
     for (const auto& c : cases) {
         const std::string answer = SearchAnswer(std::string(c.position) + c.go);
-        ExpectLegalAnswer(answer, LegalMoves(c.fen, c.moves));
+        ExpectLegalAnswer(answer, ReferenceMoves(c.fen, c.moves));
     }
     // The depth limit shows in the last report.
     const std::string answer = SearchAnswer("position startpos\ngo depth 5\n");
@@ -141,7 +90,7 @@ TEST_F(UciPlay, IsreadyDuringAnInfiniteSearchAndStop) {
     const std::string answer = SearchAnswer("stop\n");
     const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
     std::printf("stop to bestmove: %lld ms\n", (long long)delay.count());
-    ExpectLegalAnswer(answer, LegalMoves(StartFenText));
+    ExpectLegalAnswer(answer, ReferenceMoves(StartFenText));
     // Nothing more: stop answers with one bestmove only.
     EXPECT_EQ(ReadFor(&engine, 200).find("bestmove"), std::string::npos);
     Quit();
@@ -158,7 +107,7 @@ TEST_F(UciPlay, CommandsInOneWriteReachTheRunningSearch) {
     const std::string text = ReadUntil(&engine, "readyok\n", SearchTimeout);
     ASSERT_NE(text, "");
     EXPECT_EQ(text.find("bestmove"), std::string::npos);
-    ExpectLegalAnswer(SearchAnswer("stop\n"), LegalMoves(StartFenText));
+    ExpectLegalAnswer(SearchAnswer("stop\n"), ReferenceMoves(StartFenText));
     Quit();
 }
 
@@ -166,12 +115,12 @@ TEST_F(UciPlay, GoAndPositionDuringASearchAreParkedThenRun) {
     Send(&engine, "position startpos\ngo infinite\n");
     ASSERT_NE(ReadUntil(&engine, "info depth 2 ", SearchTimeout), "");
     // A new position ends the search, which answers for the old position.
-    ExpectLegalAnswer(SearchAnswer("position startpos moves e2e4 e7e5\n"), LegalMoves(StartFenText));
+    ExpectLegalAnswer(SearchAnswer("position startpos moves e2e4 e7e5\n"), ReferenceMoves(StartFenText));
     // Then a go for the new position runs; a second go during it ends it
     // and runs after it.
     Send(&engine, "go infinite\n");
     ASSERT_NE(ReadUntil(&engine, "info depth 2 ", SearchTimeout), "");
-    const std::set<std::string> legal = LegalMoves(StartFenText, "e2e4 e7e5");
+    const std::set<std::string> legal = ReferenceMoves(StartFenText, "e2e4 e7e5");
     ExpectLegalAnswer(SearchAnswer("go depth 3\n"), legal);
     std::string second = ReadUntil(&engine, "bestmove ", SearchTimeout);
     second += ReadUntil(&engine, "\n");
@@ -183,7 +132,7 @@ TEST_F(UciPlay, GoAndPositionDuringASearchAreParkedThenRun) {
 TEST_F(UciPlay, QuitDuringASearchAnswersThenEnds) {
     Send(&engine, "position startpos\ngo infinite\n");
     ASSERT_NE(ReadUntil(&engine, "info depth 2 ", SearchTimeout), "");
-    ExpectLegalAnswer(SearchAnswer("quit\n"), LegalMoves(StartFenText));
+    ExpectLegalAnswer(SearchAnswer("quit\n"), ReferenceMoves(StartFenText));
     EXPECT_EQ(WaitForExit(&engine, SearchTimeout), 0);
     const std::string log = ReadEngineLog(&engine);
     const std::string ending = ">>quit(interrupted)\n";
@@ -195,7 +144,7 @@ TEST_F(UciPlay, ClosedInputDuringASearchEndsTheProgram) {
     Send(&engine, "position startpos\ngo infinite\n");
     ASSERT_NE(ReadUntil(&engine, "info depth 2 ", SearchTimeout), "");
     EXPECT_EQ(WaitForExit(&engine, SearchTimeout), 0);  // closes the input
-    ExpectLegalAnswer(engine.received, LegalMoves(StartFenText));
+    ExpectLegalAnswer(engine.received, ReferenceMoves(StartFenText));
 }
 
 TEST_F(UciPlay, RootsWithoutALegalMoveAnswer0000) {
@@ -207,7 +156,7 @@ TEST_F(UciPlay, RootsWithoutALegalMoveAnswer0000) {
     // answer when no iteration completes.
     const std::string pinned = "4k3/8/8/8/1q6/1p6/3N4/4K3 w - - 0 1";
     EXPECT_EQ(BestMoveIn(SearchAnswer("position fen " + pinned + "\ngo depth 0\n")), "e1d1");
-    ExpectLegalAnswer(SearchAnswer("go nodes 1\n"), LegalMoves(pinned));
+    ExpectLegalAnswer(SearchAnswer("go nodes 1\n"), ReferenceMoves(pinned));
     Quit();
 }
 
@@ -217,7 +166,7 @@ TEST_F(UciPlay, LongMoveList) {
     for (int i = 0; i < 300; i++) moves += std::string(i ? " " : "") + shuffle[i % 8];
     Send(&engine, "position startpos moves " + moves + "\nisready\n");
     EXPECT_EQ(ReadUntil(&engine, "readyok\n"), "readyok\n");  // no report before it
-    ExpectLegalAnswer(SearchAnswer("go depth 3\n"), LegalMoves(StartFenText, moves));
+    ExpectLegalAnswer(SearchAnswer("go depth 3\n"), ReferenceMoves(StartFenText, moves));
     Quit();
 }
 
@@ -249,8 +198,8 @@ TEST_F(UciPlay, HostileLinesLeaveTheEngineWorking) {
         "setoption name SecondAspirationWindow value 99999",
         "setoption name",
         "setoption name Clear Hash",
-        "go",
-        "go ponder",
+        "godepth 3",
+        "GO depth 3",
         "stop",
         "",
     };
@@ -265,11 +214,11 @@ TEST_F(UciPlay, HostileLinesLeaveTheEngineWorking) {
     // A move list with refused words: e2e5, zz and h7h6 (a black pawn, with
     // White to move) are refused, the others made.
     ExpectLegalAnswer(SearchAnswer("position startpos moves e2e5 e2e4 zz e7e5 h7h6\ngo depth 3\n"),
-                      LegalMoves(StartFenText, "e2e4 e7e5"));
-    ExpectLegalAnswer(SearchAnswer("go movetime -5\n"), LegalMoves(StartFenText, "e2e4 e7e5"));
+                      ReferenceMoves(StartFenText, "e2e4 e7e5"));
+    ExpectLegalAnswer(SearchAnswer("go movetime -5\n"), ReferenceMoves(StartFenText, "e2e4 e7e5"));
     Send(&engine, "go depth 99999999999\n");
     ASSERT_NE(ReadUntil(&engine, "info depth 2 ", SearchTimeout), "");
-    ExpectLegalAnswer(SearchAnswer("stop\n"), LegalMoves(StartFenText, "e2e4 e7e5"));
+    ExpectLegalAnswer(SearchAnswer("stop\n"), ReferenceMoves(StartFenText, "e2e4 e7e5"));
     Quit();
 }
 

@@ -4,20 +4,10 @@
 
 #include <ostream>
 
-#include "perft.h"
 #include "test_support.h"
 
 namespace {
-struct DeepCase {
-    const char* fen;
-    int depth;
-    uint64_t nodes;
-};
-
-// Test names show the position and depth instead of the record's bytes.
-[[maybe_unused]] void PrintTo(const DeepCase& c, std::ostream* out) { *out << "depth " << c.depth << " " << c.fen; }
-
-const DeepCase DeepCases[] = {
+const PerftCase PerftCases[] = {
     {StartFen, 6, 119060324},
     {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 5, 193690690},
     {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 7, 178633661},
@@ -26,13 +16,11 @@ const DeepCase DeepCases[] = {
     {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 5, 164075551},
 };
 
-class PerftDeep : public ::testing::TestWithParam<DeepCase> {};
+class PerftDeep : public ::testing::TestWithParam<PerftCase> {};
 
 TEST_P(PerftDeep, MatchesPublishedCount) {
-    static Position position;
-    SetupFen(&position, GetParam().fen);
-    EXPECT_EQ(Perft(&position, GetParam().depth), GetParam().nodes) << GetParam().fen;
+    EXPECT_EQ(CountPerft(GetParam()), GetParam().nodes) << GetParam().fen;
 }
 
-INSTANTIATE_TEST_SUITE_P(Suite, PerftDeep, ::testing::ValuesIn(DeepCases));
+INSTANTIATE_TEST_SUITE_P(Suite, PerftDeep, ::testing::ValuesIn(PerftCases));
 }  // namespace

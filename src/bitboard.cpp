@@ -1,0 +1,149 @@
+// bitboard.cpp - the board tables: masks, step attacks, castling paths and
+// the sliding-attack tables indexed by line occupancy.
+#include "bitboard.h"
+#include "output.h"
+#include "types.h"
+
+Bitboard SquareMask[64];
+Bitboard RankMask[8];
+Bitboard FileMask[8];
+Bitboard AheadMask[2][8];
+Bitboard CastlePathShort[2];
+Bitboard CastlePathLong[2];
+Bitboard KnightAttacks[64];
+Bitboard KingAttacks[64];
+Bitboard PawnPush[64][2];
+Bitboard PawnAttacks[64][2];
+
+Bitboard RankAttacks[64][256];
+Bitboard FileAttacks[64][256];
+Bitboard DiagA1H8Attacks[64][256];
+Bitboard DiagH1A8Attacks[64][256];
+
+Bitboard DiagA1H8Mask[64];
+Bitboard DiagH1A8Mask[64];
+uint8_t DiagA1H8Shift[64];
+uint8_t DiagH1A8Shift[64];
+uint8_t ReverseByte[256];
+
+static int Distance(int a, int b) { return a > b ? a - b : b - a; }
+
+// The squares a slider on sq reaches along one line whose squares are
+// lineSquares[0..length-1], when the squares of the set bits of index are
+// occupied: outwards in both directions up to the first occupied square.
+static Bitboard WalkLine(const int* lineSquares, int length, int sq, int index) {
+    int at = 0;
+    while (lineSquares[at] != sq) at++;
+    Bitboard reached = 0;
+    for (int k = at + 1; k < length; k++) {
+        reached |= SquareMask[lineSquares[k]];
+        if (index & (1 << k)) break;
+    }
+    for (int k = at - 1; k >= 0; k--) {
+        reached |= SquareMask[lineSquares[k]];
+        if (index & (1 << k)) break;
+    }
+    return reached;
+}
+
+static void InitSingleBits() {
+    for (int sq = 0; sq < 64; sq++) SquareMask[sq] = Bitboard(1) << sq;
+}
+
+static void InitLineMasks() {
+    for (int i = 0; i < 8; i++) RankMask[i] = FileMask[i] = 0;
+    for (int sq = 0; sq < 64; sq++) {
+        RankMask[Rank(sq)] |= SquareMask[sq];
+        FileMask[Line(sq)] |= SquareMask[sq];
+    }
+    for (int r = 0; r < 8; r++) {
+        AheadMask[White][r] = AheadMask[Black][r] = 0;
+        for (int ahead = r + 1; ahead < 8; ahead++) {
+            AheadMask[White][r] |= RankMask[ahead];
+            AheadMask[Black][r] |= RankMask[7 - ahead];
+        }
+    }
+}
+
+static void InitCastlePaths() {
+    CastlePathShort[Black] = SquareMask[F8] | SquareMask[G8];
+    CastlePathShort[White] = SquareMask[F1] | SquareMask[G1];
+    CastlePathLong[Black] = SquareMask[B8] | SquareMask[C8] | SquareMask[D8];
+    CastlePathLong[White] = SquareMask[B1] | SquareMask[C1] | SquareMask[D1];
+}
+
+static void InitStepTables() {
+    for (int sq = 0; sq < 64; sq++) {
+        KnightAttacks[sq] = KingAttacks[sq] = 0;
+        for (int t = 0; t < 64; t++) {
+            int dr = Distance(Rank(sq), Rank(t)), df = Distance(Line(sq), Line(t));
+            if ((dr == 2 && df == 1) || (dr == 1 && df == 2)) KnightAttacks[sq] |= SquareMask[t];
+            if (t != sq && dr <= 1 && df <= 1) KingAttacks[sq] |= SquareMask[t];
+        }
+    }
+    for (int sq = 0; sq < 64; sq++) {
+        PawnPush[sq][White] = PawnPush[sq][Black] = 0;
+        PawnAttacks[sq][White] = PawnAttacks[sq][Black] = 0;
+        if (sq <= 55) {
+            PawnPush[sq][White] = SquareMask[sq + 8];
+            if (Line(sq) != 0) PawnAttacks[sq][White] |= SquareMask[sq + 7];
+            if (Line(sq) != 7) PawnAttacks[sq][White] |= SquareMask[sq + 9];
+        }
+        if (sq >= 8) {
+            PawnPush[sq][Black] = SquareMask[sq - 8];
+            if (Line(sq) != 0) PawnAttacks[sq][Black] |= SquareMask[sq - 9];
+            if (Line(sq) != 7) PawnAttacks[sq][Black] |= SquareMask[sq - 7];
+        }
+    }
+}
+
+static void InitSlidingTables() {
+    for (int sq = 0; sq < 64; sq++) {
+        int rankSquares[8], fileSquares[8], a1h8[8], h1a8[8];
+        for (int k = 0; k < 8; k++) {
+            rankSquares[k] = Rank(sq) * 8 + k;
+            fileSquares[k] = Line(sq) + 8 * k;
+            a1h8[k] = DiagA1H8Square[k][sq];
+            h1a8[k] = DiagH1A8Square[k][sq];
+        }
+        for (int index = 0; index < 256; index++) {
+            RankAttacks[sq][index] = WalkLine(rankSquares, 8, sq, index);
+            FileAttacks[sq][index] = WalkLine(fileSquares, 8, sq, index);
+            DiagA1H8Attacks[sq][index] = WalkLine(a1h8, DiagA1H8Length[sq], sq, index);
+            DiagH1A8Attacks[sq][index] = WalkLine(h1a8, DiagH1A8Length[sq], sq, index);
+        }
+        // What the fast line indexes need: each diagonal as a mask and the
+        // file of its low end (for h1-a8 counted on the reversed byte).
+        DiagA1H8Mask[sq] = DiagH1A8Mask[sq] = 0;
+        for (int k = 0; k < DiagA1H8Length[sq]; k++) DiagA1H8Mask[sq] |= SquareMask[a1h8[k]];
+        for (int k = 0; k < DiagH1A8Length[sq]; k++) DiagH1A8Mask[sq] |= SquareMask[h1a8[k]];
+        DiagA1H8Shift[sq] = uint8_t(Line(a1h8[0]));
+        DiagH1A8Shift[sq] = uint8_t(7 - Line(h1a8[0]));
+    }
+}
+
+static void InitReverseByte() {
+    for (int b = 0; b < 256; b++) {
+        int r = 0;
+        for (int k = 0; k < 8; k++)
+            if (b & (1 << k)) r |= 1 << (7 - k);
+        ReverseByte[b] = uint8_t(r);
+    }
+}
+
+void InitBoardTables() {
+    InitSingleBits();
+    InitLineMasks();
+    InitCastlePaths();
+    InitStepTables();
+    InitReverseByte();
+    InitSlidingTables();
+}
+
+// The squares of a bitboard, rank 1 first: "1" for a set one, "x" else.
+void PrintBitboard(Bitboard b) {
+    for (int sq = 0; sq < 64; sq++) {
+        PrintOut("%s", (b & SquareMask[sq]) ? "1" : "x");
+        if ((sq & 7) == 7) PrintOut("\n");
+    }
+}

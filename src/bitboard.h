@@ -1,0 +1,122 @@
+// bitboard.h - the board tables built at start-up, the line indexes and the
+// sliding-attack look-ups, and the bit loops.
+#pragma once
+
+#include <bit>
+
+#include "types.h"
+
+// Builds every table below (once, at start-up).
+void InitBoardTables();
+// Prints the squares of a bitboard, rank 1 first: "1" for a set one, "x" else.
+void PrintBitboard(Bitboard bitboard);
+
+// ---------------------------------------------------------------------------
+// Board tables (built once by InitBoardTables, read-only afterwards)
+
+extern Bitboard SquareMask[64];
+extern Bitboard RankMask[8];
+extern Bitboard FileMask[8];
+extern Bitboard AheadMask[2][8];
+extern Bitboard CastlePathShort[2];
+extern Bitboard CastlePathLong[2];
+extern Bitboard KnightAttacks[64];
+extern Bitboard KingAttacks[64];
+extern Bitboard PawnPush[64][2];
+extern Bitboard PawnAttacks[64][2];
+
+// Diagonal geometry, fixed at compile time. The a1-h8 diagonal through sq
+// starts on rank 1 or on the a-file and climbs one file to the right per rank;
+// the h1-a8 diagonal starts on rank 1 or on the h-file and climbs to the left.
+// square[k][sq] is the k-th square from that low end (0 beyond the length).
+struct DiagonalGeometry {
+    int32_t length[64];
+    int32_t square[8][64];
+};
+
+constexpr DiagonalGeometry MakeDiagonals(int fileStep) {
+    DiagonalGeometry g{};
+    for (int sq = 0; sq < 64; sq++) {
+        int r = sq >> 3, f = sq & 7;
+        while (r > 0 && f - fileStep >= 0 && f - fileStep <= 7) r--, f -= fileStep;
+        int k = 0;
+        for (; r <= 7 && f >= 0 && f <= 7; r++, f += fileStep, k++) g.square[k][sq] = r * 8 + f;
+        g.length[sq] = k;
+    }
+    return g;
+}
+
+inline constexpr DiagonalGeometry DiagA1H8 = MakeDiagonals(+1);
+inline constexpr DiagonalGeometry DiagH1A8 = MakeDiagonals(-1);
+inline constexpr const int32_t (&DiagA1H8Length)[64] = DiagA1H8.length;
+inline constexpr const int32_t (&DiagA1H8Square)[8][64] = DiagA1H8.square;
+inline constexpr const int32_t (&DiagH1A8Length)[64] = DiagH1A8.length;
+inline constexpr const int32_t (&DiagH1A8Square)[8][64] = DiagH1A8.square;
+static_assert(DiagA1H8Length[B1] == 7 && DiagA1H8Square[6][B1] == H7);
+static_assert(DiagH1A8Length[H7] == 2 && DiagH1A8Square[1][H7] == G8);
+
+extern Bitboard RankAttacks[64][256];
+extern Bitboard FileAttacks[64][256];
+extern Bitboard DiagA1H8Attacks[64][256];
+extern Bitboard DiagH1A8Attacks[64][256];
+
+// Masks of the two diagonals through a square and the file of the lowest
+// square of each (used to collapse a diagonal into its 8-bit line index).
+extern Bitboard DiagA1H8Mask[64];
+extern Bitboard DiagH1A8Mask[64];
+extern uint8_t DiagA1H8Shift[64];
+extern uint8_t DiagH1A8Shift[64];
+extern uint8_t ReverseByte[256];
+
+// ---------------------------------------------------------------------------
+// Line indexes: the 8-bit occupancy of one line through sq, bit k standing for
+// the k-th square of the line as the sliding tables number them. Each is a
+// shift and a mask, or a mask and one multiplication that gathers the line's
+// bits into the top byte.
+
+inline int RankIndex(Bitboard occ, int sq) { return int((occ >> (8 * Rank(sq))) & 255); }
+
+inline int FileIndex(Bitboard occ, int sq) {
+    // Bit 8k of the shifted file lands on bit 56 + k.
+    return int((((occ >> Line(sq)) & 0x0101010101010101ULL) * 0x0102040810204080ULL) >> 56);
+}
+
+inline int DiagA1H8Index(Bitboard occ, int sq) {
+    // Each square of the diagonal has its own file: folding the ranks onto the
+    // top byte gives the squares by file, counted from the diagonal's low end.
+    return int((((occ & DiagA1H8Mask[sq]) * 0x0101010101010101ULL) >> 56) >> DiagA1H8Shift[sq]);
+}
+
+inline int DiagH1A8Index(Bitboard occ, int sq) {
+    // This diagonal runs from the h-file side towards the a-file, so its
+    // squares come out of the fold in reverse order.
+    return ReverseByte[((occ & DiagH1A8Mask[sq]) * 0x0101010101010101ULL) >> 56] >> DiagH1A8Shift[sq];
+}
+
+inline Bitboard DiagonalAttacks(Bitboard occ, int sq) {
+    return DiagA1H8Attacks[sq][DiagA1H8Index(occ, sq)] | DiagH1A8Attacks[sq][DiagH1A8Index(occ, sq)];
+}
+
+inline Bitboard StraightAttacks(Bitboard occ, int sq) {
+    return FileAttacks[sq][FileIndex(occ, sq)] | RankAttacks[sq][RankIndex(occ, sq)];
+}
+
+inline int CountBits(Bitboard b) {
+#if defined(__POPCNT__)
+    return std::popcount(b);
+#else
+    // Without the processor's instruction std::popcount becomes a library
+    // call; this sum of bit fields is faster and needs nothing.
+    b = b - ((b >> 1) & 0x5555555555555555ULL);
+    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+    b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return int((b * 0x0101010101010101ULL) >> 56);
+#endif
+}
+inline int FirstSquare(Bitboard b) { return std::countr_zero(b); }
+inline int LastSquare(Bitboard b) { return 63 - std::countl_zero(b); }
+
+// Iterate the set squares of a bitboard in increasing order.
+#define FOR_EACH_SQUARE(sq, bitboard)                                            \
+    for (Bitboard bits_##sq = (bitboard); bits_##sq; bits_##sq &= bits_##sq - 1) \
+        if (const int sq = FirstSquare(bits_##sq); true)

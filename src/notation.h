@@ -1,0 +1,15 @@
+// notation.h - the texts of positions and moves: FEN, move text in
+// coordinate and short algebraic notation, the UCI move text, and the
+// decimal reader every number of a command goes through.
+#pragma once
+
+#include <cstdint>
+
+#include "types.h"
+
+char* ParseFen(Position* position, char* text);
+// Reads a decimal number as atoi does, but saturating and clamped to [low, high].
+int64_t ReadDecimal(const char* text, int64_t low, int64_t high);
+Move ParseMove(Position* position, const char* text);
+// Coordinate text of a move ("e2e4", "e7e8q"); buffer of at least 6 bytes.
+void MoveToUci(Move move, char* text);

@@ -1,0 +1,94 @@
+// rules.h - the rules of the game on the Position record: hash keys, set-up
+// and game moves, the attack test, the two generators and the legal-move
+// list, making and taking back moves, the draws, and the self-check.
+#pragma once
+
+#include <cstddef>
+
+#include "types.h"
+
+// ---------------------------------------------------------------------------
+// Hash keys and the random numbers they are drawn from (init.cpp)
+
+struct ZobristKeySet {
+    HashKey pieceKey[2][7][64];
+    HashKey castleKey[2][4];
+    HashKey epKey[64];
+    HashKey sideKey;
+};
+extern ZobristKeySet ZobristKeys;
+// Draws every key from the random generator (seed it first).
+void InitHashKeys();
+void SeedRandom(uint32_t seed);
+uint64_t Random64();
+
+// ---------------------------------------------------------------------------
+// Set-up and game moves (position.cpp)
+
+void NewGame(Position* position);
+int RebuildPosition(Position* position);
+
+// Game-level move making shared by the UCI "position" command and the console:
+// DoMove with the undo record of the current game ply, then the side flip and
+// the counters. Returns 0 (and changes nothing) when the game record is full.
+int MakeGameMove(Position* position, Move move);
+// The two halves of MakeGameMove, for callers that test the move in between:
+// BeginGameMove makes the move (null when the record is full, nothing done);
+// the caller may take it back with UndoMove and the returned record, or end
+// it with FinishGameMove (counters and the side flip).
+MoveBackup* BeginGameMove(Position* position, Move move);
+void FinishGameMove(Position* position);
+// Takes back the last game move; returns 0 when none may be taken back.
+int TakeBackGameMove(Position* position);
+// The game ply of the side to move: 2 x moveNumber - 2, plus 1 for black.
+inline int GamePlyFor(const Position* p, int side) { return 2 * p->moveNumber - 2 + (side == Black); }
+
+// ---------------------------------------------------------------------------
+// Rules (attack.cpp, generate.cpp, domove.cpp, undomove.cpp, draw.cpp)
+
+int IsAttacked(const Position* position, int square);
+int GenerateAP(const Position* position, Move* moves, int count);
+int GenerateN(const Position* position, Move* moves, int count);
+// Castling on the king's side (or the queen's) is open right now: king and
+// rook at home, the right kept, the path empty, and neither the king's square
+// nor the two it crosses and reaches attacked.
+int CastlingOpen(const Position* position, bool kingSide);
+// The legal moves: both generators' moves that neither capture a king nor
+// leave the mover's king attacked, in the generators' order. Returns the count.
+int GenerateLegal(Position* position, Move* moves);
+void DoMove(Position* position, Move move, MoveBackup* backup);
+void UndoMove(Position* position, const MoveBackup* backup);
+int IsDraw(Position* position, int* drawScore, int setStatus);
+// How often the current key (as DoMove stores it) occurs in the key history
+// since the last irreversible move, the current position included.
+int RepetitionCount(const Position* position);
+// Starts the game record at the current position: its key is stored in the
+// pre-flip form of the history, and nothing before it counts or can be taken back.
+void StartGameRecord(Position* position);
+
+// Flip the side to move together with its key (the second step of making a move).
+inline void FlipSide(Position* p) {
+    p->sideToMove = int8_t(!p->sideToMove);
+    p->hashKey ^= ZobristKeys.sideKey;
+}
+
+// The key that RebuildPosition would compute: for self-checks and tests.
+HashKey ComputeHashKey(const Position* position);
+
+// ---------------------------------------------------------------------------
+// Self-check (selfcheck.cpp)
+
+// Nonzero when the kept state (key, bitboards, material, pawn counts, king
+// squares, piece codes, en-passant square, castling flags) equals what
+// RebuildPosition would compute from the board. Holds after every DoMove,
+// UndoMove and FlipSide, inside a search as well. On a fault, writes the
+// first difference found to why (when why is not null and whySize > 0).
+int PositionIsConsistent(const Position* position, char* why, size_t whySize);
+
+// Nonzero when the game-level fields agree at a command boundary, between
+// two game moves (not inside a search): ply 1, the game ply of the side to
+// move within the record and not below the last set-up, the last
+// irreversible ply between them, and the key history entry of the current
+// game ply holding the current key (in the pre-flip form DoMove stores).
+// Includes PositionIsConsistent.
+int GameStateIsConsistent(const Position* position, char* why, size_t whySize);
