@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #include <process.h>
 
 #include <filesystem>
+#else
+#include <unistd.h>
 #endif
 
 #include <cstdlib>
@@ -165,7 +168,11 @@ std::string CaptureOutput(const std::function<void()>& body, std::string* printe
 
 void WithInput(const std::string& text, const std::function<void()>& body) {
     int pipeEnds[2];
+#ifdef _WIN32
+    ASSERT_EQ(_pipe(pipeEnds, 1 << 16, _O_BINARY), 0);
+#else
     ASSERT_EQ(pipe(pipeEnds), 0);
+#endif
     ASSERT_EQ(write(pipeEnds[1], text.data(), text.size()), ssize_t(text.size()));
     close(pipeEnds[1]);
     const int savedStdin = dup(0);
