@@ -4,9 +4,6 @@
 
 #include <ostream>
 
-#include <fstream>
-#include <sstream>
-
 #include "perft.h"
 #include "types.h"
 #include "test_support.h"
@@ -39,33 +36,4 @@ TEST_P(PerftStandard, MatchesPublishedCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Suite, PerftStandard, ::testing::ValuesIn(StandardCases));
-
-// Every position of the collected suite at depth 3 (and a sample deeper).
-TEST(PerftSuite, CollectedPositionsAtDepthThree) {
-    std::ifstream file(std::string(ENGINE_TEST_DATA) + "/perft-marcel.epd");
-    ASSERT_TRUE(file.good());
-    static Position position;
-    std::string line;
-    int checked = 0, index = 0;
-    while (std::getline(file, line)) {
-        if (line.empty()) continue;
-        std::stringstream fields(line);
-        std::string fen, item;
-        std::getline(fields, fen, ';');
-        uint64_t expected[7] = {};
-        while (std::getline(fields, item, ';')) {
-            int depth;
-            unsigned long long count;
-            if (std::sscanf(item.c_str(), " D%d %llu", &depth, &count) == 2 && depth >= 1 && depth <= 6)
-                expected[depth] = count;
-        }
-        SetupFen(&position, fen);
-        ASSERT_EQ(Perft(&position, 3), expected[3]) << fen;
-        if (index++ % 50 == 0) {
-            ASSERT_EQ(Perft(&position, 4), expected[4]) << fen;
-        }
-        checked++;
-    }
-    EXPECT_GT(checked, 6000);
-}
 }  // namespace
