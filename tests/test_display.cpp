@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "console_glyphs.h"
-#include "test_support.h"
 #include "notation.h"
 #include "tavi.h"
+#include "test_support.h"
 #include "types.h"
 
 namespace {
@@ -30,7 +30,8 @@ TEST(TAVIPrintMove, Notation) {
         {MakeMove(King, E1, E2), "☺e1-e2"},
         {MakeMove(Bishop, C1, G5), "▲c1-g5"},
     };
-    for (const PrintCase& c : cases) EXPECT_EQ(CaptureOutput([&] { TAVIPrintMove(c.move); }), ConsoleGlyphs(c.text));
+    for (const PrintCase& c : cases)
+        EXPECT_EQ(CaptureOutput([&] { TAVIPrintMove(c.move); }), ConsoleGlyphs(c.text));
     EXPECT_EQ(CaptureOutput([] { TAVIPrintMove(MakeMove(King, E1, D1, SpecialCastling)); }),
               "Error in tavi(80): Illegal Castling in TAVIPrintMove() detected!");
 }
@@ -48,13 +49,14 @@ TEST(MoveToUci, CoordinatesAndPromotionLetter) {
 TEST(PrintBoard, PiecesOfBothColoursAndOddCodes) {
     static Position p;
     SetupFen(&p, "7k/8/8/8/8/8/8/K6q w - - 0 1");
-    p.board[D4] = 7;   // codes outside 1..6 print as empty cells
+    p.board[D4] = 7;  // codes outside 1..6 print as empty cells
     p.board[E4] = -7;
     const std::string row = "+---+---+---+---+---+---+---+---+\n";
     const std::string empty = "|   |   |   |   |   |   |   |   |";
     std::string expected = "\n" + row + "|   |   |   |   |   |   |   |(☺)| 8\n";
     for (int rank = 7; rank >= 2; rank--) {
-        expected += row + (rank == 4 ? "|   |   |   |   |( )|   |   |   |" : empty) + " " + std::to_string(rank) + "\n";
+        expected += row + (rank == 4 ? "|   |   |   |   |( )|   |   |   |" : empty) + " " +
+                    std::to_string(rank) + "\n";
     }
     expected += row + "| ☺ |   |   |   |   |   |   |(♦)| 1\n";
     expected += row + "  a   b   c   d   e   f   g   h  \n\n";

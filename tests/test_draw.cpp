@@ -1,8 +1,8 @@
 // Draw rules at game level: material, repetition windows, fifty moves.
 #include <gtest/gtest.h>
 
-#include "test_support.h"
 #include "rules.h"
+#include "test_support.h"
 #include "types.h"
 
 namespace {
@@ -28,11 +28,10 @@ struct MaterialCase {
 
 TEST(IsDraw, LackOfMatingMaterial) {
     const MaterialCase cases[] = {
-        {"4k3/8/8/8/8/8/3n4/4K1B1 w - - 0 1", true},    // bishop against knight
-        {"4k3/8/8/8/8/8/8/4KNN1 w - - 0 1", false},     // two knights: 600
-        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", false},     // a pawn
-        {"4k3/8/8/8/8/8/8/4K1B1 w - - 0 1", true},
-        {"4k3/8/8/8/8/8/8/4K1R1 w - - 0 1", false},
+        {"4k3/8/8/8/8/8/3n4/4K1B1 w - - 0 1", true},  // bishop against knight
+        {"4k3/8/8/8/8/8/8/4KNN1 w - - 0 1", false},   // two knights: 600
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", false},   // a pawn
+        {"4k3/8/8/8/8/8/8/4K1B1 w - - 0 1", true},   {"4k3/8/8/8/8/8/8/4K1R1 w - - 0 1", false},
     };
     static Position p;
     for (const MaterialCase& c : cases) {

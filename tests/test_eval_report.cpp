@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "eval.h"
-#include "types.h"
 #include "test_eval_support.h"
 #include "test_support.h"
+#include "types.h"
 
 namespace {
 const std::string HeaderTail = " -----------+-COLOR-+--SCORE-+---\n";
@@ -35,16 +35,23 @@ TEST(EvalReport, PrinterLayout) {
          std::string(23, ' ') + "isolated pawn (e5) | black |  +0.20 |\n"},
         {"black bonus shows negative", [] { ExplainScore("passed pawn", D3, Black, 60); },
          std::string(25, ' ') + "passed pawn (d3) | black |  -0.60 |\n"},
-        {"corner squares", [] { ExplainScore("x", A1, White, 1); ExplainScore("y", H8, White, 1); },
-         std::string(35, ' ') + "x (a1) | white |  +0.01 |\n" + std::string(35, ' ') + "y (h8) | white |  +0.01 |\n"},
+        {"corner squares",
+         [] {
+             ExplainScore("x", A1, White, 1);
+             ExplainScore("y", H8, White, 1);
+         },
+         std::string(35, ' ') + "x (a1) | white |  +0.01 |\n" + std::string(35, ' ') +
+             "y (h8) | white |  +0.01 |\n"},
         {"zero balance", [] { ExplainScore("overall balance", -1, ColourBoth, 0); },
          std::string(21, ' ') + "overall balance .... |  both |  +0.00 |\n"},
         {"negative balance", [] { ExplainScore("overall balance", -1, ColourBoth, -1234); },
          std::string(21, ' ') + "overall balance .... |  both | -12.34 |\n"},
         {"balance is never negated", [] { ExplainScore("b", -1, ColourBoth, 5); },
          std::string(35, ' ') + "b .... |  both |  +0.05 |\n"},
-        {"colour above both", [] { ExplainScore("b", -1, 3, 5); }, std::string(35, ' ') + "b .... |  both |  +0.05 |\n"},
-        {"long label cut at 34", [] { ExplainScore("0123456789012345678901234567890123456789", -1, White, 0); },
+        {"colour above both", [] { ExplainScore("b", -1, 3, 5); },
+         std::string(35, ' ') + "b .... |  both |  +0.05 |\n"},
+        {"long label cut at 34",
+         [] { ExplainScore("0123456789012345678901234567890123456789", -1, White, 0); },
          "  0123456789012345678901234567890123 .... | white |  +0.00 |\n"},
         {"queenside danger", [] { ExplainDanger("open line(s)", 0, White, 8); },
          std::string(24, ' ') + "open line(s) [QS] | white |   8 kd |\n"},

@@ -12,8 +12,8 @@
 #include "eval.h"
 #include "output.h"
 #include "rules.h"
-#include "types.h"
 #include "test_support.h"
+#include "types.h"
 
 static void CastlingFlags(const char* text, int32_t flags[2]) {
     flags[White] = flags[Black] = 3;
@@ -76,13 +76,15 @@ std::vector<ReportLine> ParseReport(const std::string& text) {
             inSection = true;
             continue;
         }
-        const bool frame = inSection && line.size() == 60 && line.compare(0, 2, "  ") == 0 && line[36] == ' ' &&
-                           line.compare(41, 3, " | ") == 0 && line.compare(49, 3, " | ") == 0;
+        const bool frame = inSection && line.size() == 60 && line.compare(0, 2, "  ") == 0 &&
+                           line[36] == ' ' && line.compare(41, 3, " | ") == 0 &&
+                           line.compare(49, 3, " | ") == 0;
         if (!frame) {
             ADD_FAILURE() << "not a report line: \"" << line << "\"";
             continue;
         }
-        ReportLine parsed{section, Trim(line.substr(2, 34)), line.substr(37, 4), Trim(line.substr(44, 5)), 0, false};
+        ReportLine parsed{section, Trim(line.substr(2, 34)), line.substr(37, 4), Trim(line.substr(44, 5)), 0,
+                          false};
         char* stop = nullptr;
         if (line.compare(58, 2, " |") == 0 && line.compare(55, 5, " kd |") != 0) {
             const std::string number = line.substr(52, 6);

@@ -6,9 +6,9 @@
 
 #include "eval.h"
 #include "rules.h"
-#include "types.h"
 #include "test_eval_support.h"
 #include "test_support.h"
+#include "types.h"
 
 namespace {
 // The standard perft positions; their trees hold castling, promotions, en
@@ -49,9 +49,12 @@ void CheckReport(Position* p, int value, SweepState* s) {
     int terms = 0, positionBalance = 0, overall = 0, lastLines = 0;
     for (const ReportLine& line : lines) {
         if (line.danger || line.section == "MATERIAL") continue;
-        if (line.label == "total position balance") positionBalance = line.value, lastLines++;
-        else if (line.label == "overall balance") overall = line.value, lastLines++;
-        else if (line.section != "CONCLUSION") terms += line.value;
+        if (line.label == "total position balance")
+            positionBalance = line.value, lastLines++;
+        else if (line.label == "overall balance")
+            overall = line.value, lastLines++;
+        else if (line.section != "CONCLUSION")
+            terms += line.value;
     }
     const int whiteView = p->sideToMove == Black ? value : -value;
     if (lastLines != 2 || terms != positionBalance || overall != whiteView)
@@ -68,13 +71,14 @@ void CheckPosition(Position* p, SweepState* s) {
     MirrorPosition(p, &s->mirror);
     const int mirrored = Evaluate(&s->mirror, 0);
     if (mirrored != value || s->mirror.phase != phase)
-        Fail(s, "mirror: " + std::to_string(value) + " against " + std::to_string(mirrored) + " at game ply " +
-                    std::to_string(p->gamePly));
+        Fail(s, "mirror: " + std::to_string(value) + " against " + std::to_string(mirrored) +
+                    " at game ply " + std::to_string(p->gamePly));
 
     p->sideToMove = int8_t(!p->sideToMove);
     const int flipped = Evaluate(p, 0);
     p->sideToMove = int8_t(!p->sideToMove);
-    if (flipped != -value) Fail(s, "side to move: " + std::to_string(value) + " against " + std::to_string(flipped));
+    if (flipped != -value)
+        Fail(s, "side to move: " + std::to_string(value) + " against " + std::to_string(flipped));
 
     if (++s->positions % ReportSample == 0) {
         CheckReport(p, value, s);

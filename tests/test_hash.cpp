@@ -5,13 +5,13 @@
 #include "hash.h"
 #include "options.h"
 #include "output.h"
-#include "types.h"
 #include "test_support.h"
+#include "types.h"
 
 namespace {
 
 class HashTable : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         InitTestTables();
         ClearHash();
@@ -47,10 +47,8 @@ TEST_F(HashTable, StoreRulesForValuesAndDepths) {
         int storedValue;
         int storedDepth;
     } cases[] = {
-        {-1, 4, -1, 4},          {1, 4, 1, 4},
-        {30000, 5, 30000, 5},    {30001, 5, 30001, 0},
-        {-32765, 5, -32765, 0},  {32767, 9, 32767, 0},
-        {-30000, 200, -30000, 200},
+        {-1, 4, -1, 4},         {1, 4, 1, 4},         {30000, 5, 30000, 5},       {30001, 5, 30001, 0},
+        {-32765, 5, -32765, 0}, {32767, 9, 32767, 0}, {-30000, 200, -30000, 200},
     };
     for (const auto& c : cases) {
         StoreHash(SomeKey, BoundLower, c.value, 0, c.depth);
@@ -103,7 +101,8 @@ TEST_F(HashTable, ResizeAndClear) {
     // Entries all over the block, the last one included, are gone after a clear.
     const int64_t total = HashEntryTotal();
     HashProbe probe{};
-    for (int64_t i = 0; i < total; i += 4099) StoreHash(SomeKey - uint64_t(SomeKey % uint64_t(total)) + uint64_t(i), BoundExact, 5, 0, 1);
+    for (int64_t i = 0; i < total; i += 4099)
+        StoreHash(SomeKey - uint64_t(SomeKey % uint64_t(total)) + uint64_t(i), BoundExact, 5, 0, 1);
     StoreHash(uint64_t(total) - 1, BoundExact, 5, 0, 1);
     EXPECT_TRUE(ProbeHash(uint64_t(total) - 1, &probe));
     ClearHash();

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "rules.h"
-#include "types.h"
 #include "test_support.h"
+#include "types.h"
 
 namespace {
 // The fields a move may touch, compared as a whole.
@@ -23,9 +23,9 @@ struct Snapshot {
 Snapshot Take(const Position* p) {
     Snapshot s{};
     std::memcpy(s.board, p->board, sizeof s.board);
-    const Bitboard sets[13] = {p->sidePieces[0], p->sidePieces[1], p->allPieces, p->pawns[0],
-                               p->pawns[1], p->knights[0], p->knights[1], p->bishops[0],
-                               p->bishops[1], p->rooks[0], p->rooks[1], p->queens[0], p->queens[1]};
+    const Bitboard sets[13] = {p->sidePieces[0], p->sidePieces[1], p->allPieces,  p->pawns[0],   p->pawns[1],
+                               p->knights[0],    p->knights[1],    p->bishops[0], p->bishops[1], p->rooks[0],
+                               p->rooks[1],      p->queens[0],     p->queens[1]};
     std::memcpy(s.sets, sets, sizeof sets);
     s.key = p->hashKey;
     s.material[0] = p->material[0], s.material[1] = p->material[1];
@@ -180,10 +180,14 @@ TEST(MakeMove, ARookReplacingACapturedOneCannotCastle) {
     static Position p;
     SetupFen(&p, "r3k2r/8/8/8/8/8/6B1/R3K2R w KQkq - 0 1");
     // The bishop takes the a8 rook; later the h8 rook walks round to a8.
-    const Move game[] = {MakeMove(Bishop, G2, A8, 0, 0, Rook), MakeMove(Rook, H8, H7),
-                         MakeMove(Bishop, A8, G2), MakeMove(Rook, H7, B7),
-                         MakeMove(King, E1, F1), MakeMove(Rook, B7, B8),
-                         MakeMove(King, F1, E1), MakeMove(Rook, B8, A8),
+    const Move game[] = {MakeMove(Bishop, G2, A8, 0, 0, Rook),
+                         MakeMove(Rook, H8, H7),
+                         MakeMove(Bishop, A8, G2),
+                         MakeMove(Rook, H7, B7),
+                         MakeMove(King, E1, F1),
+                         MakeMove(Rook, B7, B8),
+                         MakeMove(King, F1, E1),
+                         MakeMove(Rook, B8, A8),
                          MakeMove(King, E1, F1)};
     for (Move m : game) ASSERT_EQ(MakeGameMove(&p, m), 1);
     EXPECT_EQ(p.alreadymoved[Black], 3);

@@ -9,8 +9,8 @@
 #include "notation.h"
 #include "output.h"
 #include "rules.h"
-#include "types.h"
 #include "test_support.h"
+#include "types.h"
 
 namespace {
 
@@ -37,7 +37,9 @@ struct ParseCase {
     const char* printed;
 };
 
-[[maybe_unused]] void PrintTo(const ParseCase& c, std::ostream* out) { *out << '"' << c.text << "\" in " << c.fen; }
+[[maybe_unused]] void PrintTo(const ParseCase& c, std::ostream* out) {
+    *out << '"' << c.text << "\" in " << c.fen;
+}
 
 const ParseCase Cases[] = {
     // Pawn pushes and the knight move, in every spelling.
@@ -133,8 +135,10 @@ TEST(ParseMove, CastlingReportsTheFlagsAfterPiecesReturned) {
         const char* moves[4];
         const char* report;
     } cases[] = {
-        {{"h1g1", "h8g8", "g1h1", "g8h8"}, "Error in parse(62): Small Castling not allowed, alreadymoved-flag = 1.\n"},
-        {{"e1f1", "e8f8", "f1e1", "f8e8"}, "Error in parse(62): Small Castling not allowed, alreadymoved-flag = 3.\n"},
+        {{"h1g1", "h8g8", "g1h1", "g8h8"},
+         "Error in parse(62): Small Castling not allowed, alreadymoved-flag = 1.\n"},
+        {{"e1f1", "e8f8", "f1e1", "f8e8"},
+         "Error in parse(62): Small Castling not allowed, alreadymoved-flag = 3.\n"},
     };
     static Position position;
     for (const auto& c : cases) {

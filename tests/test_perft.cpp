@@ -5,8 +5,8 @@
 #include <ostream>
 
 #include "perft.h"
-#include "types.h"
 #include "test_support.h"
+#include "types.h"
 
 namespace {
 // The standard test positions (initial, "Kiwipete", and positions 3 to 6 of

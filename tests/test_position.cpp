@@ -8,8 +8,8 @@
 #include "bitboard.h"
 #include "notation.h"
 #include "rules.h"
-#include "types.h"
 #include "test_support.h"
+#include "types.h"
 
 namespace {
 TEST(NewGame, SetsUpTheInitialPosition) {
@@ -68,7 +68,8 @@ struct FenCase {
 
 const FenCase FenCases[] = {
     {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", Black, 0, 0, E3, 0, 1, nullptr},
-    {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1 moves e7e5", Black, 0, 0, E3, 0, 1, "moves e7e5"},
+    {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1 moves e7e5", Black, 0, 0, E3, 0, 1,
+     "moves e7e5"},
     {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1 ", Black, 0, 0, E3, 0, 1, ""},
     {"  8/8/8/8/8/8/8/K6k   w   -   -   7   33", White, 3, 3, 0, 7, 33, nullptr},
     {"r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1", White, 2, 1, 0, 0, 1, nullptr},
@@ -121,17 +122,22 @@ TEST(ParseFen, RefusesPositionsOutsideTheEngineBounds) {
         const char* fen;
         const char* report;
     } cases[] = {
-        {"8/8/8/8/8/8/8/K7 w - - 0 1", "Error in parse(245): FEN refused, each side needs exactly one king!\n"},
-        {"k6k/8/8/8/8/8/8/K7 w - - 0 1", "Error in parse(245): FEN refused, each side needs exactly one king!\n"},
+        {"8/8/8/8/8/8/8/K7 w - - 0 1",
+         "Error in parse(245): FEN refused, each side needs exactly one king!\n"},
+        {"k6k/8/8/8/8/8/8/K7 w - - 0 1",
+         "Error in parse(245): FEN refused, each side needs exactly one king!\n"},
         {"k7/8/8/8/8/QQQQQQQQ/QQQQQQQQ/K7 w - - 0 1",
          "Error in parse(248): FEN refused, a side has more than 16 pieces or 8 pawns!\n"},
         {"k7/8/8/8/8/8/PPPPPPPP/K6P w - - 0 1",
          "Error in parse(248): FEN refused, a side has more than 16 pieces or 8 pawns!\n"},
         {"4k3/8/8/8/8/8/8/4K3 w KQkq", "Error in parse(240): FEN refused, it needs at least four fields!\n"},
-        {"4k3/8/8/8/8/8/8/4K3 w - moves e1e2", "Error in parse(240): FEN refused, it needs at least four fields!\n"},
+        {"4k3/8/8/8/8/8/8/4K3 w - moves e1e2",
+         "Error in parse(240): FEN refused, it needs at least four fields!\n"},
         {"", "Error in parse(240): FEN refused, it needs at least four fields!\n"},
-        {"4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", "Error in parse(250): FEN refused, the side not to move is in check!\n"},
-        {"4k3/8/8/8/8/8/5p2/4K3 b - - 0 1", "Error in parse(250): FEN refused, the side not to move is in check!\n"},
+        {"4k3/4R3/8/8/8/8/8/4K3 w - - 0 1",
+         "Error in parse(250): FEN refused, the side not to move is in check!\n"},
+        {"4k3/8/8/8/8/8/5p2/4K3 b - - 0 1",
+         "Error in parse(250): FEN refused, the side not to move is in check!\n"},
     };
     for (const auto& c : cases) {
         SetupFen(&p, "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 3 20");
@@ -167,8 +173,9 @@ TEST(ParseFen, ReportsBadFieldsAndStillSetsUp) {
     NewGame(&p);  // white to move before
     std::string text = "4k3/8/8/8/8/8/8/4K3 x - i9 0 1";
     std::string out = CaptureOutput([&] { ParseFen(&p, text.data()); });
-    EXPECT_EQ(out, "Error in parse(263): 2nd token!Error in parse(282): 4nd token / line!"
-                   "Error in parse(286): 4nd token / rank!");
+    EXPECT_EQ(out,
+              "Error in parse(263): 2nd token!Error in parse(282): 4nd token / line!"
+              "Error in parse(286): 4nd token / rank!");
     EXPECT_EQ(p.sideToMove, White);
     EXPECT_EQ(p.epSquare, 0);
     EXPECT_EQ(p.kingSquare[Black], E8);

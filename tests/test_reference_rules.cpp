@@ -31,11 +31,8 @@ TEST(ReferenceRules, PerftCountsMatchThePublishedTables) {
         const char* fen;
         std::vector<uint64_t> counts;  // depth 1, 2, ...
     } cases[] = {
-        {Start, {20, 400, 8902, 197281}},
-        {Kiwipete, {48, 2039, 97862}},
-        {Position3, {14, 191, 2812, 43238}},
-        {Position4, {6, 264, 9467}},
-        {Position5, {44, 1486, 62379}},
+        {Start, {20, 400, 8902, 197281}}, {Kiwipete, {48, 2039, 97862}},  {Position3, {14, 191, 2812, 43238}},
+        {Position4, {6, 264, 9467}},      {Position5, {44, 1486, 62379}},
     };
     for (const auto& c : cases) {
         RefPosition p;
@@ -57,7 +54,7 @@ TEST(ReferenceRules, OddPositions) {
         // En passant: real only right after the double step over the square.
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "", "e5d6", true},
         {"4k3/8/8/8/3Pp3/8/8/4K3 b - d3 0 1", "", "e4d3", true},
-        {"4k3/8/8/4P3/8/8/8/4K3 w - d6 0 1", "", "e5d6", false},    // no pawn behind the square
+        {"4k3/8/8/4P3/8/8/8/4K3 w - d6 0 1", "", "e5d6", false},     // no pawn behind the square
         {"4k3/3p4/8/3pP3/8/8/8/4K3 w - d6 0 1", "", "e5d6", false},  // the pawn never left d7
         {"4k3/8/8/8/3pP3/8/8/4K3 w - d5 0 1", "", "e4d5", false},    // wrong rank
         {"8/8/8/K2pP2r/8/8/8/7k w - d6 0 1", "", "e5d6", false},     // both pawns leave the rank: check
@@ -102,15 +99,15 @@ TEST(ReferenceRules, OddPositions) {
 TEST(ReferenceRules, MalformedFensAreRefused) {
     const char* refused[] = {
         "",
-        "4k3/8/8/8/8/8/8/4K3 w -",                  // three fields
-        "4k3/8/8/8/8/8/8/4K3 w - - 0 1 9",          // seven
-        "4k3/8/8/8/8/8/8/4K2 w - - 0 1",            // seven files
-        "4k4/8/8/8/8/8/8/4K3 w - - 0 1",            // nine
-        "4k3/8/8/8/8/8/4K3 w - - 0 1",              // seven ranks
-        "4k3/8/8/8/8/8/8/4K3/8 w - - 0 1",          // nine
-        "4k3/8/8/8/8/8/8/8 w - - 0 1",              // no white king
-        "4kk2/8/8/8/8/8/8/4K3 w - - 0 1",           // two black kings
-        "4k2P/8/8/8/8/8/8/4K3 w - - 0 1",           // pawn on the last rank
+        "4k3/8/8/8/8/8/8/4K3 w -",          // three fields
+        "4k3/8/8/8/8/8/8/4K3 w - - 0 1 9",  // seven
+        "4k3/8/8/8/8/8/8/4K2 w - - 0 1",    // seven files
+        "4k4/8/8/8/8/8/8/4K3 w - - 0 1",    // nine
+        "4k3/8/8/8/8/8/4K3 w - - 0 1",      // seven ranks
+        "4k3/8/8/8/8/8/8/4K3/8 w - - 0 1",  // nine
+        "4k3/8/8/8/8/8/8/8 w - - 0 1",      // no white king
+        "4kk2/8/8/8/8/8/8/4K3 w - - 0 1",   // two black kings
+        "4k2P/8/8/8/8/8/8/4K3 w - - 0 1",   // pawn on the last rank
         "4k3/8/8/8/8/8/8/4K3 x - - 0 1",
         "4k3/8/8/8/8/8/8/4K3 w KX - 0 1",
         "4k3/8/8/8/8/8/8/4K3 w KK - 0 1",
@@ -144,7 +141,9 @@ TEST(ReferenceRules, RandomPositionsKeepTheirPromises) {
             int kings[2] = {-1, -1};
             for (int s = 0; s < 64; s++)
                 if (p.board[s] == 'K' || p.board[s] == 'k') kings[p.board[s] == 'k'] = s;
-            EXPECT_TRUE(std::abs(kings[0] % 8 - kings[1] % 8) > 1 || std::abs(kings[0] / 8 - kings[1] / 8) > 1) << fen;
+            EXPECT_TRUE(std::abs(kings[0] % 8 - kings[1] % 8) > 1 ||
+                        std::abs(kings[0] / 8 - kings[1] / 8) > 1)
+                << fen;
             const std::vector<std::string> given = Words(fen), kept = Words(RefFen(p));
             realEp += kept[3] != "-";
             droppedEp += given[3] != kept[3];

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "answers.h"
 #include "command.h"
 #include "eval.h"
 #include "hash.h"
@@ -15,10 +16,9 @@
 #include "output.h"
 #include "rules.h"
 #include "search.h"
+#include "test_support.h"
 #include "types.h"
 #include "uci.h"
-#include "test_support.h"
-#include "answers.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ std::string UciText(Move move) {
 }
 
 class Search : public ::testing::Test {
-protected:
+  protected:
     Position p;
 
     void SetUp() override {
@@ -229,7 +229,7 @@ TEST_F(Search, ChildScoresAgainstTheWindow) {
         int result, bound, nodes;
         bool firstMoveStored;
     } cases[] = {
-        {50, -100, 50, 50, BoundLower, 2, true},     // a cut-off at exactly beta
+        {50, -100, 50, 50, BoundLower, 2, true},        // a cut-off at exactly beta
         {-100, -100, 50, -100, BoundUpper, 21, false},  // exactly alpha does not raise it
         {10, -100, 50, 10, BoundExact, 21, true},
         {-200, -100, 50, -100, BoundUpper, 21, false},  // fail-hard: alpha, not the score
@@ -261,9 +261,9 @@ TEST_F(Search, TableAnswersByDepthAndBound) {
         bool answers;
         int result;
     } cases[] = {
-        {BoundExact, 123, 2, -50, 50, true, 123},   {BoundExact, 123, 1, -50, 50, false, 0},
-        {BoundUpper, -60, 2, -50, 50, true, -50},   {BoundUpper, -40, 2, -50, 50, false, 0},
-        {BoundLower, 60, 2, -50, 50, true, 50},     {BoundLower, 40, 2, -50, 50, false, 0},
+        {BoundExact, 123, 2, -50, 50, true, 123}, {BoundExact, 123, 1, -50, 50, false, 0},
+        {BoundUpper, -60, 2, -50, 50, true, -50}, {BoundUpper, -40, 2, -50, 50, false, 0},
+        {BoundLower, 60, 2, -50, 50, true, 50},   {BoundLower, 40, 2, -50, 50, false, 0},
     };
     for (const auto& c : cases) {
         SetupFen(&p, RookEnding);
@@ -335,8 +335,8 @@ TEST_F(Search, QuiescenceStandsPatAndStoresItsBound) {
     struct {
         int alpha, beta, result, bound;
     } cases[] = {
-        {-Full, standPat, standPat, BoundLower},           // stand-pat at exactly beta
-        {-Full, standPat + 1, standPat, BoundUpper},       // raised alpha, still an upper bound
+        {-Full, standPat, standPat, BoundLower},      // stand-pat at exactly beta
+        {-Full, standPat + 1, standPat, BoundUpper},  // raised alpha, still an upper bound
         {standPat + 5, standPat + 50, standPat + 5, BoundUpper},
     };
     for (const auto& c : cases) {
@@ -451,7 +451,8 @@ TEST_F(Search, RootsWithoutALegalMove) {
     ASSERT_GT(p.pvLength, 0);
     SetupFen(&p, CheckedAndStuck);
     const std::string printed = Go("depth 2");
-    EXPECT_EQ(CountFitting(printed, "info depth 1 seldepth 0 score mate 0 time # nodes 0 nps # pv "), 1) << printed;
+    EXPECT_EQ(CountFitting(printed, "info depth 1 seldepth 0 score mate 0 time # nodes 0 nps # pv "), 1)
+        << printed;
 }
 
 // In UCI an infinite search, or one without a limit, answers only after a
@@ -470,12 +471,14 @@ TEST_F(Search, InfiniteSearchesWaitForTheCommand) {
     } cases[] = {
         {MateInOneWhite, "infinite", "isready\nstop\nisready\n",
          ">>isready(interrupted)\nreadyok\n>>stop(interrupted)\nbestmove a1a8\n", "", 1},
-        {Stalemated, "infinite", "isready\nstop\n", ">>isready(interrupted)\nreadyok\n>>stop(interrupted)\nbestmove 0000\n",
-         "", 1},
+        {Stalemated, "infinite", "isready\nstop\n",
+         ">>isready(interrupted)\nreadyok\n>>stop(interrupted)\nbestmove 0000\n", "", 1},
         {Checkmated, "", "isready\nposition startpos\n",
-         ">>isready(interrupted)\nreadyok\n>>position startpos(interrupted)\nbestmove 0000\n", "position startpos", 1},
+         ">>isready(interrupted)\nreadyok\n>>position startpos(interrupted)\nbestmove 0000\n",
+         "position startpos", 1},
         {MateInOneWhite, "ponder", "quit\n", ">>quit(interrupted)\nbestmove a1a8\n", "quit", 1},
-        {MateInOneWhite, "searchmoves a1a8", "go depth 1\n", ">>go depth 1(interrupted)\nbestmove a1a8\n", "go depth 1", 1},
+        {MateInOneWhite, "searchmoves a1a8", "go depth 1\n", ">>go depth 1(interrupted)\nbestmove a1a8\n",
+         "go depth 1", 1},
         {Stalemated, "mate 3", "stop\n", ">>stop(interrupted)\nbestmove 0000\n", "", 1},
         {MateInOneWhite, "infinite depth 4", "", "bestmove a1a8\n", "", 0},
         {MateInOneWhite, "depth 4", "stop\n", "bestmove a1a8\n", "", 1},
@@ -490,7 +493,8 @@ TEST_F(Search, InfiniteSearchesWaitForTheCommand) {
         std::string printed;
         WithInput(c.input, [&] { printed = Go(c.arguments); });
         const size_t reports = printed.rfind("info ");
-        const std::string tail = reports == std::string::npos ? printed : printed.substr(printed.find('\n', reports) + 1);
+        const std::string tail =
+            reports == std::string::npos ? printed : printed.substr(printed.find('\n', reports) + 1);
         EXPECT_EQ(tail, c.printedAfterReports) << c.fen << " go " << c.arguments;
         EXPECT_EQ(std::string(PendingCommand), c.parked) << c.arguments;
         EXPECT_EQ(KeepRunning, c.keepRunning) << "the end of input ends the engine";
@@ -533,18 +537,16 @@ TEST_F(Search, MateLimitEndsTheSearchAtTheMateAsked) {
         const char* arguments;
         int lastDepth;
     } cases[] = {
-        {MateInTwoWhite, "mate 2 depth 9", 3},
-        {MateInTwoWhite, "depth 9 mate 5", 3},
-        {MateInTwoWhite, "mate 1 depth 4", 4},
-        {MateInTwoWhite, "mate 0 depth 4", 4},
-        {MateInTwoWhite, "mate -1 depth 4", 4},
-        {MatedInOneWhite, "mate 2 depth 5", 5},
+        {MateInTwoWhite, "mate 2 depth 9", 3},  {MateInTwoWhite, "depth 9 mate 5", 3},
+        {MateInTwoWhite, "mate 1 depth 4", 4},  {MateInTwoWhite, "mate 0 depth 4", 4},
+        {MateInTwoWhite, "mate -1 depth 4", 4}, {MatedInOneWhite, "mate 2 depth 5", 5},
     };
     for (const auto& c : cases) {
         SetupFen(&p, c.fen);
         ClearHash();
         const std::string printed = Go(c.arguments);
-        EXPECT_GE(Count(printed, "info depth " + std::to_string(c.lastDepth) + " "), 1) << c.arguments << "\n" << printed;
+        EXPECT_GE(Count(printed, "info depth " + std::to_string(c.lastDepth) + " "), 1) << c.arguments << "\n"
+                                                                                        << printed;
         EXPECT_EQ(Count(printed, "info depth " + std::to_string(c.lastDepth + 1) + " "), 0) << c.arguments;
         EXPECT_EQ(Searching, 1) << "ended by a limit, not stopped";
     }
@@ -657,14 +659,15 @@ TEST_F(Search, ConsoleDisplayShowsTheMateAndTheSummary) {
     EXPECT_EQ(CountFitting(black, "->  1...*  2.*& -> +#.%%"), 1) << black;
     const size_t score = black.rfind("| Score: ");
     ASSERT_NE(score, std::string::npos);
-    EXPECT_TRUE(Fits(black.substr(score, black.find('\n', score) - score).c_str(), "| Score: +#.%% | Best move: *"));
+    EXPECT_TRUE(
+        Fits(black.substr(score, black.find('\n', score) - score).c_str(), "| Score: +#.%% | Best move: *"));
 }
 
 // What the UCI reports do to show a legal line (moves played and taken back)
 // leaves the search as it was: the same nodes and moves as without reports.
 TEST_F(Search, UciReportsLeaveTheSearchUnchanged) {
-    const char* fens[] = {MateInTwoWhite, MatedInOneWhite, RookEnding, StartFen, PinnedFirst,
-                          "4k3/8/8/2Pp4/8/8/8/4K3 w - d6 0 1"};
+    const char* fens[] = {MateInTwoWhite, MatedInOneWhite, RookEnding,
+                          StartFen,       PinnedFirst,     "4k3/8/8/2Pp4/8/8/8/4K3 w - d6 0 1"};
     for (const char* fen : fens) {
         int64_t nodes[2];
         Move best[2];
@@ -685,9 +688,10 @@ TEST_F(Search, UciReportsLeaveTheSearchUnchanged) {
 TEST_F(Search, UciReportsFollowTheirFormats) {
     SetupFen(&p, RookEnding);
     const std::string printed = Go("depth 3");
-    EXPECT_EQ(CountFitting(printed, "info depth # seldepth # score cp ~ time # nodes # nps # pv $") +
-                  CountFitting(printed, "info depth # seldepth # score cp ~ *bound time # nodes # nps # pv $"),
-              Count(printed, "info depth "))
+    EXPECT_EQ(
+        CountFitting(printed, "info depth # seldepth # score cp ~ time # nodes # nps # pv $") +
+            CountFitting(printed, "info depth # seldepth # score cp ~ *bound time # nodes # nps # pv $"),
+        Count(printed, "info depth "))
         << printed;
     EXPECT_GE(Count(printed, "info depth 3 "), 1);
     // Only from depth 3; the first root move of every try becomes the best.

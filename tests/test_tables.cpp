@@ -2,13 +2,13 @@
 // against the defining loop over the line's squares.
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 #include <random>
 
-#include "test_support.h"
 #include "bitboard.h"
 #include "rules.h"
+#include "test_support.h"
 #include "types.h"
 
 namespace {
@@ -37,7 +37,8 @@ TEST(Tables, AttackSetsOfTheExamples) {
     EXPECT_EQ(PawnPush[E2][White], Set({E3}));
     EXPECT_EQ(PawnPush[E1][Black], 0u);
     EXPECT_EQ(AheadMask[White][6], RankMask[7]);
-    EXPECT_EQ(AheadMask[Black][1], RankMask[0] | RankMask[1] | RankMask[2] | RankMask[3] | RankMask[4] | RankMask[5]);
+    EXPECT_EQ(AheadMask[Black][1],
+              RankMask[0] | RankMask[1] | RankMask[2] | RankMask[3] | RankMask[4] | RankMask[5]);
     EXPECT_EQ(AheadMask[White][7], 0u);
     EXPECT_EQ(CastlePathLong[White], Set({B1, C1, D1}));
     EXPECT_EQ(CastlePathShort[Black], Set({F8, G8}));

@@ -16,9 +16,9 @@
 #include "output.h"
 #include "rules.h"
 #include "search.h"
+#include "test_support.h"
 #include "types.h"
 #include "uci.h"
-#include "test_support.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ TEST(ReadDecimal, ReadsLikeAtoiButSaturatesAndClamps) {
 }
 
 class Uci : public ::testing::Test {
-protected:
+  protected:
     Position p;
 
     void SetUp() override {
@@ -105,14 +105,16 @@ TEST_F(Uci, KingSafetyOptionsRebuildTheDangerTable) {
     Run("setoption name KingSafetyUpperLimit value 1500");
     int expected[101];
     for (int i = 0; i <= 100; i++) expected[i] = KingDangerScore[i];
-    EngineOptions.kingSafetyCare1 = DefaultEngineOptions().kingSafetyCare1;  // a table built from other values differs
+    EngineOptions.kingSafetyCare1 =
+        DefaultEngineOptions().kingSafetyCare1;  // a table built from other values differs
     BuildKingDangerTable();
     EXPECT_NE(KingDangerScore[100], expected[100]);
     EngineOptions.kingSafetyCare1 = 120;
     BuildKingDangerTable();
     for (int i = 0; i <= 100; i++) EXPECT_EQ(KingDangerScore[i], expected[i]);
     const std::string answer = CaptureOutput([] { AnswerUci(); });
-    EXPECT_NE(answer.find("option name KingSafetyCare1 type spin default 120 min 0 max 200\n"), std::string::npos);
+    EXPECT_NE(answer.find("option name KingSafetyCare1 type spin default 120 min 0 max 200\n"),
+              std::string::npos);
 }
 
 TEST_F(Uci, ClearHashEmptiesTheTable) {
@@ -132,28 +134,31 @@ TEST_F(Uci, PositionWithMoveLists) {
         {"position startpos", StartFen, ""},
         {"position startpos moves", StartFen, ""},
         {"position startpos moves ", StartFen, ""},
-        {"position startpos moves e2e4 e7e5", "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2", ""},
-        {"position startpos moves e2e4  e7e5 ", "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2", ""},
-        {"position startpos moves e2e4 e2e4 e7e5", "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2",
+        {"position startpos moves e2e4 e7e5", "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2",
+         ""},
+        {"position startpos moves e2e4  e7e5 ",
+         "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2", ""},
+        {"position startpos moves e2e4 e2e4 e7e5",
+         "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2",
          "info string error in uci(127): erroneous move in 'position' command\n"},
-        {"position startpos moves e2e4 Lc5 e7e5", "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2",
+        {"position startpos moves e2e4 Lc5 e7e5",
+         "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2",
          "info string error in parse(217): Impossible Move.\n"
          "info string error in uci(127): erroneous move in 'position' command\n"},
-        {"position startpos moves e2e4 zz e7e5", "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2",
+        {"position startpos moves e2e4 zz e7e5",
+         "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2",
          "info string error in uci(127): erroneous move in 'position' command\n"},
         // A move that leaves the mover's king attacked (a check ignored, a
         // king stepping into one, a pinned piece) is refused; the list goes on.
         {"position startpos moves e2e4 f7f6 d1h5 a7a6 g7g6",
          "rnbqkbnr/ppppp2p/5pp1/7Q/4P3/8/PPPP1PPP/RNB1KBNR w KQkq - 0 3",
          "info string error in uci(127): erroneous move in 'position' command\n"},
-        {"position fen 4k3/8/8/8/8/8/8/r3K3 w - - 0 1 moves e1d1 e1e2",
-         "4k3/8/8/8/8/8/4K3/r7 b - - 1 1",
+        {"position fen 4k3/8/8/8/8/8/8/r3K3 w - - 0 1 moves e1d1 e1e2", "4k3/8/8/8/8/8/4K3/r7 b - - 1 1",
          "info string error in uci(127): erroneous move in 'position' command\n"},
         {"position fen 4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1 moves e2d3 e1d1",
          "4k3/4r3/8/8/8/8/4B3/3K4 b - - 1 1",
          "info string error in uci(127): erroneous move in 'position' command\n"},
-        {"position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1 moves e1g1 e8d8",
-         "3k4/8/8/8/8/8/8/5RK1 w - - 2 2", ""},
+        {"position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1 moves e1g1 e8d8", "3k4/8/8/8/8/8/8/5RK1 w - - 2 2", ""},
         {"position fen 4k3/8/8/8/8/8/8/4K2R x K - 0 1", "4k3/8/8/8/8/8/8/4K2R w K - 0 1",
          "info string error in parse(263): 2nd token!\n"},
         {"position foo", StartFen, "info string error in uci(114): erroneous position statement!\n"},
@@ -186,7 +191,8 @@ TEST_F(Uci, LongMoveListsAndTheEndOfTheGameRecord) {
     const std::string printed = Run(line);
     EXPECT_EQ(p.gamePly, MaxGamePlies);
     EXPECT_EQ(p.moveNumber, MaxGamePlies / 2 + 1);
-    EXPECT_NE(printed.find("the game record holds 2048 plies: moves from g1f3 on refused\n"), std::string::npos)
+    EXPECT_NE(printed.find("the game record holds 2048 plies: moves from g1f3 on refused\n"),
+              std::string::npos)
         << printed;
     EXPECT_EQ(printed.rfind("info string error in uci(", 0), 0u);
     EXPECT_EQ(printed.find('\n'), printed.size() - 1);  // one report, one line

@@ -52,9 +52,10 @@ bool ReadSome(EngineProcess* e, int waitMs) {
         char chunk[4096];
         DWORD got = 0;
         if (!PeekNamedPipe(e->output, nullptr, 0, nullptr, &available, nullptr) ||
-            (available > 0 && (!ReadFile(e->output, chunk, available < sizeof chunk ? available : DWORD(sizeof chunk),
-                                         &got, nullptr) ||
-                               got == 0))) {
+            (available > 0 &&
+             (!ReadFile(e->output, chunk, available < sizeof chunk ? available : DWORD(sizeof chunk), &got,
+                        nullptr) ||
+              got == 0))) {
             // Every writer is gone: the engine has ended or closed its output.
             CloseHandle(e->output);
             e->output = nullptr;
@@ -79,8 +80,8 @@ std::wstring EngineFile() {
     const std::string path = ENGINE_BINARY;
     if (!path.empty() && path[0] == '/') {
         using DosFileName = WCHAR* (*)(const char*);
-        const auto dosFileName = reinterpret_cast<DosFileName>(
-            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
+        const auto dosFileName = reinterpret_cast<DosFileName>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
         if (dosFileName) {
             if (WCHAR* name = dosFileName(path.c_str())) {
                 std::wstring file(name);
@@ -100,7 +101,8 @@ bool StartEngine(EngineProcess* e, bool terminal) {
     const std::filesystem::path temporary = std::filesystem::temp_directory_path();
     for (int attempt = 0; attempt < 100 && e->folder.empty(); attempt++) {
         const std::filesystem::path folder =
-            temporary / ("engine-e2e-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++));
+            temporary /
+            ("engine-e2e-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++));
         std::error_code error;
         if (std::filesystem::create_directory(folder, error)) e->folder = folder.string();
     }
@@ -134,8 +136,8 @@ bool StartEngine(EngineProcess* e, bool terminal) {
     const std::wstring file = EngineFile();
     std::wstring command = L"\"" + file + L"\"";
     const std::wstring folder = std::filesystem::path(e->folder).wstring();
-    const BOOL started = CreateProcessW(file.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                        nullptr, folder.c_str(), &startup, &info);
+    const BOOL started = CreateProcessW(file.c_str(), command.data(), nullptr, nullptr, TRUE,
+                                        CREATE_NO_WINDOW, nullptr, folder.c_str(), &startup, &info);
     // The engine holds its own copies now.
     CloseHandle(childInput);
     CloseHandle(childOutput);
@@ -149,7 +151,8 @@ void Send(EngineProcess* e, const std::string& text) {
     size_t done = 0;
     while (done < text.size() && e->input) {
         DWORD put = 0;
-        if (!WriteFile(e->input, text.data() + done, DWORD(text.size() - done), &put, nullptr) || put == 0) break;
+        if (!WriteFile(e->input, text.data() + done, DWORD(text.size() - done), &put, nullptr) || put == 0)
+            break;
         done += put;
     }
 }
@@ -337,4 +340,3 @@ std::string ReadFor(EngineProcess* e, int milliseconds) {
     }
     return e->received.substr(from);
 }
-

@@ -21,13 +21,13 @@ struct EngineProcess {
     bool heldReturn = false;  // a chunk ended in CR: is it half of a CR LF?
 #else
     pid_t pid = -1;
-    int input = -1;       // what the engine reads
-    int output = -1;      // what the engine writes (stdout and stderr)
+    int input = -1;   // what the engine reads
+    int output = -1;  // what the engine writes (stdout and stderr)
 #endif
     bool terminal = false;
-    std::string folder;   // working folder holding main.out
-    std::string received; // everything read so far
-    size_t consumed = 0;  // part of received already returned by ReadUntil
+    std::string folder;    // working folder holding main.out
+    std::string received;  // everything read so far
+    size_t consumed = 0;   // part of received already returned by ReadUntil
     int exitCode = -1;
 };
 

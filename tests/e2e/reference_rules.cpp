@@ -59,7 +59,8 @@ bool Attacked(const RefPosition& p, int square, RefSide by) {
         const auto& lines = pass == 0 ? StraightLines : DiagonalLines;
         const char slider = PieceOf(by, pass == 0 ? 'r' : 'b');
         for (const auto& line : lines) {
-            for (int f = file + line[0], r = rank + line[1]; SquareAt(f, r) >= 0; f += line[0], r += line[1]) {
+            for (int f = file + line[0], r = rank + line[1]; SquareAt(f, r) >= 0;
+                 f += line[0], r += line[1]) {
                 const char piece = p.board[SquareAt(f, r)];
                 if (piece == Empty) continue;
                 if (piece == slider || piece == PieceOf(by, 'q')) return true;
@@ -116,7 +117,8 @@ void AddCastling(const RefPosition& p, std::vector<Move>* moves) {
         if (!CastlingUsable(p, us, wing)) continue;
         const int direction = wing == 0 ? 1 : -1;
         bool clear = true;
-        for (int s = king + direction; s != RookHome(us, wing); s += direction) clear = clear && p.board[s] == Empty;
+        for (int s = king + direction; s != RookHome(us, wing); s += direction)
+            clear = clear && p.board[s] == Empty;
         // The king crosses one square and lands on the next; neither may be
         // attacked. The rook's path on the queen side (b1) may be.
         if (clear && !Attacked(p, king + direction, them) && !Attacked(p, king + 2 * direction, them))
@@ -132,44 +134,46 @@ std::vector<Move> PseudoLegal(const RefPosition& p) {
         if (!Owns(piece, us)) continue;
         const int file = FileOf(from), rank = RankOf(from);
         switch (Kind(piece)) {
-        case 'p': {
-            const int ahead = SquareAt(file, rank + Forward(us));
-            if (ahead >= 0 && p.board[ahead] == Empty) {
-                AddPawnMove(from, ahead, &moves);
-                const int two = SquareAt(file, rank + 2 * Forward(us));
-                if (rank == (us == RefWhite ? 1 : 6) && p.board[two] == Empty) moves.push_back({from, two, 0});
+            case 'p': {
+                const int ahead = SquareAt(file, rank + Forward(us));
+                if (ahead >= 0 && p.board[ahead] == Empty) {
+                    AddPawnMove(from, ahead, &moves);
+                    const int two = SquareAt(file, rank + 2 * Forward(us));
+                    if (rank == (us == RefWhite ? 1 : 6) && p.board[two] == Empty)
+                        moves.push_back({from, two, 0});
+                }
+                for (int df : {-1, 1}) {
+                    const int to = SquareAt(file + df, rank + Forward(us));
+                    if (to < 0) continue;
+                    const char target = p.board[to];
+                    if (target != Empty && Enterable(p, to))
+                        AddPawnMove(from, to, &moves);
+                    else if (to == p.epSquare && EnPassantSquareReal(p, to))
+                        moves.push_back({from, to, 0});
+                }
+                break;
             }
-            for (int df : {-1, 1}) {
-                const int to = SquareAt(file + df, rank + Forward(us));
-                if (to < 0) continue;
-                const char target = p.board[to];
-                if (target != Empty && Enterable(p, to))
-                    AddPawnMove(from, to, &moves);
-                else if (to == p.epSquare && EnPassantSquareReal(p, to))
-                    moves.push_back({from, to, 0});
-            }
-            break;
-        }
-        case 'n':
-        case 'k':
-            for (const auto& step : Kind(piece) == 'n' ? KnightSteps : KingSteps) {
-                const int to = SquareAt(file + step[0], rank + step[1]);
-                if (to >= 0 && Enterable(p, to)) moves.push_back({from, to, 0});
-            }
-            break;
-        default: {  // the sliders
-            const bool straight = Kind(piece) != 'b', diagonal = Kind(piece) != 'r';
-            for (int pass = 0; pass < 2; pass++) {
-                if (!(pass == 0 ? straight : diagonal)) continue;
-                for (const auto& line : pass == 0 ? StraightLines : DiagonalLines) {
-                    for (int f = file + line[0], r = rank + line[1]; SquareAt(f, r) >= 0; f += line[0], r += line[1]) {
-                        const int to = SquareAt(f, r);
-                        if (Enterable(p, to)) moves.push_back({from, to, 0});
-                        if (p.board[to] != Empty) break;
+            case 'n':
+            case 'k':
+                for (const auto& step : Kind(piece) == 'n' ? KnightSteps : KingSteps) {
+                    const int to = SquareAt(file + step[0], rank + step[1]);
+                    if (to >= 0 && Enterable(p, to)) moves.push_back({from, to, 0});
+                }
+                break;
+            default: {  // the sliders
+                const bool straight = Kind(piece) != 'b', diagonal = Kind(piece) != 'r';
+                for (int pass = 0; pass < 2; pass++) {
+                    if (!(pass == 0 ? straight : diagonal)) continue;
+                    for (const auto& line : pass == 0 ? StraightLines : DiagonalLines) {
+                        for (int f = file + line[0], r = rank + line[1]; SquareAt(f, r) >= 0;
+                             f += line[0], r += line[1]) {
+                            const int to = SquareAt(f, r);
+                            if (Enterable(p, to)) moves.push_back({from, to, 0});
+                            if (p.board[to] != Empty) break;
+                        }
                     }
                 }
             }
-        }
         }
     }
     AddCastling(p, &moves);
@@ -197,7 +201,8 @@ void Apply(RefPosition* p, const Move& m) {
     for (RefSide side : {RefWhite, RefBlack})
         for (int wing = 0; wing < 2; wing++) {
             const int rook = RookHome(side, wing), king = KingHome(side);
-            if (m.from == rook || m.to == rook || m.from == king || m.to == king) p->castle[side][wing] = false;
+            if (m.from == rook || m.to == rook || m.from == king || m.to == king)
+                p->castle[side][wing] = false;
         }
     p->epSquare = pawn && std::abs(m.to - m.from) == 16 ? (m.from + m.to) / 2 : -1;
     p->halfmoveClock = pawn || capture ? 0 : p->halfmoveClock + 1;
@@ -215,9 +220,7 @@ std::vector<Move> Legal(const RefPosition& p) {
     return legal;
 }
 
-std::string SquareName(int square) {
-    return {char('a' + FileOf(square)), char('1' + RankOf(square))};
-}
+std::string SquareName(int square) { return {char('a' + FileOf(square)), char('1' + RankOf(square))}; }
 
 std::string UciText(const Move& m) {
     std::string text = SquareName(m.from) + SquareName(m.to);
@@ -407,21 +410,21 @@ std::string CastlingField(Random* random, const RefPosition& p) {
     const char letters[2][2] = {{'K', 'Q'}, {'k', 'q'}};
     std::string text;
     switch (random->Below(4)) {
-    case 0:
-        break;
-    case 1:
-        text = "KQkq";  // whatever stands at home
-        break;
-    case 2:  // the rights that can be true
-        for (RefSide side : {RefWhite, RefBlack})
-            for (int wing = 0; wing < 2; wing++)
-                if (p.board[KingHome(side)] == PieceOf(side, 'k') && p.board[RookHome(side, wing)] == PieceOf(side, 'r'))
-                    text += letters[side][wing];
-        break;
-    default:  // any letters
-        for (int side = 0; side < 2; side++)
-            for (int wing = 0; wing < 2; wing++)
-                if (random->OneIn(2)) text += letters[side][wing];
+        case 0: break;
+        case 1:
+            text = "KQkq";  // whatever stands at home
+            break;
+        case 2:  // the rights that can be true
+            for (RefSide side : {RefWhite, RefBlack})
+                for (int wing = 0; wing < 2; wing++)
+                    if (p.board[KingHome(side)] == PieceOf(side, 'k') &&
+                        p.board[RookHome(side, wing)] == PieceOf(side, 'r'))
+                        text += letters[side][wing];
+            break;
+        default:  // any letters
+            for (int side = 0; side < 2; side++)
+                for (int wing = 0; wing < 2; wing++)
+                    if (random->OneIn(2)) text += letters[side][wing];
     }
     return text.empty() ? "-" : text;
 }
@@ -447,43 +450,42 @@ std::string RandomBoard(Random* random, RefPosition* p) {
         const char kind = "pppnbrq"[random->Below(7)];
         const RefSide side = random->OneIn(2) ? RefWhite : RefBlack;
         const int square = random->Below(64);
-        if (p->board[square] != Empty || (kind == 'p' && (RankOf(square) == 0 || RankOf(square) == 7))) continue;
+        if (p->board[square] != Empty || (kind == 'p' && (RankOf(square) == 0 || RankOf(square) == 7)))
+            continue;
         p->board[square] = PieceOf(side, kind);
     }
 
     const RefSide us = p->toMove, them = Other(us);
     const int epRank = us == RefWhite ? 5 : 2;
     switch (random->Below(7)) {
-    case 0: {  // the double step just played, with a pawn of ours beside it now and then
-        const int file = random->Below(8);
-        const int crossed = SquareAt(file, epRank);
-        const int reached = crossed - 8 * Forward(us), left = crossed + 8 * Forward(us);
-        for (int s : {crossed, reached, left})
-            if (Kind(p->board[s]) == 'k') return "-";
-        p->board[crossed] = p->board[left] = Empty;
-        p->board[reached] = PieceOf(them, 'p');
-        const int beside = SquareAt(file + (random->OneIn(2) ? 1 : -1), RankOf(reached));
-        if (beside >= 0 && p->board[beside] == Empty && random->OneIn(2)) p->board[beside] = PieceOf(us, 'p');
-        return SquareName(crossed);
-    }
-    case 1: {  // no double step, but a pawn of ours ready to take a piece "en passant"
-        const int file = random->Below(8);
-        const int crossed = SquareAt(file, epRank), reached = crossed - 8 * Forward(us);
-        const int beside = SquareAt(file + (random->OneIn(2) ? 1 : -1), RankOf(reached));
-        if (beside < 0 || Kind(p->board[crossed]) == 'k' || Kind(p->board[reached]) == 'k' ||
-            Kind(p->board[beside]) == 'k')
-            return "-";
-        p->board[crossed] = Empty;
-        p->board[reached] = random->OneIn(3) ? Empty : PieceOf(them, "nbrq"[random->Below(4)]);
-        p->board[beside] = PieceOf(us, 'p');
-        return SquareName(crossed);
-    }
-    case 2:
-        return SquareName(SquareAt(random->Below(8), epRank));
-    case 3:
-        return SquareName(random->Below(64));
-    default:
-        return "-";
+        case 0: {  // the double step just played, with a pawn of ours beside it now and then
+            const int file = random->Below(8);
+            const int crossed = SquareAt(file, epRank);
+            const int reached = crossed - 8 * Forward(us), left = crossed + 8 * Forward(us);
+            for (int s : {crossed, reached, left})
+                if (Kind(p->board[s]) == 'k') return "-";
+            p->board[crossed] = p->board[left] = Empty;
+            p->board[reached] = PieceOf(them, 'p');
+            const int beside = SquareAt(file + (random->OneIn(2) ? 1 : -1), RankOf(reached));
+            if (beside >= 0 && p->board[beside] == Empty && random->OneIn(2))
+                p->board[beside] = PieceOf(us, 'p');
+            return SquareName(crossed);
+        }
+        case 1: {  // no double step, but a pawn of ours ready to take a piece "en passant"
+            const int file = random->Below(8);
+            const int crossed = SquareAt(file, epRank), reached = crossed - 8 * Forward(us);
+            const int beside = SquareAt(file + (random->OneIn(2) ? 1 : -1), RankOf(reached));
+            if (beside < 0 || Kind(p->board[crossed]) == 'k' || Kind(p->board[reached]) == 'k' ||
+                Kind(p->board[beside]) == 'k')
+                return "-";
+            p->board[crossed] = Empty;
+            p->board[reached] = random->OneIn(3) ? Empty : PieceOf(them, "nbrq"[random->Below(4)]);
+            p->board[beside] = PieceOf(us, 'p');
+            return SquareName(crossed);
+        }
+        case 2: return SquareName(SquareAt(random->Below(8), epRank));
+        case 3: return SquareName(random->Below(64));
+        default: return "-";
     }
 }
 

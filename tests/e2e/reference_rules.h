@@ -50,7 +50,7 @@ uint64_t RefPerft(const RefPosition& p, int depth);
 // and en-passant fields that are sometimes true, sometimes impossible (rights
 // without king or rook at home, en-passant squares on the wrong rank or
 // without an enemy pawn behind them, often with a pawn of ours beside a piece
-// there that a careless generator would let it take "en passant"). With sideNotToMoveInCheck the side that has just
-// moved is left in check, which no game reaches; otherwise it never is.
-// The same seed always gives the same FEN.
+// there that a careless generator would let it take "en passant"). With sideNotToMoveInCheck the side that
+// has just moved is left in check, which no game reaches; otherwise it never is. The same seed always gives
+// the same FEN.
 std::string RefRandomFen(uint32_t seed, bool sideNotToMoveInCheck = false);

@@ -6,8 +6,8 @@
 #include <termios.h>
 #endif
 
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -77,7 +77,8 @@ class Console : public ::testing::Test {
 
 TEST_F(Console, ShortGameWithTheDotCommands) {
     ASSERT_TRUE(StartEngine(&engine));
-    const std::string transcript = PlayLines(&engine, {".l7", ".l0", ".lx", ".l2", "e4", ".e", ".u", ".u", "Lc4", ".q"});
+    const std::string transcript =
+        PlayLines(&engine, {".l7", ".l0", ".lx", ".l2", "e4", ".e", ".u", ".u", "Lc4", ".q"});
     EXPECT_EQ(WaitForExit(&engine), 0);
     const std::string actual = MaskFigures(transcript + engine.received.substr(engine.consumed));
     EXPECT_EQ(actual, Fixture("console-game.txt", actual));
@@ -90,18 +91,18 @@ TEST_F(Console, ShortGameWithTheDotCommands) {
 
 TEST_F(Console, RulesAndGameEnds) {
     ASSERT_TRUE(StartEngine(&engine));
-    const std::string transcript = PlayLines(
-        &engine, {".l2",
-                  // In check from the rook: a move that ignores it is refused.
-                  "uci", "position fen 4r1k1/8/8/8/8/8/3P4/1N2KN2 w - - 0 1", "tavi", "d3",
-                  // Two knights can reach d2 once the pawn has gone: unclear.
-                  "uci", "position fen 4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1", "tavi", "Nd2", "Nbd2",
-                  // The person mates: the engine's search finds itself mated.
-                  "uci", "position fen 6k1/5ppp/8/8/8/8/8/R3K3 w - - 0 1", "tavi", "Ra8#",
-                  // The black king can only step between h8 and h7: the third
-                  // occurrence of the first position ends the game.
-                  "uci", "position fen 7k/5K2/R7/8/8/8/8/8 w - - 0 1", "tavi", "Rb6", "Ra6", "Rb6", "Ra6",
-                  ".q"});
+    const std::string transcript =
+        PlayLines(&engine, {".l2",
+                            // In check from the rook: a move that ignores it is refused.
+                            "uci", "position fen 4r1k1/8/8/8/8/8/3P4/1N2KN2 w - - 0 1", "tavi", "d3",
+                            // Two knights can reach d2 once the pawn has gone: unclear.
+                            "uci", "position fen 4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1", "tavi", "Nd2", "Nbd2",
+                            // The person mates: the engine's search finds itself mated.
+                            "uci", "position fen 6k1/5ppp/8/8/8/8/8/R3K3 w - - 0 1", "tavi", "Ra8#",
+                            // The black king can only step between h8 and h7: the third
+                            // occurrence of the first position ends the game.
+                            "uci", "position fen 7k/5K2/R7/8/8/8/8/8 w - - 0 1", "tavi", "Rb6", "Ra6", "Rb6",
+                            "Ra6", ".q"});
     EXPECT_EQ(WaitForExit(&engine), 0);
     const std::string actual = MaskFigures(transcript + engine.received.substr(engine.consumed));
     EXPECT_EQ(actual, Fixture("console-rules.txt", actual));

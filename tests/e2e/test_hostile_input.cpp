@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "answers.h"
 #include "engine_process.h"
 #include "reference_rules.h"
-#include "answers.h"
 
 namespace {
 
@@ -65,7 +65,8 @@ TEST_F(HostileInput, ImpossibleEnPassantSquaresAreIgnored) {
     // FEN's afterwards, so a second search still answers a legal move.
     const std::string fen = cases[2].fen;
     for (int search = 0; search < 2; search++) {
-        const std::string answer = Go(search == 0 ? std::string("position fen ") + fen + "\ngo depth 2\n" : "go depth 2\n");
+        const std::string answer =
+            Go(search == 0 ? std::string("position fen ") + fen + "\ngo depth 2\n" : "go depth 2\n");
         EXPECT_TRUE(ReferenceMoves(fen).count(BestMoveIn(answer))) << answer;
     }
 }
@@ -77,8 +78,9 @@ TEST_F(HostileInput, FenWithTheSideNotToMoveInCheckIsRefused) {
     ASSERT_NE(ReadUntil(&engine, Prompt), "");
     Send(&engine, "uci\nposition fen 4k3/4R3/8/8/8/8/8/4K3 w - - 0 1\nisready\n");
     const std::string refusal = ReadUntil(&engine, "readyok\n");
-    EXPECT_NE(refusal.find("info string error in parse(250): FEN refused, the side not to move is in check!\n"),
-              std::string::npos)
+    EXPECT_NE(
+        refusal.find("info string error in parse(250): FEN refused, the side not to move is in check!\n"),
+        std::string::npos)
         << refusal;
     Send(&engine, "tavi\n.l2\ne7e8\n.q\n");
     EXPECT_EQ(WaitForExit(&engine), 0);
@@ -139,7 +141,7 @@ TEST_F(HostileInput, BlanksBeforeTheMoveListReadAsOne) {
     StartUci();
     const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
     for (const std::string& command : {std::string("position startpos   moves e2e4"),
-                                      std::string("position fen ") + start + "    moves e2e4"}) {
+                                       std::string("position fen ") + start + "    moves e2e4"}) {
         const std::string answer = Go(command + "\ngo depth 1\n");
         EXPECT_TRUE(ReferenceMoves(start, "e2e4").count(BestMoveIn(answer))) << command << "\n" << answer;
     }

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "answers.h"
 #include "engine_process.h"
 #include "reference_rules.h"
-#include "answers.h"
 
 namespace {
 
@@ -63,7 +63,9 @@ TEST(RandomPositions, EveryAnswerIsLegalAndImpossibleSetUpsAreRefused) {
         if (legal.empty() ? best != "0000" : std::find(legal.begin(), legal.end(), best) == legal.end())
             wrong += "illegal bestmove " + best + "\n";
         if (!wrong.empty()) {
-            ADD_FAILURE() << (refused ? "refused FEN " : "FEN ") << fen << "\n" << wrong << "answer:\n" << answer;
+            ADD_FAILURE() << (refused ? "refused FEN " : "FEN ") << fen << "\n"
+                          << wrong << "answer:\n"
+                          << answer;
             failures++;
         }
 

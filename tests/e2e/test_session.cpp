@@ -78,7 +78,8 @@ TEST_F(Session, CommandsWrittenTogetherAreEachHandledInOrder) {
     EXPECT_EQ(ReadUntil(&engine, "readyok\nreadyok\n"), "readyok\nreadyok\n");
     EXPECT_EQ(WaitForExit(&engine), 0);
     const std::string log = ReadEngineLog(&engine);
-    EXPECT_NE(log.find(">>uci\n" + UciIdentity + ">>isready\nreadyok\n>>isready\nreadyok\n>>quit\n"
+    EXPECT_NE(log.find(">>uci\n" + UciIdentity +
+                       ">>isready\nreadyok\n>>isready\nreadyok\n>>quit\n"
                        "--- normal process shutdown ---"),
               std::string::npos)
         << log;

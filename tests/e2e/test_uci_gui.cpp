@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "answers.h"
 #include "engine_process.h"
 #include "reference_rules.h"
-#include "answers.h"
 
 namespace {
 
@@ -149,7 +149,7 @@ std::string FenAfter(const std::string& fen, const std::string& move) {
 }
 
 class UciGui : public ::testing::Test {
-protected:
+  protected:
     EngineProcess engine;
 
     void SetUp() override {
@@ -174,14 +174,16 @@ protected:
     // bestmove before it. Then the ending line ("stop", or a line to park)
     // brings the bestmove. Returns everything up to it, "" when something
     // did not come in time.
-    std::string UntilStopped(const std::string& lines, const std::string& marker, const std::string& ending = "stop\n") {
+    std::string UntilStopped(const std::string& lines, const std::string& marker,
+                             const std::string& ending = "stop\n") {
         Send(&engine, lines);
         std::string text = marker.empty() ? "" : ReadUntil(&engine, marker, SearchTimeout);
         EXPECT_TRUE(marker.empty() || !text.empty()) << lines << "no report " << marker;
         Send(&engine, "isready\n");
         const std::string ready = ReadUntil(&engine, "readyok\n", SearchTimeout);
         EXPECT_NE(ready, "") << lines << "no readyok";
-        EXPECT_EQ(ready.find("bestmove"), std::string::npos) << lines << "answered before " << ending << ready;
+        EXPECT_EQ(ready.find("bestmove"), std::string::npos)
+            << lines << "answered before " << ending << ready;
         if (ready.empty() || ready.find("bestmove") != std::string::npos) return "";
         const std::string answer = Answer(ending);
         return answer.empty() ? "" : text + ready + answer;
@@ -211,7 +213,13 @@ TEST_F(UciGui, GoReadsItsWordsInAnyOrder) {
         {"position startpos", StartFen, "go winc 100 binc 100 wtime 3000 btime 3000", false, {}, 0, 0},
         {"position startpos", StartFen, "go binc 50 btime 3000 wtime 3000", false, {}, 0, 0},
         {"position startpos moves e2e4", AfterE4, "go binc 50 btime 3000 wtime 100000000", false, {}, 0, 0},
-        {"position startpos", StartFen, "go wtime 3000 btime 9 winc 100000000 binc 9 movestogo 1", false, {}, 0, 0},
+        {"position startpos",
+         StartFen,
+         "go wtime 3000 btime 9 winc 100000000 binc 9 movestogo 1",
+         false,
+         {},
+         0,
+         0},
         {"position startpos", StartFen, "go nodes 3000 depth 99", false, {}, 0, 3000},
         {"position startpos", StartFen, "go depth 3 movetime 100000000", false, {}, 3, 0},
         {"position startpos", StartFen, "go movetime 300 depth 99", false, {}, 0, 0},
@@ -234,7 +242,8 @@ TEST_F(UciGui, GoReadsItsWordsInAnyOrder) {
             EXPECT_TRUE(!c.maxNodes || ValueAfter(line, "nodes") <= c.maxNodes) << c.go << ": " << line;
         }
         EXPECT_TRUE(c.allowed.empty() || c.allowed.count(BestMoveIn(answer))) << c.go << "\n" << answer;
-        EXPECT_TRUE(!c.maxDepth || ValueAfter(InfoDepthLines(answer).back(), "depth") == c.maxDepth) << answer;
+        EXPECT_TRUE(!c.maxDepth || ValueAfter(InfoDepthLines(answer).back(), "depth") == c.maxDepth)
+            << answer;
     }
     // "go mate N" answers by itself once it has found such a mate.
     const std::string mate = Answer(std::string("position fen ") + MateInTwo + "\ngo mate 2\n");
@@ -283,9 +292,12 @@ TEST_F(UciGui, InfiniteSearchesAnswerOnlyWhenTold) {
     const std::string after = Answer("go depth 2\n");
     EXPECT_EQ(Misjudged(StartFen, after), "") << after;
     const std::string log = ReadEngineLog(&engine);
-    EXPECT_NE(log.find(">>isready(interrupted)\nreadyok\n>>stop(interrupted)\nbestmove a1a8\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(">>isready(interrupted)\nreadyok\n>>stop(interrupted)\nbestmove a1a8\n"),
+              std::string::npos)
+        << log;
     // quit during the wait answers, then ends the engine.
-    const std::string quit = UntilStopped(std::string("position fen ") + MateInOne + "\ngo infinite\n", "info depth 1 ", "quit\n");
+    const std::string quit =
+        UntilStopped(std::string("position fen ") + MateInOne + "\ngo infinite\n", "info depth 1 ", "quit\n");
     EXPECT_EQ(BestMoveIn(quit), "a1a8") << quit;
     EXPECT_EQ(WaitForExit(&engine, SearchTimeout), 0);
 }
@@ -305,14 +317,15 @@ TEST_F(UciGui, MateScoresCountMoves) {
         {"6q1/8/8/8/8/6k1/8/7K b - - 0 1", 5, 2},
         {"7k/8/8/8/5K2/8/8/6Q1 w - - 0 1", 7, 3},
         {"6q1/8/8/5k2/8/8/8/7K b - - 0 1", 7, 3},
-        {"7r/8/8/8/8/1k6/8/K7 w - - 0 1", 5, -1},   // Kb1, then ...Rh1#
-        {"k7/8/1K6/8/8/8/8/7R b - - 0 1", 5, -1},   // Kb8, then Rh8#
+        {"7r/8/8/8/8/1k6/8/K7 w - - 0 1", 5, -1},  // Kb1, then ...Rh1#
+        {"k7/8/1K6/8/8/8/8/7R b - - 0 1", 5, -1},  // Kb8, then Rh8#
         {"2k5/8/2K5/8/8/8/8/7R b - - 0 1", 6, -2},
         {Checkmated, 3, 0},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(MateDistance(c.fen, std::abs(c.moves)), c.moves) << "the test's own claim: " << c.fen;
-        const std::string answer = Answer(std::string("position fen ") + c.fen + "\ngo depth " + std::to_string(c.depth) + "\n");
+        const std::string answer =
+            Answer(std::string("position fen ") + c.fen + "\ngo depth " + std::to_string(c.depth) + "\n");
         EXPECT_EQ(Misjudged(c.fen, answer), "") << c.fen << "\n" << answer;
         const std::vector<std::string> lines = InfoDepthLines(answer);
         ASSERT_FALSE(lines.empty()) << c.fen << "\n" << answer;
@@ -321,7 +334,8 @@ TEST_F(UciGui, MateScoresCountMoves) {
         EXPECT_EQ(last.value, c.moves) << c.fen << "\n" << answer;
         for (const std::string& line : lines) {
             const Score score = ScoreOf(line);
-            EXPECT_TRUE(score.kind == "mate" || (score.kind == "cp" && std::llabs(score.value) <= 30000)) << line;
+            EXPECT_TRUE(score.kind == "mate" || (score.kind == "cp" && std::llabs(score.value) <= 30000))
+                << line;
         }
     }
     Quit();
@@ -355,8 +369,8 @@ TEST_F(UciGui, FailedWindowsReportBounds) {
     };
     std::set<std::string> seen;
     for (const auto& c : cases) {
-        const std::string answer =
-            Answer(std::string(c.setup) + "position fen " + c.fen + "\ngo depth " + std::to_string(c.depth) + "\n");
+        const std::string answer = Answer(std::string(c.setup) + "position fen " + c.fen + "\ngo depth " +
+                                          std::to_string(c.depth) + "\n");
         EXPECT_EQ(Misjudged(c.fen, answer), "") << c.fen << "\n" << answer;
         const std::vector<std::string> lines = InfoDepthLines(answer);
         ASSERT_FALSE(lines.empty()) << c.fen;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine_process.h"
 #include "answers.h"
+#include "engine_process.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr int SearchTimeout = 120000;  // generous: the machine is shared
 constexpr const char* StartFenText = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 class UciPlay : public ::testing::Test {
-protected:
+  protected:
     EngineProcess engine;
 
     void SetUp() override {
@@ -64,7 +64,8 @@ TEST_F(UciPlay, EveryLimitOfGoAnswersALegalMove) {
         {"position startpos\n", "go movetime 300\n", StartFenText, ""},
         {"position startpos\n", "go wtime 4000 btime 100000\n", StartFenText, ""},
         {"position startpos moves e2e4\n", "go wtime 100000 btime 4000\n", StartFenText, afterE4},
-        {"position startpos moves e2e4\n", "go btime 4000 wtime 100000 winc 0 binc 0\n", StartFenText, afterE4},
+        {"position startpos moves e2e4\n", "go btime 4000 wtime 100000 winc 0 binc 0\n", StartFenText,
+         afterE4},
     };
     for (const auto& c : cases) {
         const std::string answer = SearchAnswer(std::string(c.position) + c.go);
@@ -88,7 +89,8 @@ TEST_F(UciPlay, IsreadyDuringAnInfiniteSearchAndStop) {
     EXPECT_EQ(ReadFor(&engine, 300).find("bestmove"), std::string::npos);
     const auto sent = std::chrono::steady_clock::now();
     const std::string answer = SearchAnswer("stop\n");
-    const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+    const auto delay =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
     std::printf("stop to bestmove: %lld ms\n", (long long)delay.count());
     ExpectLegalAnswer(answer, ReferenceMoves(StartFenText));
     // Nothing more: stop answers with one bestmove only.

@@ -82,13 +82,21 @@ uint32_t LineHash(const std::string& line) {
 // or depend on the clock are dropped with their arguments.
 std::string TinyGo(const std::string& line, const std::vector<Span>& words) {
     const int count = int(words.size());
-    static const char* const dropped[] = {"depth", "nodes", "movetime", "wtime", "btime",
+    static const char* const dropped[] = {"depth", "nodes", "movetime",  "wtime", "btime",
                                           "winc",  "binc",  "movestogo", "mate"};
     const uint32_t h = LineHash(line);
     std::string out = line.substr(0, words[0].start + words[0].length);
     switch (h % 16) {
-        case 0: case 1: case 2: case 3: case 4: case 5: out += " depth 1"; break;
-        case 6: case 7: case 8: case 9: out += " depth 2"; break;
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5: out += " depth 1"; break;
+        case 6:
+        case 7:
+        case 8:
+        case 9: out += " depth 2"; break;
         // Past the first poll, so that the lines behind it arrive during the search.
         case 10: out += " nodes 12000"; break;
         default: out += " nodes " + std::to_string(1 + (h >> 4) % 1000); break;

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "perft.h"
-#include "types.h"
 #include "test_support.h"
+#include "types.h"
 
 namespace {
 // Every position of the collected suite at depth 3 (and a sample deeper).
