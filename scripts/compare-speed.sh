@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# compare-speed.sh - builds two commits side by side and runs bench, perft 6
+# from the start position and evalbench on both, interleaved, so that the
+# machine's drift falls on both alike. Prints the medians and the ratios.
+#
+# Usage: scripts/compare-speed.sh [--native] [--rounds N] OLD [NEW]
+#   OLD, NEW  commits (NEW defaults to HEAD); each is checked out into a
+#             temporary folder outside the repository and built in release.
+#   --native  builds both with -march=native (the native preset where the
+#             commit has one, the release preset with the flag otherwise).
+#   --rounds  how many times each program runs per commit (default 5).
+# The temporary folders are removed at the end; KEEP=1 keeps them.
+set -euo pipefail
+
+native=0
+rounds=5
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --native) native=1; shift ;;
+        --rounds) rounds="$2"; shift 2 ;;
+        -*) echo "unknown option $1" >&2; exit 2 ;;
+        *) break ;;
+    esac
+done
+[ $# -ge 1 ] || { echo "usage: $0 [--native] [--rounds N] OLD [NEW]" >&2; exit 2; }
+
+repo="$(git -C "$(dirname "$0")" rev-parse --show-toplevel)"
+old="$(git -C "$repo" rev-parse --verify "$1^{commit}")"
+new="$(git -C "$repo" rev-parse --verify "${2:-HEAD}^{commit}")"
+work="$(mktemp -d "${TMPDIR:-/tmp}/compare-speed.XXXXXX")"
+cleanup() { [ "${KEEP:-0}" = 1 ] || rm -rf "$work"; }
+trap cleanup EXIT
+
+# git archive gives a plain copy of the commit: no worktree is registered in
+# the repository, so nothing is left behind when the folder goes.
+build() {  # commit folder
+    local commit="$1" dir="$2"
+    mkdir -p "$dir"
+    git -C "$repo" archive "$commit" | tar -x -C "$dir"
+    local args=(-S "$dir" -B "$dir/build" -DCMAKE_BUILD_TYPE=Release -DENGINE_TESTS=OFF)
+    if [ "$native" = 1 ]; then
+        if grep -q '"name": "native"' "$dir/CMakePresets.json" 2>/dev/null; then
+            args=(--preset native -B "$dir/build" -DENGINE_TESTS=OFF)
+        else
+            args+=(-DCMAKE_CXX_FLAGS=-march=native)
+        fi
+    fi
+    (cd "$dir" && cmake "${args[@]}" >"$dir/configure.log" 2>&1) ||
+        { cat "$dir/configure.log" >&2; exit 1; }
+    cmake --build "$dir/build" -j"$(nproc)" --target bench perft evalbench >"$dir/build.log" 2>&1 ||
+        { tail -30 "$dir/build.log" >&2; exit 1; }
+}
+
+echo "building old ${old:0:7} and new ${new:0:7} (native=$native) in $work" >&2
+build "$old" "$work/old"
+build "$new" "$work/new"
+
+# The rate each program reports: bench and perft end with "... nps N",
+# evalbench says "N evaluations per second".
+bench_rate() { "$1/build/bench" | tail -1 | awk '{print $NF}'; }
+perft_rate() { "$1/build/perft" 6 | tail -1 | awk '{print $NF}'; }
+eval_rate() { "$1/build/evalbench" | awk '/evaluations per second/ {print $(NF-6)}'; }
+signature() { "$1/build/bench" | tail -1 | awk '{print $2}'; }
+
+for side in old new; do
+    echo "$side: bench signature $(signature "$work/$side"), perft 6 $("$work/$side/build/perft" 6 | tail -1 | awk '{print $2}'), evalbench $("$work/$side/build/evalbench" 1000 | awk '/signature/ {print $NF}')" >&2
+done
+
+declare -A results
+for ((r = 1; r <= rounds; r++)); do
+    echo "round $r of $rounds" >&2
+    for tool in bench perft eval; do
+        for side in old new; do
+            results[$tool,$side]+="$("${tool}_rate" "$work/$side") "
+        done
+    done
+done
+
+median() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+
+printf '%-10s %16s %16s %8s\n' "" "old ${old:0:7}" "new ${new:0:7}" "ratio"
+for tool in bench perft eval; do
+    o="$(echo "${results[$tool,old]}" | median)"
+    n="$(echo "${results[$tool,new]}" | median)"
+    case "$tool" in
+        bench) label="nodes/s" ;;
+        perft) label="leaves/s" ;;
+        eval) label="evals/s" ;;
+    esac
+    printf '%-10s %16.0f %16.0f %8.2f\n' "$label" "$o" "$n" "$(awk -v a="$n" -v b="$o" 'BEGIN {print a / b}')"
+done
+echo "(medians of $rounds interleaved runs each; native=$native)"
