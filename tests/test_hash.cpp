@@ -5,13 +5,13 @@
 #include "hash.h"
 #include "options.h"
 #include "output.h"
-#include "types.h"
 #include "test_support.h"
+#include "types.h"
 
 namespace {
 
 class HashTable : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         InitTestTables();
         ClearHash();
@@ -47,10 +47,8 @@ TEST_F(HashTable, StoreRulesForValuesAndDepths) {
         int storedValue;
         int storedDepth;
     } cases[] = {
-        {-1, 4, -1, 4},          {1, 4, 1, 4},
-        {30000, 5, 30000, 5},    {30001, 5, 30001, 0},
-        {-32765, 5, -32765, 0},  {32767, 9, 32767, 0},
-        {-30000, 200, -30000, 200},
+        {-1, 4, -1, 4},         {1, 4, 1, 4},         {30000, 5, 30000, 5},       {30001, 5, 30001, 0},
+        {-32765, 5, -32765, 0}, {32767, 9, 32767, 0}, {-30000, 200, -30000, 200},
     };
     for (const auto& c : cases) {
         StoreHash(SomeKey, BoundLower, c.value, 0, c.depth);
@@ -103,7 +101,8 @@ TEST_F(HashTable, ResizeAndClear) {
     // Entries all over the block, the last one included, are gone after a clear.
     const int64_t total = HashEntryTotal();
     HashProbe probe{};
-    for (int64_t i = 0; i < total; i += 4099) StoreHash(SomeKey - uint64_t(SomeKey % uint64_t(total)) + uint64_t(i), BoundExact, 5, 0, 1);
+    for (int64_t i = 0; i < total; i += 4099)
+        StoreHash(SomeKey - uint64_t(SomeKey % uint64_t(total)) + uint64_t(i), BoundExact, 5, 0, 1);
     StoreHash(uint64_t(total) - 1, BoundExact, 5, 0, 1);
     EXPECT_TRUE(ProbeHash(uint64_t(total) - 1, &probe));
     ClearHash();
@@ -115,3 +114,62 @@ TEST_F(HashTable, ResizeAndClear) {
 }
 
 }  // namespace
+
+// The index must be the remainder for every key and every size the option
+// allows: a different slot would change which entries collide, and with it
+// every node count.
+TEST(HashIndex, EqualsTheRemainderForEverySize) {
+    uint64_t state = 0x9E3779B97F4A7C15ULL;
+    auto next = [&state] {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        return state;
+    };
+    for (int megabytes = 8; megabytes <= 512; megabytes++) {
+        const int64_t count = int64_t(megabytes) << 16;
+        const HashDivisor divisor = MakeHashDivisor(count);
+        const uint64_t n = uint64_t(count);
+        // The edges of the key range and of each block, then random keys.
+        const uint64_t edges[] = {0,
+                                  1,
+                                  n - 1,
+                                  n,
+                                  n + 1,
+                                  ~uint64_t(0),
+                                  ~uint64_t(0) - n,
+                                  (~uint64_t(0) / n) * n,
+                                  (~uint64_t(0) / n) * n - 1,
+                                  uint64_t(1) << 63,
+                                  (uint64_t(1) << 48) - 1};
+        for (uint64_t key : edges)
+            ASSERT_EQ(HashSlot(divisor, key), key % n) << megabytes << " MB, key " << key;
+        for (int i = 0; i < 20000; i++) {
+            const uint64_t key = next();
+            ASSERT_EQ(HashSlot(divisor, key), key % n) << megabytes << " MB, key " << key;
+        }
+    }
+}
+
+// A resize keeps the bytes that fit where they were: an entry stays visible
+// when its key finds the same slot under the new count.
+TEST_F(HashTable, ResizeKeepsTheEntriesThatFit) {
+    ResizeHashTable(8);
+    const uint64_t small = uint64_t(HashEntryTotal());
+    const HashKey kept = 12345;         // slot 12345 under both sizes
+    const HashKey moved = small + 777;  // slot 777 under 8 MB, another under 12 MB
+    StoreHash(kept, BoundExact, 11, 0, 3);
+    StoreHash(moved, BoundExact, 22, 0, 4);
+    ResizeHashTable(12);
+    HashProbe probe{};
+    ASSERT_TRUE(ProbeHash(kept, &probe));
+    EXPECT_EQ(probe.value, 11);
+    EXPECT_FALSE(ProbeHash(moved, &probe));
+    // Shrinking keeps the front of the block and nothing behind it.
+    const HashKey front = 99, back = (uint64_t(10) << 16) + 5;
+    StoreHash(front, BoundExact, 33, 0, 1);
+    StoreHash(back, BoundExact, 44, 0, 1);
+    ResizeHashTable(8);
+    EXPECT_TRUE(ProbeHash(front, &probe));
+    EXPECT_FALSE(ProbeHash(back, &probe));
+    EXPECT_FALSE(ProbeHash(back % small, &probe));  // the slot behind the end was not folded in
+    ResizeHashTable(EngineOptions.hash);
+}
