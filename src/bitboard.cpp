@@ -25,6 +25,8 @@ Bitboard DiagH1A8Mask[64];
 uint8_t DiagA1H8Shift[64];
 uint8_t DiagH1A8Shift[64];
 uint8_t ReverseByte[256];
+Bitboard LineThrough[64][64];
+Bitboard BetweenMask[64][64];
 
 static int Distance(int a, int b) { return a > b ? a - b : b - a; }
 
@@ -131,6 +133,26 @@ static void InitReverseByte() {
     }
 }
 
+// Two squares on one rank, file or diagonal: the whole line through both,
+// and the squares strictly between them. Built from the empty-board attacks,
+// so they agree with the sliding tables by construction.
+static void InitLineTables() {
+    for (int a = 0; a < 64; a++) {
+        for (int b = 0; b < 64; b++) {
+            LineThrough[a][b] = BetweenMask[a][b] = 0;
+            if (a == b) continue;
+            for (int diagonal = 0; diagonal < 2; diagonal++) {
+                auto attacks = [diagonal](Bitboard occ, int sq) {
+                    return diagonal ? DiagonalAttacks(occ, sq) : StraightAttacks(occ, sq);
+                };
+                if (!(attacks(0, a) & SquareMask[b])) continue;
+                LineThrough[a][b] = (attacks(0, a) & attacks(0, b)) | SquareMask[a] | SquareMask[b];
+                BetweenMask[a][b] = attacks(SquareMask[b], a) & attacks(SquareMask[a], b);
+            }
+        }
+    }
+}
+
 void InitBoardTables() {
     InitSingleBits();
     InitLineMasks();
@@ -138,6 +160,7 @@ void InitBoardTables() {
     InitStepTables();
     InitReverseByte();
     InitSlidingTables();
+    InitLineTables();
 }
 
 // The squares of a bitboard, rank 1 first: "1" for a set one, "x" else.

@@ -67,6 +67,10 @@ extern Bitboard DiagH1A8Mask[64];
 extern uint8_t DiagA1H8Shift[64];
 extern uint8_t DiagH1A8Shift[64];
 extern uint8_t ReverseByte[256];
+// For two squares on one line: every square of that line, and the squares
+// strictly between the two. Both 0 for squares on no common line.
+extern Bitboard LineThrough[64][64];
+extern Bitboard BetweenMask[64][64];
 
 // ---------------------------------------------------------------------------
 // Line indexes: the 8-bit occupancy of one line through sq, bit k standing for

@@ -129,16 +129,64 @@ int GenerateN(const Position* p, Move* moves, int count) {
     return count;
 }
 
+// IsAttacked on another occupancy: is sq attacked by the side not to move
+// when the squares of occ are the occupied ones.
+static int AttackedThrough(const Position* p, int sq, Bitboard occ) {
+    const int us = p->sideToMove;
+    const int them = !us;
+    if (p->pawns[them] & PawnAttacks[sq][us]) return 1;
+    if (p->knights[them] & KnightAttacks[sq]) return 1;
+    if ((p->bishops[them] | p->queens[them]) & DiagonalAttacks(occ, sq)) return 1;
+    if ((p->rooks[them] | p->queens[them]) & StraightAttacks(occ, sq)) return 1;
+    return (SquareMask[p->kingSquare[them]] & KingAttacks[sq]) != 0;
+}
+
+// The mover's pieces that alone stand between its king and an enemy slider.
+static Bitboard PinnedPieces(const Position* p) {
+    const int s = p->sideToMove;
+    const int king = p->kingSquare[s];
+    const Bitboard snipers = (DiagonalAttacks(0, king) & (p->bishops[!s] | p->queens[!s])) |
+                             (StraightAttacks(0, king) & (p->rooks[!s] | p->queens[!s]));
+    Bitboard pinned = 0;
+    FOR_EACH_SQUARE(sniper, snipers) {
+        const Bitboard between = BetweenMask[king][sniper] & p->allPieces;
+        if (between && !(between & (between - 1))) pinned |= between & p->sidePieces[s];
+    }
+    return pinned;
+}
+
 int GenerateLegal(Position* p, Move* moves) {
     Move pseudo[MaxMoves];
     const int count = GenerateN(p, pseudo, GenerateAP(p, pseudo, 0));
+    const int s = p->sideToMove;
+    const int king = p->kingSquare[s];
+    // Out of check, a move leaves its king attacked only by moving the king
+    // onto an attacked square or by opening a line to it: a pinned piece
+    // leaving the line, or en passant taking two pieces off one rank. Those
+    // are decided here from the attack tables; a position in check, castling
+    // and en passant take the move and test, as the search does.
+    const bool inCheck = IsAttacked(p, king);
+    const Bitboard pinned = inCheck ? 0 : PinnedPieces(p);
     int legal = 0;
     for (int i = 0; i < count; i++) {
+        const Move m = pseudo[i];
         // A king capture only exists where the previous move was illegal.
-        if (MoveCaptured(pseudo[i]) == King) continue;
+        if (MoveCaptured(m) == King) continue;
+        const int special = MoveSpecialOf(m);
+        if (!inCheck && special != SpecialCastling && special != SpecialEnPassant) {
+            const int src = MoveSrc(m);
+            const int dst = MoveDst(m);
+            bool ok;
+            if (src == king)
+                ok = !AttackedThrough(p, dst, p->allPieces & ~SquareMask[src]);
+            else
+                ok = !(pinned & SquareMask[src]) || (LineThrough[king][src] & SquareMask[dst]);
+            if (ok) moves[legal++] = m;
+            continue;
+        }
         MoveBackup backup;
-        DoMove(p, pseudo[i], &backup);
-        if (!IsAttacked(p, p->kingSquare[p->sideToMove])) moves[legal++] = pseudo[i];
+        DoMove(p, m, &backup);
+        if (!IsAttacked(p, p->kingSquare[p->sideToMove])) moves[legal++] = m;
         UndoMove(p, &backup);
     }
     return legal;
