@@ -1,5 +1,5 @@
 // moveparts.h - the three primitives DoMove and UndoMove are built from: put,
-// remove and shift a piece, each keeping board, bitboards, key, material and
+// remove and shift a piece, each keeping board, bitboards, keys, material and
 // pawn count together.
 #pragma once
 
@@ -12,6 +12,7 @@ inline void PutPiece(Position* p, int side, int kind, int sq) {
     p->sidePieces[side] |= SquareMask[sq];
     p->allPieces |= SquareMask[sq];
     p->hashKey ^= ZobristKeys.pieceKey[side][kind & 7][sq];
+    if (kind == Pawn) p->pawnKey ^= ZobristKeys.pieceKey[side][Pawn][sq];
     p->material[side] += MaterialValue[kind & 7];
     p->pawnCount[side] += kind == Pawn;
     p->board[sq] = int8_t(side == White ? kind : -kind);
@@ -24,6 +25,7 @@ inline void RemovePiece(Position* p, int side, int kind, int sq) {
     p->sidePieces[side] &= ~SquareMask[sq];
     p->allPieces &= ~SquareMask[sq];
     p->hashKey ^= ZobristKeys.pieceKey[side][kind & 7][sq];
+    if (kind == Pawn) p->pawnKey ^= ZobristKeys.pieceKey[side][Pawn][sq];
     p->material[side] -= MaterialValue[kind & 7];
     p->pawnCount[side] -= kind == Pawn;
     p->board[sq] = 0;

@@ -74,11 +74,13 @@ inline void FlipSide(Position* p) {
 
 // The key that RebuildPosition would compute: for self-checks and tests.
 HashKey ComputeHashKey(const Position* position);
+// The pawns' share of that key: what RebuildPosition puts into pawnKey.
+HashKey ComputePawnKey(const Position* position);
 
 // ---------------------------------------------------------------------------
 // Self-check (selfcheck.cpp)
 
-// Nonzero when the kept state (key, bitboards, material, pawn counts, king
+// Nonzero when the kept state (keys, bitboards, material, pawn counts, king
 // squares, piece codes, en-passant square, castling flags) equals what
 // RebuildPosition would compute from the board. Holds after every DoMove,
 // UndoMove and FlipSide, inside a search as well. On a fault, writes the

@@ -10,8 +10,8 @@
 #include "bitboard.h"
 #include "notation.h"
 #include "rules.h"
-#include "types.h"
 #include "test_support.h"
+#include "types.h"
 
 namespace {
 struct TreeCase {
@@ -57,7 +57,8 @@ uint64_t CheckedWalk(Position* p, int depth, std::string* fault) {
             }
         }
         UndoMove(p, &backup);
-        if (fault->empty() && !PositionIsConsistent(p, why, sizeof why)) *fault = std::string("after UndoMove: ") + why;
+        if (fault->empty() && !PositionIsConsistent(p, why, sizeof why))
+            *fault = std::string("after UndoMove: ") + why;
     }
     return leaves;
 }
@@ -91,7 +92,8 @@ TEST(SelfCheckGame, HoldsAlongGameMovesAndTakeBacks) {
         const int count = GenerateLegal(&position, legal);
         if (count == 0) break;
         ASSERT_TRUE(MakeGameMove(&position, legal[made % 3 == 0 ? 0 : count - 1]));
-        ASSERT_TRUE(GameStateIsConsistent(&position, why, sizeof why)) << "after move " << made << ": " << why;
+        ASSERT_TRUE(GameStateIsConsistent(&position, why, sizeof why))
+            << "after move " << made << ": " << why;
     }
     ASSERT_GT(made, 10);
     while (TakeBackGameMove(&position)) {
@@ -125,6 +127,7 @@ const Corruption Corruptions[] = {
     {"EnPassantOffItsRank", [](Position* p) { p->epSquare = E4; }, "en-passant square 28"},
     {"CastlingFlagsOutOfRange", [](Position* p) { p->alreadymoved[Black] = 4; }, "castling flags[0]"},
     {"SideToMoveOutOfRange", [](Position* p) { p->sideToMove = 2; }, "side to move"},
+    {"PawnKeyOfAnotherStructure", [](Position* p) { p->pawnKey ^= 1; }, "pawnKey"},
 };
 
 class SelfCheckFault : public ::testing::TestWithParam<Corruption> {};
@@ -161,7 +164,8 @@ const GameCorruption GameCorruptions[] = {
     {"InsideASearch", [](Position* p) { p->ply = 2; }, "ply 2"},
     {"GamePlyOfTheOtherSide", [](Position* p) { p->gamePly++; }, "gamePly"},
     {"SetUpAfterTheCurrentPly", [](Position* p) { p->setupPly = p->gamePly + 2; }, "set up at"},
-    {"IrreversibleInTheFuture", [](Position* p) { p->lastIrreversible = p->gamePly + 1; }, "last irreversible"},
+    {"IrreversibleInTheFuture", [](Position* p) { p->lastIrreversible = p->gamePly + 1; },
+     "last irreversible"},
     {"HistoryOfAnotherPosition", [](Position* p) { p->keyHistory[p->gamePly] ^= 1; }, "key history"},
     {"HistoryInPostFlipForm", [](Position* p) { p->keyHistory[p->gamePly] = p->hashKey; }, "key history"},
 };
@@ -171,7 +175,8 @@ class SelfCheckGameFault : public ::testing::TestWithParam<GameCorruption> {};
 TEST_P(SelfCheckGameFault, IsReportedWhileTheBoardStaysConsistent) {
     static Position position;
     SetupFen(&position, StartFen);
-    for (const char* text : {"e2e4", "c7c5", "g1f3"}) ASSERT_TRUE(MakeGameMove(&position, ParseMove(&position, text)));
+    for (const char* text : {"e2e4", "c7c5", "g1f3"})
+        ASSERT_TRUE(MakeGameMove(&position, ParseMove(&position, text)));
     char why[160] = "";
     ASSERT_TRUE(GameStateIsConsistent(&position, why, sizeof why)) << why;
     GetParam().apply(&position);
