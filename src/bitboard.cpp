@@ -25,6 +25,8 @@ Bitboard DiagH1A8Mask[64];
 uint8_t DiagA1H8Shift[64];
 uint8_t DiagH1A8Shift[64];
 uint8_t ReverseByte[256];
+Bitboard DiagA1H8Inner[64][64];
+Bitboard DiagH1A8Inner[64][64];
 Bitboard LineThrough[64][64];
 Bitboard BetweenMask[64][64];
 
@@ -121,6 +123,17 @@ static void InitSlidingTables() {
         for (int k = 0; k < DiagH1A8Length[sq]; k++) DiagH1A8Mask[sq] |= SquareMask[h1a8[k]];
         DiagA1H8Shift[sq] = uint8_t(Line(a1h8[0]));
         DiagH1A8Shift[sq] = uint8_t(7 - Line(h1a8[0]));
+    }
+    // The inner-index tables, read off the line tables above: bit k of the
+    // index stands for file k + 1.
+    for (int sq = 0; sq < 64; sq++) {
+        for (int inner = 0; inner < 64; inner++) {
+            Bitboard files = 0;
+            for (int k = 0; k < 6; k++)
+                if (inner & (1 << k)) files |= FileMask[k + 1];
+            DiagA1H8Inner[sq][inner] = DiagA1H8Attacks[sq][DiagA1H8Index(files & DiagA1H8Mask[sq], sq)];
+            DiagH1A8Inner[sq][inner] = DiagH1A8Attacks[sq][DiagH1A8Index(files & DiagH1A8Mask[sq], sq)];
+        }
     }
 }
 

@@ -97,8 +97,21 @@ inline int DiagH1A8Index(Bitboard occ, int sq) {
     return ReverseByte[((occ & DiagH1A8Mask[sq]) * 0x0101010101010101ULL) >> 56] >> DiagH1A8Shift[sq];
 }
 
+// The diagonal attacks by the inner six squares' occupancy of each diagonal,
+// counted by file (the end squares never stop a slider short of themselves):
+// 64 entries a square instead of 256, so both tables stay in the cache.
+extern Bitboard DiagA1H8Inner[64][64];
+extern Bitboard DiagH1A8Inner[64][64];
+
+inline int DiagonalInnerIndex(Bitboard occ, Bitboard diagonal) {
+    // Every square of a diagonal has its own file, so the fold onto the top
+    // byte has no carries; the extra doubling drops file a off the bottom.
+    return int(((occ & diagonal) * 0x0202020202020202ULL) >> 58);
+}
+
 inline Bitboard DiagonalAttacks(Bitboard occ, int sq) {
-    return DiagA1H8Attacks[sq][DiagA1H8Index(occ, sq)] | DiagH1A8Attacks[sq][DiagH1A8Index(occ, sq)];
+    return DiagA1H8Inner[sq][DiagonalInnerIndex(occ, DiagA1H8Mask[sq])] |
+           DiagH1A8Inner[sq][DiagonalInnerIndex(occ, DiagH1A8Mask[sq])];
 }
 
 inline Bitboard StraightAttacks(Bitboard occ, int sq) {
