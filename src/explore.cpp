@@ -221,6 +221,9 @@ int Quiescence(Position* p, int alpha, int beta) {
     bool storeAllowed = true;
     for (int i = 0; i < count; i++) {
         const Move m = moves[i];
+        // The next move's child entry is fetched while this move's subtree
+        // is searched.
+        if (i + 1 < count) PrefetchHash(KeyAfterHint(p, moves[i + 1]));
         int score;
         if (MoveCaptured(m) == King) {
             // The previous move was illegal; nothing below it is kept.
@@ -305,6 +308,9 @@ int AlphaBeta(Position* p, int alpha, int beta, int depth) {
     int effDepth = depth;
     for (int i = 0; i < count; i++) {
         const Move m = moves[i];
+        // The next move's child entry is fetched while this move's subtree
+        // is searched.
+        if (i + 1 < count) PrefetchHash(KeyAfterHint(p, moves[i + 1]));
         int score;
         if (MoveCaptured(m) == King) {
             // The previous move was illegal; nothing below it is kept.

@@ -57,6 +57,23 @@ int CastlingOpen(const Position* position, bool kingSide);
 // leave the mover's king attacked, in the generators' order. Returns the count.
 int GenerateLegal(Position* position, Move* moves);
 void DoMove(Position* position, Move move, MoveBackup* backup);
+// The key the search's child node probes after the move (the key DoMove
+// leaves, side flipped), for fetching its table entry early. Castling's rook
+// and lost castling rights are left out: a hint, never used as a key.
+inline HashKey KeyAfterHint(const Position* p, Move m) {
+    const int s = p->sideToMove;
+    const int piece = MovePiece(m), src = MoveSrc(m), dst = MoveDst(m), special = MoveSpecialOf(m);
+    const int placed = special == SpecialPromotion ? MovePromotion(m) + 2 : piece;
+    HashKey key = p->hashKey ^ ZobristKeys.sideKey ^ ZobristKeys.pieceKey[s][piece][src] ^
+                  ZobristKeys.pieceKey[s][placed][dst];
+    if (const int captured = MoveCaptured(m)) {
+        const int at = special == SpecialEnPassant ? (s == White ? dst - 8 : dst + 8) : dst;
+        key ^= ZobristKeys.pieceKey[!s][captured][at];
+    }
+    if (p->epSquare) key ^= ZobristKeys.epKey[p->epSquare];
+    if (special == SpecialDoublePush) key ^= ZobristKeys.epKey[(src + dst) / 2];
+    return key;
+}
 void UndoMove(Position* position, const MoveBackup* backup);
 int IsDraw(Position* position, int* drawScore, int setStatus);
 // How often the current key (as DoMove stores it) occurs in the key history

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 
 #include "rules.h"
-#include "types.h"
 #include "test_support.h"
+#include "types.h"
 
 namespace {
 // The fields a move may touch, compared as a whole.
@@ -23,9 +24,9 @@ struct Snapshot {
 Snapshot Take(const Position* p) {
     Snapshot s{};
     std::memcpy(s.board, p->board, sizeof s.board);
-    const Bitboard sets[13] = {p->sidePieces[0], p->sidePieces[1], p->allPieces, p->pawns[0],
-                               p->pawns[1], p->knights[0], p->knights[1], p->bishops[0],
-                               p->bishops[1], p->rooks[0], p->rooks[1], p->queens[0], p->queens[1]};
+    const Bitboard sets[13] = {p->sidePieces[0], p->sidePieces[1], p->allPieces,  p->pawns[0],   p->pawns[1],
+                               p->knights[0],    p->knights[1],    p->bishops[0], p->bishops[1], p->rooks[0],
+                               p->rooks[1],      p->queens[0],     p->queens[1]};
     std::memcpy(s.sets, sets, sizeof sets);
     s.key = p->hashKey;
     s.material[0] = p->material[0], s.material[1] = p->material[1];
@@ -180,10 +181,14 @@ TEST(MakeMove, ARookReplacingACapturedOneCannotCastle) {
     static Position p;
     SetupFen(&p, "r3k2r/8/8/8/8/8/6B1/R3K2R w KQkq - 0 1");
     // The bishop takes the a8 rook; later the h8 rook walks round to a8.
-    const Move game[] = {MakeMove(Bishop, G2, A8, 0, 0, Rook), MakeMove(Rook, H8, H7),
-                         MakeMove(Bishop, A8, G2), MakeMove(Rook, H7, B7),
-                         MakeMove(King, E1, F1), MakeMove(Rook, B7, B8),
-                         MakeMove(King, F1, E1), MakeMove(Rook, B8, A8),
+    const Move game[] = {MakeMove(Bishop, G2, A8, 0, 0, Rook),
+                         MakeMove(Rook, H8, H7),
+                         MakeMove(Bishop, A8, G2),
+                         MakeMove(Rook, H7, B7),
+                         MakeMove(King, E1, F1),
+                         MakeMove(Rook, B7, B8),
+                         MakeMove(King, F1, E1),
+                         MakeMove(Rook, B8, A8),
                          MakeMove(King, E1, F1)};
     for (Move m : game) ASSERT_EQ(MakeGameMove(&p, m), 1);
     EXPECT_EQ(p.alreadymoved[Black], 3);
@@ -232,5 +237,34 @@ TEST(GameMoves, RecordIsBoundedAndTakeBackStopsAtTheSetUp) {
     const Snapshot full = Take(&p);
     EXPECT_EQ(MakeGameMove(&p, moves[made % 4]), 0);
     EXPECT_TRUE(Same(full, Take(&p)));
+}
+
+// The prefetch hint is the child's key for every move that neither castles
+// nor changes a castling right; a wrong hint would only fetch in vain.
+TEST(MakeMove, KeyHintIsTheChildKeyWhereNoRightChanges) {
+    static Position p;
+    int checked = 0;
+    for (const char* fen : {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                            "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+                            "rnbqkbnr/pp3ppp/4p3/2ppP3/3P4/8/PPP2PPP/RNBQKBNR w KQkq c6 0 4",
+                            "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"}) {
+        SetupFen(&p, fen);
+        Move moves[MaxMoves];
+        const int count = GenerateN(&p, moves, GenerateAP(&p, moves, 0));
+        for (int i = 0; i < count; i++) {
+            if (MoveCaptured(moves[i]) == King) continue;
+            const HashKey hint = KeyAfterHint(&p, moves[i]);
+            MoveBackup backup;
+            DoMove(&p, moves[i], &backup);
+            const bool rightsKept = p.alreadymoved[White] == backup.alreadymoved[White] &&
+                                    p.alreadymoved[Black] == backup.alreadymoved[Black];
+            if (rightsKept && MoveSpecialOf(moves[i]) != SpecialCastling) {
+                EXPECT_EQ(hint, p.hashKey ^ ZobristKeys.sideKey) << fen << " move " << i;
+                checked++;
+            }
+            UndoMove(&p, &backup);
+        }
+    }
+    EXPECT_GT(checked, 100);
 }
 }  // namespace
