@@ -191,3 +191,64 @@ int GenerateLegal(Position* p, Move* moves) {
     }
     return legal;
 }
+
+int CountLegal(Position* p) {
+    const int s = p->sideToMove;
+    const int king = p->kingSquare[s];
+    // In check the list is short and the test per move is the only sure one.
+    if (IsAttacked(p, king)) {
+        Move moves[MaxMoves];
+        return GenerateLegal(p, moves);
+    }
+    const Bitboard pinned = PinnedPieces(p);
+    const Bitboard own = p->sidePieces[s];
+    const Bitboard occ = p->allPieces;
+    // King captures are left out, as GenerateLegal leaves them out.
+    const Bitboard enemy = p->sidePieces[!s] & ~SquareMask[p->kingSquare[!s]];
+    const Bitboard empty = ~occ;
+    int count = 0;
+    FOR_EACH_SQUARE(src, own) {
+        const int kind = KindOf(p->board[src]);
+        const Bitboard onLine = (pinned & SquareMask[src]) ? LineThrough[king][src] : ~Bitboard(0);
+        Bitboard targets;
+        switch (kind) {
+            case Pawn: {
+                Bitboard pushes = PawnPush[src][s] & empty;
+                if ((SquareMask[src] & StartRank[s]) && pushes)
+                    pushes |= SquareMask[s == White ? src + 16 : src - 16] & empty;
+                targets = ((enemy & PawnAttacks[src][s]) | pushes) & onLine;
+                // Promotions come four to a target.
+                count += CountBits(targets) * ((SquareMask[src] & SeventhRank[s]) ? 4 : 1);
+                // En passant takes two pawns off one line: made and tested.
+                if (p->epSquare && (PawnAttacks[src][s] & SquareMask[p->epSquare])) {
+                    const Move m = MakeMove(Pawn, src, p->epSquare, SpecialEnPassant);
+                    MoveBackup backup;
+                    DoMove(p, m, &backup);
+                    if (!IsAttacked(p, p->kingSquare[p->sideToMove])) count++;
+                    UndoMove(p, &backup);
+                }
+                continue;
+            }
+            case Knight: targets = KnightAttacks[src]; break;
+            case Bishop: targets = DiagonalAttacks(occ, src); break;
+            case Rook: targets = StraightAttacks(occ, src); break;
+            case Queen: targets = DiagonalAttacks(occ, src) | StraightAttacks(occ, src); break;
+            case King: {
+                FOR_EACH_SQUARE(dst, KingAttacks[src] & (enemy | empty))
+                count += !AttackedThrough(p, dst, occ & ~SquareMask[src]);
+                Move castlings[2];
+                const int n = CastlingMoves(p, castlings, 0);
+                for (int i = 0; i < n; i++) {
+                    MoveBackup backup;
+                    DoMove(p, castlings[i], &backup);
+                    if (!IsAttacked(p, p->kingSquare[p->sideToMove])) count++;
+                    UndoMove(p, &backup);
+                }
+                continue;
+            }
+            default: continue;
+        }
+        count += CountBits(targets & (enemy | empty) & onLine);
+    }
+    return count;
+}

@@ -56,6 +56,9 @@ int CastlingOpen(const Position* position, bool kingSide);
 // The legal moves: both generators' moves that neither capture a king nor
 // leave the mover's king attacked, in the generators' order. Returns the count.
 int GenerateLegal(Position* position, Move* moves);
+// The number GenerateLegal returns, counted without listing the moves: most
+// targets are counted a set at a time (perft's last ply).
+int CountLegal(Position* position);
 void DoMove(Position* position, Move move, MoveBackup* backup);
 // The key the search's child node probes after the move (the key DoMove
 // leaves, side flipped), for fetching its table entry early. Castling's rook
@@ -66,10 +69,11 @@ inline HashKey KeyAfterHint(const Position* p, Move m) {
     const int placed = special == SpecialPromotion ? MovePromotion(m) + 2 : piece;
     HashKey key = p->hashKey ^ ZobristKeys.sideKey ^ ZobristKeys.pieceKey[s][piece][src] ^
                   ZobristKeys.pieceKey[s][placed][dst];
-    if (const int captured = MoveCaptured(m)) {
-        const int at = special == SpecialEnPassant ? (s == White ? dst - 8 : dst + 8) : dst;
-        key ^= ZobristKeys.pieceKey[!s][captured][at];
-    }
+    // En passant takes a pawn that its move word does not name.
+    if (special == SpecialEnPassant)
+        key ^= ZobristKeys.pieceKey[!s][Pawn][s == White ? dst - 8 : dst + 8];
+    else if (const int captured = MoveCaptured(m))
+        key ^= ZobristKeys.pieceKey[!s][captured][dst];
     if (p->epSquare) key ^= ZobristKeys.epKey[p->epSquare];
     if (special == SpecialDoublePush) key ^= ZobristKeys.epKey[(src + dst) / 2];
     return key;

@@ -2,13 +2,15 @@
 // conditions, and the attack test's examples.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "notation.h"
 #include "rules.h"
-#include "types.h"
 #include "test_support.h"
+#include "types.h"
 
 namespace {
 std::vector<std::string> Texts(const Move* moves, int count) {
@@ -27,9 +29,9 @@ TEST(GenerateN, InitialPositionInGenerationOrder) {
     Move moves[MaxMoves];
     EXPECT_EQ(GenerateAP(&p, moves, 0), 0);
     const int count = GenerateN(&p, moves, 0);
-    const std::vector<std::string> expected = {
-        "b1a3", "b1c3", "g1f3", "g1h3", "a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4",
-        "d2d3", "d2d4", "e2e3", "e2e4", "f2f3", "f2f4", "g2g3", "g2g4", "h2h3", "h2h4"};
+    const std::vector<std::string> expected = {"b1a3", "b1c3", "g1f3", "g1h3", "a2a3", "a2a4", "b2b3",
+                                               "b2b4", "c2c3", "c2c4", "d2d3", "d2d4", "e2e3", "e2e4",
+                                               "f2f3", "f2f4", "g2g3", "g2g4", "h2h3", "h2h4"};
     EXPECT_EQ(Texts(moves, count), expected);
     EXPECT_EQ(MoveSpecialOf(moves[5]), SpecialDoublePush);
     EXPECT_EQ(MoveSpecialOf(moves[4]), SpecialNone);
@@ -54,20 +56,20 @@ struct CastleCase {
 TEST(GenerateN, CastlingConditions) {
     const CastleCase cases[] = {
         {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", {"e1g1", "e1c1"}},
-        {"4k3/8/8/8/8/8/8/R3K2R w K - 0 1", {"e1g1"}},               // flags 2: short only
+        {"4k3/8/8/8/8/8/8/R3K2R w K - 0 1", {"e1g1"}},  // flags 2: short only
         {"4k3/8/8/8/8/8/8/R3K2R w Q - 0 1", {"e1c1"}},
         {"4k3/8/8/8/8/8/8/R3K2R w - - 0 1", {}},
-        {"4k3/8/8/8/8/8/8/R3K1NR w KQ - 0 1", {"e1c1"}},             // g1 occupied
-        {"4k3/8/8/8/2b5/8/8/R3K2R w KQ - 0 1", {"e1c1"}},            // f1 attacked
-        {"4k3/8/8/8/8/8/8/4K2R w KQ - 0 1", {"e1g1"}},              // no rook on a1
-        {"4k3/8/8/8/8/8/8/R3K2B w KQ - 0 1", {"e1c1"}},              // a bishop on h1
-        {"1r2k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", {"e1g1", "e1c1"}},    // b1 attacked: allowed
-        {"4k3/8/8/8/8/8/8/RN2K2R w KQ - 0 1", {"e1g1"}},             // b1 occupied
-        {"4k3/8/8/8/8/8/4r3/R3K2R w KQ - 0 1", {}},                  // in check
-        {"4k3/8/8/8/8/8/3r4/R3K2R w KQ - 0 1", {"e1g1"}},            // d1 attacked
-        {"4k3/8/8/8/8/8/8/R4RK1 w KQ - 0 1", {}},                    // king away from e1
+        {"4k3/8/8/8/8/8/8/R3K1NR w KQ - 0 1", {"e1c1"}},           // g1 occupied
+        {"4k3/8/8/8/2b5/8/8/R3K2R w KQ - 0 1", {"e1c1"}},          // f1 attacked
+        {"4k3/8/8/8/8/8/8/4K2R w KQ - 0 1", {"e1g1"}},             // no rook on a1
+        {"4k3/8/8/8/8/8/8/R3K2B w KQ - 0 1", {"e1c1"}},            // a bishop on h1
+        {"1r2k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", {"e1g1", "e1c1"}},  // b1 attacked: allowed
+        {"4k3/8/8/8/8/8/8/RN2K2R w KQ - 0 1", {"e1g1"}},           // b1 occupied
+        {"4k3/8/8/8/8/8/4r3/R3K2R w KQ - 0 1", {}},                // in check
+        {"4k3/8/8/8/8/8/3r4/R3K2R w KQ - 0 1", {"e1g1"}},          // d1 attacked
+        {"4k3/8/8/8/8/8/8/R4RK1 w KQ - 0 1", {}},                  // king away from e1
         {"r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1", {"e8g8", "e8c8"}},
-        {"r3k2r/8/8/8/7B/8/8/4K3 b kq - 0 1", {"e8g8"}},             // d8 attacked
+        {"r3k2r/8/8/8/7B/8/8/4K3 b kq - 0 1", {"e8g8"}},  // d8 attacked
     };
     static Position p;
     for (const CastleCase& c : cases) {
@@ -130,7 +132,8 @@ TEST(Generators, SplitEveryMoveOnceAcrossAPositionSet) {
         const int nf = GenerateAP(&p, forcing, 0);
         const int nq = GenerateN(&p, quiet, 0);
         for (int i = 0; i < nf; i++) {
-            const bool capture = p.board[MoveDst(forcing[i])] != 0 || MoveSpecialOf(forcing[i]) == SpecialEnPassant;
+            const bool capture =
+                p.board[MoveDst(forcing[i])] != 0 || MoveSpecialOf(forcing[i]) == SpecialEnPassant;
             EXPECT_TRUE(capture || MoveSpecialOf(forcing[i]) == SpecialPromotion) << fen;
         }
         for (int i = 0; i < nq; i++) {
@@ -170,8 +173,9 @@ TEST(GenerateAP, ReportsAndDumpsAFaultyBoard) {
     p.board[E1] = 7;  // the king square holds an unknown code
     Move moves[MaxMoves];
     std::string out = CaptureOutput([&] { EXPECT_EQ(GenerateAP(&p, moves, 0), 0); });
-    std::string dump = "Error in generate(89): unknown figure in GenerateAP()!"
-                       "\nexamining move: : e1->a1 (t: 0/p: 7/c: 0)\n";
+    std::string dump =
+        "Error in generate(89): unknown figure in GenerateAP()!"
+        "\nexamining move: : e1->a1 (t: 0/p: 7/c: 0)\n";
     const std::string king = "xxxx1xxx\n" + std::string(7 * 9, 'x');
     std::string empty;
     for (int i = 0; i < 8; i++) empty += "xxxxxxxx\n";
@@ -181,5 +185,55 @@ TEST(GenerateAP, ReportsAndDumpsAFaultyBoard) {
     EXPECT_EQ(out, dump);
     out = CaptureOutput([&] { EXPECT_EQ(GenerateN(&p, moves, 0), 0); });
     EXPECT_EQ(out, "Error in generate(35): unknown figure in GenerateN()!");
+}
+// The count without a list equals the list's length everywhere: checks,
+// pins, en passant, castling and promotions met along random games.
+TEST(MoveGeneration, CountLegalEqualsTheListedMoves) {
+    static Position p;
+    std::mt19937 random(3);
+    int compared = 0, inCheck = 0;
+    for (const char* fen : {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+                            "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                            "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+                            "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+                            "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+                            "8/8/8/2k5/2pP4/8/B7/4K3 b - d3 0 1", "8/8/8/8/k2Pp2Q/8/8/4K3 b - d3 0 1"}) {
+        for (int game = 0; game < 20; game++) {
+            SetupFen(&p, fen);
+            for (int ply = 0; ply < 120; ply++) {
+                Move moves[MaxMoves];
+                const int count = GenerateLegal(&p, moves);
+                ASSERT_EQ(CountLegal(&p), count) << fen << " game " << game << " ply " << ply;
+                compared++;
+                inCheck += IsAttacked(&p, p.kingSquare[p.sideToMove]);
+                if (count == 0 || !MakeGameMove(&p, moves[random() % unsigned(count)])) break;
+            }
+        }
+    }
+    EXPECT_GT(compared, 5000);
+    EXPECT_GT(inCheck, 100);
+}
+
+// Pins decided from the tables: a pinned piece keeps to its line, and an
+// en-passant capture that would bare the king along the rank is refused.
+TEST(MoveGeneration, PinnedPiecesAndTheRankPinOfEnPassant) {
+    static Position p;
+    Move moves[MaxMoves];
+    SetupFen(&p, "8/8/8/8/k2Pp2Q/8/8/4K3 b - d3 0 1");  // exd3 bares the king to the queen
+    int count = GenerateLegal(&p, moves);
+    EXPECT_EQ(CountLegal(&p), count);
+    for (int i = 0; i < count; i++) EXPECT_NE(MoveSpecialOf(moves[i]), SpecialEnPassant);
+    SetupFen(&p, "4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1");  // the bishop is pinned: no move of it
+    count = GenerateLegal(&p, moves);
+    EXPECT_EQ(CountLegal(&p), count);
+    for (int i = 0; i < count; i++) EXPECT_NE(MovePiece(moves[i]), Bishop);
+    SetupFen(&p, "4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1");  // the rook may move along the file only
+    count = GenerateLegal(&p, moves);
+    EXPECT_EQ(CountLegal(&p), count);
+    for (int i = 0; i < count; i++) {
+        if (MovePiece(moves[i]) == Rook) {
+            EXPECT_EQ(Line(MoveDst(moves[i])), 4);
+        }
+    }
 }
 }  // namespace
