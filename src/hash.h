@@ -73,8 +73,10 @@ extern HashDivisor Divisor;
 }  // namespace HashTableView
 
 // Starts fetching the entry the key will probe, so that the probe a few
-// hundred instructions later finds it in the cache.
-inline void PrefetchHash(HashKey key) {
+// hundred instructions later finds it in the cache. Forced inline: a prefetch
+// has no effect the compiler can see, so a call of its own would be judged
+// free of effects and removed before it was ever inlined.
+[[gnu::always_inline]] inline void PrefetchHash(HashKey key) {
 #if defined(__GNUC__)
     __builtin_prefetch(static_cast<const char*>(HashTableView::Block) +
                        16 * HashSlot(HashTableView::Divisor, key));
