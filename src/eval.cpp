@@ -35,10 +35,14 @@ int Evaluate(Position* p, int explain) {
     // 3. The per-file pawn counts that king safety and the rooks read. The
     // report walks the pawns itself; the search takes them from the table.
     const PawnEntry* pawnEntry = nullptr;
-    if (explain)
-        ScanPawnFiles(p, &work);
-    else
+    PawnScan reportScan;
+    if (explain) {
+        reportScan = PawnScan{};
+        ScanPawnFiles(p, &reportScan);
+        work.pawnFiles = &reportScan;
+    } else {
         pawnEntry = ScanPawnFilesCached(p, &work);
+    }
 
     // 4. King safety.
     if (explain) ExplainHeader("P_WHITE KING");

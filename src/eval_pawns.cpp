@@ -75,7 +75,7 @@ void EvaluatePawns(const Position* p, EvalWork* w, int side, int explain) {
     const int kingFile = Line(kingSquare);
     const int kingRank = RelativeRank(side, kingSquare);
 
-    int score = w->multiPawn[side];
+    int score = w->pawnFiles->multiPawn[side];
     if (explain && score) ExplainScore("multi-pawn(s)", -1, side, score);
 
     int tableSum = 0;
@@ -202,7 +202,7 @@ const PawnEntry* PawnEntryFor(const Position* p) {
 
 const PawnEntry* ScanPawnFilesCached(const Position* p, EvalWork* w) {
     const PawnEntry* entry = PawnEntryFor(p);
-    static_cast<PawnScan&>(*w) = entry->scan;
+    w->pawnFiles = &entry->scan;
     return entry;
 }
 

@@ -135,8 +135,8 @@ void EvaluateRooks(const Position* p, EvalWork* w, int side, int explain) {
         const int f = Line(sq);
         tableSum += RookTable[side][sq];
 
-        if (w->pawnsOnFile[side][f] == 0) {
-            if (w->pawnsOnFile[enemy][f] == 0) {
+        if (w->pawnFiles->pawnsOnFile[side][f] == 0) {
+            if (w->pawnFiles->pawnsOnFile[enemy][f] == 0) {
                 score += RookOpenFileBonus;
                 if (explain) ExplainScore("rook on open line", sq, side, RookOpenFileBonus);
             } else {

@@ -20,8 +20,10 @@ struct PawnScan {
 };
 
 // Everything one call of Evaluate computes besides the material, zeroed at
-// the start of every call.
-struct EvalWork : PawnScan {
+// the start of every call. The file scan is read where it lies, in the pawn
+// table or, for the report, in Evaluate's own copy.
+struct EvalWork {
+    const PawnScan* pawnFiles;
     int32_t score[2];        // positional score of each side, from its own view
     int32_t danger[2][2];    // [side][wing]: king-danger points
     uint8_t passedFiles[2];  // bit f: the side has a passed pawn on file f

@@ -236,8 +236,6 @@ int Quiescence(Position* p, int alpha, int beta) {
         } else {
             MoveBackup backup;
             DoMove(p, m, &backup);
-            // The child probes this key first thing: start the fetch now.
-            PrefetchHash(p->hashKey ^ ZobristKeys.sideKey);
             if (IsAttacked(p, p->kingSquare[p->sideToMove]))
                 score = p->ply - MateValue;
             else
@@ -323,7 +321,6 @@ int AlphaBeta(Position* p, int alpha, int beta, int depth) {
             effDepth = IsSeventhRankPawnMove(p, m) ? depth + SeventhRankExtension : depth;
             MoveBackup backup;
             DoMove(p, m, &backup);
-            PrefetchHash(p->hashKey ^ ZobristKeys.sideKey);
             if (IsAttacked(p, p->kingSquare[p->sideToMove])) {
                 score = p->ply - MateValue;
                 legalCount--;
