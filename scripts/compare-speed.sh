@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # compare-speed.sh - builds two commits side by side and runs bench, perft 6
 # from the start position and evalbench on both, interleaved, so that the
-# machine's drift falls on both alike. Prints the medians and the ratios.
+# machine's drift falls on both alike. Prints the medians and the ratios,
+# then the engine's start-up time to "uciok" (median of 21 starts) and the
+# peak resident memory of bench (the default 32 MB table).
 #
 # Usage: scripts/compare-speed.sh [--native] [--rounds N] OLD [NEW]
 #   OLD, NEW  commits (NEW defaults to HEAD); each is checked out into a
@@ -47,7 +49,7 @@ build() {  # commit folder
     fi
     (cd "$dir" && cmake "${args[@]}" >"$dir/configure.log" 2>&1) ||
         { cat "$dir/configure.log" >&2; exit 1; }
-    cmake --build "$dir/build" -j"$(nproc)" --target bench perft evalbench >"$dir/build.log" 2>&1 ||
+    cmake --build "$dir/build" -j"$(nproc)" --target bench perft evalbench engine >"$dir/build.log" 2>&1 ||
         { tail -30 "$dir/build.log" >&2; exit 1; }
 }
 
@@ -90,3 +92,27 @@ for tool in bench perft eval; do
     printf '%-10s %16.0f %16.0f %8.2f\n' "$label" "$o" "$n" "$(awk -v a="$n" -v b="$o" 'BEGIN {print a / b}')"
 done
 echo "(medians of $rounds interleaved runs each; native=$native)"
+
+# Start-up: the time from starting the engine to the end of its answer to
+# "uci" and "quit". It writes its log into the working folder, so each runs
+# in its own.
+startup_us() {
+    local start end
+    start=$(date +%s%N)
+    (cd "$1" && printf 'uci\nquit\n' | ./build/engine | grep -q uciok)
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000))
+}
+declare -A starts
+for ((r = 1; r <= 21; r++)); do
+    for side in old new; do starts[$side]+="$(startup_us "$work/$side") "; done
+done
+so="$(echo "${starts[old]}" | median)"
+sn="$(echo "${starts[new]}" | median)"
+printf '%-10s %16.2f %16.2f %8.2f\n' "start ms" "$(awk -v a="$so" 'BEGIN {print a / 1000}')" \
+    "$(awk -v a="$sn" 'BEGIN {print a / 1000}')" "$(awk -v a="$sn" -v b="$so" 'BEGIN {print a / b}')"
+if [ -x /usr/bin/time ]; then
+    mo="$(/usr/bin/time -f %M "$work/old/build/bench" 2>&1 >/dev/null | tail -1)"
+    mn="$(/usr/bin/time -f %M "$work/new/build/bench" 2>&1 >/dev/null | tail -1)"
+    printf '%-10s %16s %16s %8.2f\n' "bench KB" "$mo" "$mn" "$(awk -v a="$mn" -v b="$mo" 'BEGIN {print a / b}')"
+fi
