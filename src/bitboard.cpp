@@ -17,8 +17,6 @@ Bitboard PawnAttacks[64][2];
 
 Bitboard RankAttacks[64][256];
 Bitboard FileAttacks[64][256];
-Bitboard DiagA1H8Attacks[64][256];
-Bitboard DiagH1A8Attacks[64][256];
 
 Bitboard DiagA1H8Mask[64];
 Bitboard DiagH1A8Mask[64];
@@ -113,8 +111,6 @@ static void InitSlidingTables() {
         for (int index = 0; index < 256; index++) {
             RankAttacks[sq][index] = WalkLine(rankSquares, 8, sq, index);
             FileAttacks[sq][index] = WalkLine(fileSquares, 8, sq, index);
-            DiagA1H8Attacks[sq][index] = WalkLine(a1h8, DiagA1H8Length[sq], sq, index);
-            DiagH1A8Attacks[sq][index] = WalkLine(h1a8, DiagH1A8Length[sq], sq, index);
         }
         // What the fast line indexes need: each diagonal as a mask and the
         // file of its low end (for h1-a8 counted on the reversed byte).
@@ -123,16 +119,16 @@ static void InitSlidingTables() {
         for (int k = 0; k < DiagH1A8Length[sq]; k++) DiagH1A8Mask[sq] |= SquareMask[h1a8[k]];
         DiagA1H8Shift[sq] = uint8_t(Line(a1h8[0]));
         DiagH1A8Shift[sq] = uint8_t(7 - Line(h1a8[0]));
-    }
-    // The inner-index tables, read off the line tables above: bit k of the
-    // index stands for file k + 1.
-    for (int sq = 0; sq < 64; sq++) {
+        // The diagonal tables by inner occupancy, bit k standing for file
+        // k + 1, walked on the line index of that occupancy.
         for (int inner = 0; inner < 64; inner++) {
             Bitboard files = 0;
             for (int k = 0; k < 6; k++)
                 if (inner & (1 << k)) files |= FileMask[k + 1];
-            DiagA1H8Inner[sq][inner] = DiagA1H8Attacks[sq][DiagA1H8Index(files & DiagA1H8Mask[sq], sq)];
-            DiagH1A8Inner[sq][inner] = DiagH1A8Attacks[sq][DiagH1A8Index(files & DiagH1A8Mask[sq], sq)];
+            DiagA1H8Inner[sq][inner] =
+                WalkLine(a1h8, DiagA1H8Length[sq], sq, DiagA1H8Index(files & DiagA1H8Mask[sq], sq));
+            DiagH1A8Inner[sq][inner] =
+                WalkLine(h1a8, DiagH1A8Length[sq], sq, DiagH1A8Index(files & DiagH1A8Mask[sq], sq));
         }
     }
 }

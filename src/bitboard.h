@@ -57,8 +57,6 @@ static_assert(DiagH1A8Length[H7] == 2 && DiagH1A8Square[1][H7] == G8);
 
 extern Bitboard RankAttacks[64][256];
 extern Bitboard FileAttacks[64][256];
-extern Bitboard DiagA1H8Attacks[64][256];
-extern Bitboard DiagH1A8Attacks[64][256];
 
 // Masks of the two diagonals through a square and the file of the lowest
 // square of each (used to collapse a diagonal into its 8-bit line index).

@@ -146,10 +146,10 @@ struct PawnEntry {
 };
 
 namespace {
-constexpr int PawnTableSize = 2048;  // about 300 kB: stays in the second-level cache
+constexpr int PawnTableSize = 2048;  // about 170 kB: stays in the second-level cache
 static_assert((PawnTableSize & (PawnTableSize - 1)) == 0);
 PawnEntry PawnEntries[PawnTableSize];
-bool PawnTableUsed = false;  // false until the first entry is filled
+bool PawnTableFilled = false;  // some entry filled since the last reset
 
 // The terms EvaluatePawns adds that depend on the pawns alone.
 int PawnStructure(const Position* p, const PawnScan* scan, int side, Bitboard* passedPawns) {
@@ -178,14 +178,8 @@ int PawnStructure(const Position* p, const PawnScan* scan, int side, Bitboard* p
 
 const PawnEntry* PawnEntryFor(const Position* p) {
     PawnEntry* entry = &PawnEntries[p->pawnKey & (PawnTableSize - 1)];
-    if (PawnTableUsed && entry->pawns[White] == p->pawns[White] && entry->pawns[Black] == p->pawns[Black])
-        return entry;
-    // An all-zero entry would match a board without pawns before it was
-    // filled: the first use marks every entry as holding no structure.
-    if (!PawnTableUsed) {
-        for (PawnEntry& e : PawnEntries) e.pawns[White] = e.pawns[Black] = ~Bitboard(0);
-        PawnTableUsed = true;
-    }
+    if (entry->pawns[White] == p->pawns[White] && entry->pawns[Black] == p->pawns[Black]) return entry;
+    PawnTableFilled = true;
     entry->pawns[White] = p->pawns[White];
     entry->pawns[Black] = p->pawns[Black];
     entry->scan = PawnScan{};
@@ -199,6 +193,16 @@ const PawnEntry* PawnEntryFor(const Position* p) {
     return entry;
 }
 }  // namespace
+
+void ResetPawnTable() {
+    // A zeroed entry holds no pawns at all, which only a board without pawns
+    // matches, and that board's pawn key is 0: only the first slot needs a
+    // mark. A table never filled stays untouched until used.
+    if (PawnTableFilled)
+        for (PawnEntry& e : PawnEntries) e.pawns[White] = e.pawns[Black] = 0;
+    PawnEntries[0].pawns[White] = PawnEntries[0].pawns[Black] = ~Bitboard(0);
+    PawnTableFilled = false;
+}
 
 const PawnEntry* ScanPawnFilesCached(const Position* p, EvalWork* w) {
     const PawnEntry* entry = PawnEntryFor(p);

@@ -10,13 +10,14 @@ enum Wing : int { Queenside = 0, Kingside = 1 };
 
 // What the file scan finds: the pawns alone decide it. Per-side arrays are
 // indexed Black 0, White 1.
+// Small fields: a pawn table entry is a fraction of a cache line more.
 struct PawnScan {
-    int32_t pawnsOnFile[2][8];
-    int32_t multiPawn[2];         // doubled-pawn penalty
-    int32_t openLines[2];         // [wing]: wing files without any pawn
-    int32_t halfOpenLines[2][2];  // [side][wing]: no own pawn, some enemy pawn
-    int32_t advancedPawns[2][2];  // [side][wing]
-    int32_t refugeBroken[2][2];   // [side][wing]: an outer file lacks its home pawn
+    int8_t pawnsOnFile[2][8];
+    int16_t multiPawn[2];        // doubled-pawn penalty (at most 8 pawns of 10 each)
+    int8_t openLines[2];         // [wing]: wing files without any pawn
+    int8_t halfOpenLines[2][2];  // [side][wing]: no own pawn, some enemy pawn
+    int8_t advancedPawns[2][2];  // [side][wing]
+    int8_t refugeBroken[2][2];   // [side][wing]: an outer file lacks its home pawn
 };
 
 // Everything one call of Evaluate computes besides the material, zeroed at
@@ -38,6 +39,8 @@ void EvaluatePawns(const Position* position, EvalWork* work, int side, int expla
 // looked up in the pawn table by the position's pawn key: the sum is the
 // same, only the order of the additions differs.
 struct PawnEntry;
+// Empties the pawn table (at start-up, with the evaluation tables).
+void ResetPawnTable();
 const PawnEntry* ScanPawnFilesCached(const Position* position, EvalWork* work);
 void EvaluatePawnsCached(const Position* position, const PawnEntry* entry, EvalWork* work, int side);
 void EvaluateKnights(const Position* position, EvalWork* work, int side, int explain);
