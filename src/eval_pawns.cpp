@@ -146,7 +146,7 @@ struct PawnEntry {
 };
 
 namespace {
-constexpr int PawnTableSize = 2048;  // about 170 kB: stays in the second-level cache
+constexpr int PawnTableSize = 1024;  // about 90 kB: stays in the second-level cache
 static_assert((PawnTableSize & (PawnTableSize - 1)) == 0);
 PawnEntry PawnEntries[PawnTableSize];
 bool PawnTableFilled = false;  // some entry filled since the last reset
