@@ -10,12 +10,12 @@
 #             temporary folder outside the repository and built in release.
 #   --native  builds both with -march=native (the native preset where the
 #             commit has one, the release preset with the flag otherwise).
-#   --rounds  how many times each program runs per commit (default 5).
+#   --rounds  how many times each program runs per commit (default 7).
 # The temporary folders are removed at the end; KEEP=1 keeps them.
 set -euo pipefail
 
 native=0
-rounds=5
+rounds=7
 while [ $# -gt 0 ]; do
     case "$1" in
         --native) native=1; shift ;;
@@ -68,19 +68,24 @@ for side in old new; do
     echo "$side: bench signature $(signature "$work/$side"), perft 6 $("$work/$side/build/perft" 6 | tail -1 | awk '{print $2}'), evalbench $("$work/$side/build/evalbench" 1000 | awk '/signature/ {print $NF}')" >&2
 done
 
-declare -A results
+# Each round runs old and new back to back, so the ratio of one round is
+# taken under nearly the same load; on a shared machine the median of these
+# paired ratios is steadier than the ratio of the two medians.
+declare -A results paired
 for ((r = 1; r <= rounds; r++)); do
     echo "round $r of $rounds" >&2
     for tool in bench perft eval; do
-        for side in old new; do
-            results[$tool,$side]+="$("${tool}_rate" "$work/$side") "
-        done
+        o="$("${tool}_rate" "$work/old")"
+        n="$("${tool}_rate" "$work/new")"
+        results[$tool,old]+="$o "
+        results[$tool,new]+="$n "
+        paired[$tool]+="$(awk -v a="$n" -v b="$o" 'BEGIN {print a / b}') "
     done
 done
 
 median() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 
-printf '%-10s %16s %16s %8s\n' "" "old ${old:0:7}" "new ${new:0:7}" "ratio"
+printf '%-10s %16s %16s %8s %8s\n' "" "old ${old:0:7}" "new ${new:0:7}" "ratio" "paired"
 for tool in bench perft eval; do
     o="$(echo "${results[$tool,old]}" | median)"
     n="$(echo "${results[$tool,new]}" | median)"
@@ -89,9 +94,10 @@ for tool in bench perft eval; do
         perft) label="leaves/s" ;;
         eval) label="evals/s" ;;
     esac
-    printf '%-10s %16.0f %16.0f %8.2f\n' "$label" "$o" "$n" "$(awk -v a="$n" -v b="$o" 'BEGIN {print a / b}')"
+    printf '%-10s %16.0f %16.0f %8.2f %8.2f\n' "$label" "$o" "$n" "$(awk -v a="$n" -v b="$o" 'BEGIN {print a / b}')" \
+        "$(echo "${paired[$tool]}" | median)"
 done
-echo "(medians of $rounds interleaved runs each; native=$native)"
+echo "(medians of $rounds interleaved runs each, and the median of the $rounds paired ratios; native=$native)"
 
 # Start-up: the time from starting the engine to the end of its answer to
 # "uci" and "quit". It writes its log into the working folder, so each runs
