@@ -11,7 +11,8 @@
 #   --native  builds both with -march=native (the native preset where the
 #             commit has one, the release preset with the flag otherwise).
 #   --rounds  how many times each program runs per commit (default 7).
-# The temporary folders are removed at the end; KEEP=1 keeps them.
+# The temporary folders are removed at the end; KEEP=1 keeps them. CPU=1
+# rates by processor time rather than wall time (see cpu_rate).
 set -euo pipefail
 
 native=0
@@ -59,9 +60,39 @@ build "$new" "$work/new"
 
 # The rate each program reports: bench and perft end with "... nps N",
 # evalbench says "N evaluations per second".
-bench_rate() { "$1/build/bench" | tail -1 | awk '{print $NF}'; }
-perft_rate() { "$1/build/perft" 6 | tail -1 | awk '{print $NF}'; }
-eval_rate() { "$1/build/evalbench" | awk '/evaluations per second/ {print $(NF-6)}'; }
+# With CPU=1 (and /usr/bin/time) the rate is the count over the whole
+# process's processor time instead: on a machine shared with other work the
+# wall clock also counts the time the program waited for a processor. That
+# time covers the whole run (set-up and table clearing included) for both.
+cpu_rate() {  # awk-program-printing-the-count command...
+    local pick="$1" out seconds count
+    shift
+    out="$(/usr/bin/time -f 'cpu %U %S' "$@" 2>&1)"
+    seconds="$(echo "$out" | awk '/^cpu / {print $2 + $3}')"
+    count="$(echo "$out" | awk "$pick")"
+    awk -v c="$count" -v s="$seconds" 'BEGIN {printf "%.0f", (s > 0 ? c / s : 0)}'
+}
+bench_rate() {
+    if [ "${CPU:-0}" = 1 ]; then
+        cpu_rate '/^signature/ {print $4}' "$1/build/bench"
+    else
+        "$1/build/bench" | tail -1 | awk '{print $NF}'
+    fi
+}
+perft_rate() {
+    if [ "${CPU:-0}" = 1 ]; then
+        cpu_rate '/^nodes/ {print $2}' "$1/build/perft" 6
+    else
+        "$1/build/perft" 6 | tail -1 | awk '{print $NF}'
+    fi
+}
+eval_rate() {
+    if [ "${CPU:-0}" = 1 ]; then
+        cpu_rate '/^evaluations/ {print $2}' "$1/build/evalbench"
+    else
+        "$1/build/evalbench" | awk '/evaluations per second/ {print $(NF-6)}'
+    fi
+}
 signature() { "$1/build/bench" | tail -1 | awk '{print $2}'; }
 
 for side in old new; do
@@ -97,7 +128,7 @@ for tool in bench perft eval; do
     printf '%-10s %16.0f %16.0f %8.2f %8.2f\n' "$label" "$o" "$n" "$(awk -v a="$n" -v b="$o" 'BEGIN {print a / b}')" \
         "$(echo "${paired[$tool]}" | median)"
 done
-echo "(medians of $rounds interleaved runs each, and the median of the $rounds paired ratios; native=$native)"
+echo "(medians of $rounds interleaved runs each, and the median of the $rounds paired ratios; native=$native, cpu=${CPU:-0})"
 
 # Start-up: the time from starting the engine to the end of its answer to
 # "uci" and "quit". It writes its log into the working folder, so each runs
