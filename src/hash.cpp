@@ -98,6 +98,11 @@ void StoreHash(HashKey key, int bound, int value, Move move, int depth) {
                   uint64_t(magnitude) << 33 | uint64_t(depth & 0xFFFF) << 48;
 }
 
+void TouchHashPages() {
+    std::memset(HashEntries, 0, size_t(HashEntryCount) * sizeof(HashEntry));
+    HashWritten = false;
+}
+
 void ClearHash() {
     if (!HashWritten) return;
     std::memset(HashEntries, 0, size_t(HashEntryCount) * sizeof(HashEntry));

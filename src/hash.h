@@ -14,6 +14,10 @@ enum BoundKind : int { BoundEmpty = 0, BoundUpper = 1, BoundLower = 2, BoundExac
 void ResizeHashTable(int megabytes);
 // Zeroes the whole block: every later probe misses until new stores are made.
 void ClearHash();
+// Writes zeros over the whole block (a clear) even when it is known to be zero, so
+// that the system maps every page of it now and not at its first store: for
+// measurements that should not count the system's page clearing.
+void TouchHashPages();
 // The number of entries the block holds now.
 int64_t HashEntryTotal();
 // Gives the block back (at shutdown).

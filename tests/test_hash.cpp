@@ -173,3 +173,13 @@ TEST_F(HashTable, ResizeKeepsTheEntriesThatFit) {
     EXPECT_FALSE(ProbeHash(back % small, &probe));  // the slot behind the end was not folded in
     ResizeHashTable(EngineOptions.hash);
 }
+
+TEST_F(HashTable, TouchingThePagesEmptiesTheTableAsAClear) {
+    StoreHash(SomeKey, BoundExact, 9, 0, 1);
+    TouchHashPages();
+    HashProbe probe{};
+    EXPECT_FALSE(ProbeHash(SomeKey, &probe));
+    StoreHash(SomeKey, BoundExact, 9, 0, 1);
+    ClearHash();  // the store after the touch is cleared too
+    EXPECT_FALSE(ProbeHash(SomeKey, &probe));
+}

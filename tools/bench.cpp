@@ -74,6 +74,9 @@ int main(int argc, char** argv) {
     BuildKingDangerTable();
     InitHashKeys();
     ResizeHashTable(EngineOptions.hash);
+    // The block comes from the system unmapped; its pages are mapped here, as
+    // an engine that has searched before has them, not in the first search.
+    TouchHashPages();
     InterfaceMode = ModeQuiet;  // no reports, and no input is polled
     static Position position;
     const std::string go = "depth " + std::to_string(depth);
