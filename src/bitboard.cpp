@@ -17,14 +17,16 @@ Bitboard PawnAttacks[64][2];
 
 Bitboard RankAttacks[64][256];
 Bitboard FileAttacks[64][256];
-Bitboard DiagA1H8Attacks[64][256];
-Bitboard DiagH1A8Attacks[64][256];
 
 Bitboard DiagA1H8Mask[64];
 Bitboard DiagH1A8Mask[64];
 uint8_t DiagA1H8Shift[64];
 uint8_t DiagH1A8Shift[64];
 uint8_t ReverseByte[256];
+Bitboard DiagA1H8Inner[64][64];
+Bitboard DiagH1A8Inner[64][64];
+Bitboard LineThrough[64][64];
+Bitboard BetweenMask[64][64];
 
 static int Distance(int a, int b) { return a > b ? a - b : b - a; }
 
@@ -109,8 +111,6 @@ static void InitSlidingTables() {
         for (int index = 0; index < 256; index++) {
             RankAttacks[sq][index] = WalkLine(rankSquares, 8, sq, index);
             FileAttacks[sq][index] = WalkLine(fileSquares, 8, sq, index);
-            DiagA1H8Attacks[sq][index] = WalkLine(a1h8, DiagA1H8Length[sq], sq, index);
-            DiagH1A8Attacks[sq][index] = WalkLine(h1a8, DiagH1A8Length[sq], sq, index);
         }
         // What the fast line indexes need: each diagonal as a mask and the
         // file of its low end (for h1-a8 counted on the reversed byte).
@@ -119,6 +119,17 @@ static void InitSlidingTables() {
         for (int k = 0; k < DiagH1A8Length[sq]; k++) DiagH1A8Mask[sq] |= SquareMask[h1a8[k]];
         DiagA1H8Shift[sq] = uint8_t(Line(a1h8[0]));
         DiagH1A8Shift[sq] = uint8_t(7 - Line(h1a8[0]));
+        // The diagonal tables by inner occupancy, bit k standing for file
+        // k + 1, walked on the line index of that occupancy.
+        for (int inner = 0; inner < 64; inner++) {
+            Bitboard files = 0;
+            for (int k = 0; k < 6; k++)
+                if (inner & (1 << k)) files |= FileMask[k + 1];
+            DiagA1H8Inner[sq][inner] =
+                WalkLine(a1h8, DiagA1H8Length[sq], sq, DiagA1H8Index(files & DiagA1H8Mask[sq], sq));
+            DiagH1A8Inner[sq][inner] =
+                WalkLine(h1a8, DiagH1A8Length[sq], sq, DiagH1A8Index(files & DiagH1A8Mask[sq], sq));
+        }
     }
 }
 
@@ -131,6 +142,26 @@ static void InitReverseByte() {
     }
 }
 
+// Two squares on one rank, file or diagonal: the whole line through both,
+// and the squares strictly between them. Built from the empty-board attacks,
+// so they agree with the sliding tables by construction.
+static void InitLineTables() {
+    for (int a = 0; a < 64; a++) {
+        for (int b = 0; b < 64; b++) {
+            LineThrough[a][b] = BetweenMask[a][b] = 0;
+            if (a == b) continue;
+            for (int diagonal = 0; diagonal < 2; diagonal++) {
+                auto attacks = [diagonal](Bitboard occ, int sq) {
+                    return diagonal ? DiagonalAttacks(occ, sq) : StraightAttacks(occ, sq);
+                };
+                if (!(attacks(0, a) & SquareMask[b])) continue;
+                LineThrough[a][b] = (attacks(0, a) & attacks(0, b)) | SquareMask[a] | SquareMask[b];
+                BetweenMask[a][b] = attacks(SquareMask[b], a) & attacks(SquareMask[a], b);
+            }
+        }
+    }
+}
+
 void InitBoardTables() {
     InitSingleBits();
     InitLineMasks();
@@ -138,6 +169,7 @@ void InitBoardTables() {
     InitStepTables();
     InitReverseByte();
     InitSlidingTables();
+    InitLineTables();
 }
 
 // The squares of a bitboard, rank 1 first: "1" for a set one, "x" else.

@@ -57,8 +57,6 @@ static_assert(DiagH1A8Length[H7] == 2 && DiagH1A8Square[1][H7] == G8);
 
 extern Bitboard RankAttacks[64][256];
 extern Bitboard FileAttacks[64][256];
-extern Bitboard DiagA1H8Attacks[64][256];
-extern Bitboard DiagH1A8Attacks[64][256];
 
 // Masks of the two diagonals through a square and the file of the lowest
 // square of each (used to collapse a diagonal into its 8-bit line index).
@@ -67,6 +65,10 @@ extern Bitboard DiagH1A8Mask[64];
 extern uint8_t DiagA1H8Shift[64];
 extern uint8_t DiagH1A8Shift[64];
 extern uint8_t ReverseByte[256];
+// For two squares on one line: every square of that line, and the squares
+// strictly between the two. Both 0 for squares on no common line.
+extern Bitboard LineThrough[64][64];
+extern Bitboard BetweenMask[64][64];
 
 // ---------------------------------------------------------------------------
 // Line indexes: the 8-bit occupancy of one line through sq, bit k standing for
@@ -93,8 +95,21 @@ inline int DiagH1A8Index(Bitboard occ, int sq) {
     return ReverseByte[((occ & DiagH1A8Mask[sq]) * 0x0101010101010101ULL) >> 56] >> DiagH1A8Shift[sq];
 }
 
+// The diagonal attacks by the inner six squares' occupancy of each diagonal,
+// counted by file (the end squares never stop a slider short of themselves):
+// 64 entries a square instead of 256, so both tables stay in the cache.
+extern Bitboard DiagA1H8Inner[64][64];
+extern Bitboard DiagH1A8Inner[64][64];
+
+inline int DiagonalInnerIndex(Bitboard occ, Bitboard diagonal) {
+    // Every square of a diagonal has its own file, so the fold onto the top
+    // byte has no carries; the extra doubling drops file a off the bottom.
+    return int(((occ & diagonal) * 0x0202020202020202ULL) >> 58);
+}
+
 inline Bitboard DiagonalAttacks(Bitboard occ, int sq) {
-    return DiagA1H8Attacks[sq][DiagA1H8Index(occ, sq)] | DiagH1A8Attacks[sq][DiagH1A8Index(occ, sq)];
+    return DiagA1H8Inner[sq][DiagonalInnerIndex(occ, DiagA1H8Mask[sq])] |
+           DiagH1A8Inner[sq][DiagonalInnerIndex(occ, DiagH1A8Mask[sq])];
 }
 
 inline Bitboard StraightAttacks(Bitboard occ, int sq) {

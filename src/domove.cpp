@@ -16,6 +16,7 @@ void DoMove(Position* p, Move move, MoveBackup* backup) {
     const int dst = MoveDst(move);
     const int special = MoveSpecialOf(move);
     const int captured = MoveCaptured(move);
+    PieceEdit edit = BeginPieceEdit(p);
 
     // 1. What UndoMove needs.
     backup->special = uint8_t(special);
@@ -41,24 +42,24 @@ void DoMove(Position* p, Move move, MoveBackup* backup) {
 
     // 4. En-passant square.
     if (p->epSquare != 0) {
-        p->hashKey ^= ZobristKeys.epKey[p->epSquare];
+        edit.key ^= ZobristKeys.epKey[p->epSquare];
         p->epSquare = 0;
     }
     if (special == SpecialDoublePush) {
         p->epSquare = int8_t(FirstSquare(PawnPush[src][s]));
-        p->hashKey ^= ZobristKeys.epKey[p->epSquare];
+        edit.key ^= ZobristKeys.epKey[p->epSquare];
     }
 
     // 5. The pawn taken en passant stands behind dst.
     if (special == SpecialEnPassant) {
         const int victim = s == White ? dst - 8 : dst + 8;
-        RemovePiece(p, e, Pawn, victim);
+        RemovePiece(p, edit, e, Pawn, victim);
     }
 
     // 6. Castling flags, first half (both sides: a capture on a corner
     // takes the opponent's right too).
-    p->hashKey ^= ZobristKeys.castleKey[s][p->alreadymoved[s]];
-    p->hashKey ^= ZobristKeys.castleKey[e][p->alreadymoved[e]];
+    edit.key ^= ZobristKeys.castleKey[s][p->alreadymoved[s]];
+    edit.key ^= ZobristKeys.castleKey[e][p->alreadymoved[e]];
     backup->alreadymoved[s] = p->alreadymoved[s];
     backup->alreadymoved[e] = p->alreadymoved[e];
 
@@ -67,22 +68,22 @@ void DoMove(Position* p, Move move, MoveBackup* backup) {
         p->alreadymoved[s] |= CastleBothLost;
         const int base = s == White ? 0 : 56;
         if (Line(dst) == 6)
-            ShiftPiece(p, s, Rook, base + 7, base + 5);
+            ShiftPiece(p, edit, s, Rook, base + 7, base + 5);
         else if (Line(dst) == 2)
-            ShiftPiece(p, s, Rook, base + 0, base + 3);
+            ShiftPiece(p, edit, s, Rook, base + 0, base + 3);
         else
             ReportError("domove", 67, "Illegal Castling, Line(dst) is neither 6 nor 2!");
     }
 
     // 8. Lift the moving piece (as the board has it).
     const int lifted = KindOf(p->board[src]);
-    RemovePiece(p, s, lifted, src);
+    RemovePiece(p, edit, s, lifted, src);
 
     // 9. Capture.
     if (captured == King) {
         ReportError("domove", 90, "king capture detected!");
     } else if (captured != 0) {
-        RemovePiece(p, e, captured, dst);
+        RemovePiece(p, edit, e, captured, dst);
     }
 
     // 10. Promotion: the pawn lifted above gives way to the new piece.
@@ -90,7 +91,7 @@ void DoMove(Position* p, Move move, MoveBackup* backup) {
     backup->placed = uint8_t(placed);
 
     // 11. Place.
-    PutPiece(p, s, placed, dst);
+    PutPiece(p, edit, s, placed, dst);
 
     // 12. Castling rights lost by this move (the opponent's never change).
     if (piece == Rook) {
@@ -109,8 +110,10 @@ void DoMove(Position* p, Move move, MoveBackup* backup) {
     }
 
     // 13. Castling flags, second half.
-    p->hashKey ^= ZobristKeys.castleKey[s][p->alreadymoved[s]];
-    p->hashKey ^= ZobristKeys.castleKey[e][p->alreadymoved[e]];
+    edit.key ^= ZobristKeys.castleKey[s][p->alreadymoved[s]];
+    edit.key ^= ZobristKeys.castleKey[e][p->alreadymoved[e]];
+
+    EndPieceEdit(p, edit);
 
     // 14. Key history.
     p->gamePly = GamePlyFor(p, s);

@@ -32,8 +32,17 @@ int Evaluate(Position* p, int explain) {
         ExplainScore("total black material", -1, Black, p->material[Black]);
     }
 
-    // 3. The per-file pawn counts that king safety and the rooks read.
-    ScanPawnFiles(p, &work);
+    // 3. The per-file pawn counts that king safety and the rooks read. The
+    // report walks the pawns itself; the search takes them from the table.
+    const PawnEntry* pawnEntry = nullptr;
+    PawnScan reportScan;
+    if (explain) {
+        reportScan = PawnScan{};
+        ScanPawnFiles(p, &reportScan);
+        work.pawnFiles = &reportScan;
+    } else {
+        pawnEntry = ScanPawnFilesCached(p, &work);
+    }
 
     // 4. King safety.
     if (explain) ExplainHeader("P_WHITE KING");
@@ -42,10 +51,15 @@ int Evaluate(Position* p, int explain) {
     EvaluateKingSafety(p, &work, Black, explain);
 
     // 5. Pawn terms; they leave the passed-pawn files for the rooks.
-    if (explain) ExplainHeader("P_WHITE PAWNS");
-    EvaluatePawns(p, &work, White, explain);
-    if (explain) ExplainHeader("P_BLACK PAWNS");
-    EvaluatePawns(p, &work, Black, explain);
+    if (explain) {
+        ExplainHeader("P_WHITE PAWNS");
+        EvaluatePawns(p, &work, White, explain);
+        ExplainHeader("P_BLACK PAWNS");
+        EvaluatePawns(p, &work, Black, explain);
+    } else {
+        EvaluatePawnsCached(p, pawnEntry, &work, White);
+        EvaluatePawnsCached(p, pawnEntry, &work, Black);
+    }
 
     // 6. Pieces, kind by kind, White before Black under one header.
     if (explain) ExplainHeader("KNIGHTS");

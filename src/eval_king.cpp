@@ -35,9 +35,9 @@ void EvaluateKingSafety(const Position* p, EvalWork* w, int side, int explain) {
 
     // Danger of each wing from the pawn cover alone.
     for (int wing : {Queenside, Kingside}) {
-        const int open = OpenLineDanger[w->openLines[wing]];
-        const int halfOpen = HalfOpenLineDanger[w->halfOpenLines[side][wing]];
-        const int advanced = AdvancedPawnDanger[w->advancedPawns[side][wing]];
+        const int open = OpenLineDanger[w->pawnFiles->openLines[wing]];
+        const int halfOpen = HalfOpenLineDanger[w->pawnFiles->halfOpenLines[side][wing]];
+        const int advanced = AdvancedPawnDanger[w->pawnFiles->advancedPawns[side][wing]];
         w->danger[side][wing] = open + halfOpen + advanced;
         if (explain) {
             if (open) ExplainDanger("open line(s)", wing, side, open);
@@ -50,7 +50,7 @@ void EvaluateKingSafety(const Position* p, EvalWork* w, int side, int explain) {
     const int kingWing = kingFile >= 4 ? Kingside : Queenside;
     int& danger = w->danger[side][kingWing];
 
-    if (!w->refugeBroken[side][kingWing] && (kingFile <= 1 || kingFile >= 6)) {
+    if (!w->pawnFiles->refugeBroken[side][kingWing] && (kingFile <= 1 || kingFile >= 6)) {
         danger += IntactRefugeDanger;
         if (explain) ExplainDanger("intact refuge", kingWing, side, IntactRefugeDanger);
     }

@@ -5,6 +5,8 @@
 #include "eval_work.h"
 #include "types.h"
 
+#include <initializer_list>
+
 namespace {
 // Indexed by the pawn's relative rank (a pawn stands on 1 to 6).
 constexpr int PassedPawnBonus[8] = {0, 2, 10, 20, 40, 60, 70, 0};
@@ -35,7 +37,7 @@ constexpr int SecondRankSquare(int side, int f) { return side == White ? A2 + f 
 constexpr int ThirdRankSquare(int side, int f) { return side == White ? A3 + f : A6 + f; }
 }  // namespace
 
-void ScanPawnFiles(const Position* p, EvalWork* w) {
+void ScanPawnFiles(const Position* p, PawnScan* w) {
     for (int f = 0; f < 8; f++) {
         const int wing = FileWing[f];
         const Bitboard file = FileMask[f];
@@ -73,7 +75,7 @@ void EvaluatePawns(const Position* p, EvalWork* w, int side, int explain) {
     const int kingFile = Line(kingSquare);
     const int kingRank = RelativeRank(side, kingSquare);
 
-    int score = w->multiPawn[side];
+    int score = w->pawnFiles->multiPawn[side];
     if (explain && score) ExplainScore("multi-pawn(s)", -1, side, score);
 
     int tableSum = 0;
@@ -127,5 +129,101 @@ void EvaluatePawns(const Position* p, EvalWork* w, int side, int explain) {
 
     score += tableSum;
     if (explain && tableSum) ExplainScore("PAWN positional table sum", -1, side, tableSum);
+    w->score[side] += score;
+}
+
+// ---------------------------------------------------------------------------
+// The pawn table. Pawn structures repeat across a search far more often than
+// whole positions: what depends on the pawns alone is kept per structure. An
+// entry holds both pawn sets, so a hit is never a different structure.
+
+struct PawnEntry {
+    Bitboard pawns[2];
+    PawnScan scan;
+    Bitboard passed[2];    // the passed pawns
+    int32_t structure[2];  // multi-pawn, isolated, passed, covered and twin terms and the table sum
+    uint8_t passedFiles[2];
+};
+
+namespace {
+constexpr int PawnTableSize = 1024;  // about 90 kB: stays in the second-level cache
+static_assert((PawnTableSize & (PawnTableSize - 1)) == 0);
+PawnEntry PawnEntries[PawnTableSize];
+bool PawnTableFilled = false;  // some entry filled since the last reset
+
+// The terms EvaluatePawns adds that depend on the pawns alone.
+int PawnStructure(const Position* p, const PawnScan* scan, int side, Bitboard* passedPawns) {
+    const int enemy = !side;
+    const Bitboard own = p->pawns[side];
+    const Bitboard theirs = p->pawns[enemy];
+    int score = scan->multiPawn[side];
+    Bitboard passedSet = 0;
+    FOR_EACH_SQUARE(sq, own) {
+        const int f = Line(sq);
+        const int r = RelativeRank(side, sq);
+        score += PawnTable[side][sq];
+        if (!(own & AdjacentFiles[f])) score += IsolatedPawnPenalty;
+        const bool passed = !(theirs & (FileMask[f] | AdjacentFiles[f]) & AheadMask[side][r]);
+        if (passed) {
+            passedSet |= SquareMask[sq];
+            score += PassedPawnBonus[r];
+        }
+        if (own & PawnAttacks[sq][enemy])
+            score += passed && r == 6 ? CoveredPassedPawnOnSeventh : CoveredPawnBonus[r];
+        if (own & AdjacentFiles[f] & RankMask[Rank(sq)]) score += TwinPawnBonus[r];
+    }
+    *passedPawns = passedSet;
+    return score;
+}
+
+const PawnEntry* PawnEntryFor(const Position* p) {
+    PawnEntry* entry = &PawnEntries[p->pawnKey & (PawnTableSize - 1)];
+    if (entry->pawns[White] == p->pawns[White] && entry->pawns[Black] == p->pawns[Black]) return entry;
+    PawnTableFilled = true;
+    entry->pawns[White] = p->pawns[White];
+    entry->pawns[Black] = p->pawns[Black];
+    entry->scan = PawnScan{};
+    ScanPawnFiles(p, &entry->scan);
+    for (int side : {Black, White}) {
+        entry->structure[side] = PawnStructure(p, &entry->scan, side, &entry->passed[side]);
+        uint8_t files = 0;
+        FOR_EACH_SQUARE(sq, entry->passed[side]) files |= uint8_t(1 << Line(sq));
+        entry->passedFiles[side] = files;
+    }
+    return entry;
+}
+}  // namespace
+
+void ResetPawnTable() {
+    // A zeroed entry holds no pawns at all, which only a board without pawns
+    // matches, and that board's pawn key is 0: only the first slot needs a
+    // mark. A table never filled stays untouched until used.
+    if (PawnTableFilled)
+        for (PawnEntry& e : PawnEntries) e.pawns[White] = e.pawns[Black] = 0;
+    PawnEntries[0].pawns[White] = PawnEntries[0].pawns[Black] = ~Bitboard(0);
+    PawnTableFilled = false;
+}
+
+const PawnEntry* ScanPawnFilesCached(const Position* p, EvalWork* w) {
+    const PawnEntry* entry = PawnEntryFor(p);
+    w->pawnFiles = &entry->scan;
+    return entry;
+}
+
+void EvaluatePawnsCached(const Position* p, const PawnEntry* entry, EvalWork* w, int side) {
+    const int enemy = !side;
+    const int kingSquare = p->kingSquare[side];
+    const int kingFile = Line(kingSquare);
+    const int kingRank = RelativeRank(side, kingSquare);
+    int score = entry->structure[side];
+    w->passedFiles[side] |= entry->passedFiles[side];
+    // What the pawns alone do not decide: pieces in front of a passed pawn
+    // and the king beside it.
+    FOR_EACH_SQUARE(sq, entry->passed[side]) {
+        const int f = Line(sq);
+        const int r = RelativeRank(side, sq);
+        if (p->sidePieces[enemy] & PawnPush[sq][side]) score += BlockedPassedPawn[r];
+        if ((kingFile == f - 1 || kingFile == f + 1) && kingRank >= r) score += KingSupportBonus[r];
+    }
     w->score[side] += score;
 }

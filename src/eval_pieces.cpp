@@ -32,7 +32,9 @@ constexpr int QueenHome[2] = {D8, D1};
 
 // Own pawns on the two squares diagonally behind sq.
 inline int PawnDefenders(const Position* p, int side, int sq) {
-    return CountBits(p->pawns[side] & PawnAttacks[sq][!side]);
+    // Two squares at most: no need for a full bit count.
+    const Bitboard defenders = p->pawns[side] & PawnAttacks[sq][!side];
+    return !defenders ? 0 : !(defenders & (defenders - 1)) ? 1 : 2;
 }
 // An enemy pawn on one of the two squares diagonally ahead of sq.
 inline bool EnemyPawnAttacks(const Position* p, int side, int sq) {
@@ -133,8 +135,8 @@ void EvaluateRooks(const Position* p, EvalWork* w, int side, int explain) {
         const int f = Line(sq);
         tableSum += RookTable[side][sq];
 
-        if (w->pawnsOnFile[side][f] == 0) {
-            if (w->pawnsOnFile[enemy][f] == 0) {
+        if (w->pawnFiles->pawnsOnFile[side][f] == 0) {
+            if (w->pawnFiles->pawnsOnFile[enemy][f] == 0) {
                 score += RookOpenFileBonus;
                 if (explain) ExplainScore("rook on open line", sq, side, RookOpenFileBonus);
             } else {

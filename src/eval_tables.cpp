@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "eval.h"
+#include "eval_work.h"
 #include "options.h"
 #include "types.h"
 
@@ -107,6 +108,7 @@ static Bitboard Squares(std::initializer_list<int> squares) {
 }
 
 void InitEvalTables() {
+    ResetPawnTable();
     int8_t(*tables[])[64] = {KingTable, PawnTable,  KnightTable, BishopTable,
                              RookTable, QueenTable, OutpostTable};
     for (auto table : tables)

@@ -160,6 +160,11 @@ static void OrderMoves(const Position* p, Move* moves, int count, Move hashMove)
     SortByScore(moves, scores, count);
 }
 
+// How many moves ahead of the one being searched the children's table
+// entries are fetched: enough to cover a memory access with a quiescence
+// search or two, few enough not to fetch for moves a cut-off never reaches.
+constexpr int PrefetchAhead = 2;
+
 static int IsSeventhRankPawnMove(const Position* p, Move m) {
     return MovePiece(m) == Pawn && Rank(MoveDst(m)) == (p->sideToMove == White ? 6 : 1);
 }
@@ -215,12 +220,14 @@ int Quiescence(Position* p, int alpha, int beta) {
     }
     // 9. Order.
     OrderMoves(p, moves, count, hashMove);
+    for (int i = 0; i < count && i < PrefetchAhead; i++) PrefetchHash(KeyAfterHint(p, moves[i]));
     // 10. The moves.
     int bound = BoundUpper;
     Move best = 0;
     bool storeAllowed = true;
     for (int i = 0; i < count; i++) {
         const Move m = moves[i];
+        if (i + PrefetchAhead < count) PrefetchHash(KeyAfterHint(p, moves[i + PrefetchAhead]));
         int score;
         if (MoveCaptured(m) == King) {
             // The previous move was illegal; nothing below it is kept.
@@ -295,6 +302,7 @@ int AlphaBeta(Position* p, int alpha, int beta, int depth) {
     int legalCount = count;
     // 8. Order.
     OrderMoves(p, moves, count, hashMove);
+    for (int i = 0; i < count && i < PrefetchAhead; i++) PrefetchHash(KeyAfterHint(p, moves[i]));
     // 9. The moves.
     int bound = BoundUpper;
     Move best = 0;
@@ -303,6 +311,7 @@ int AlphaBeta(Position* p, int alpha, int beta, int depth) {
     int effDepth = depth;
     for (int i = 0; i < count; i++) {
         const Move m = moves[i];
+        if (i + PrefetchAhead < count) PrefetchHash(KeyAfterHint(p, moves[i + PrefetchAhead]));
         int score;
         if (MoveCaptured(m) == King) {
             // The previous move was illegal; nothing below it is kept.

@@ -129,17 +129,126 @@ int GenerateN(const Position* p, Move* moves, int count) {
     return count;
 }
 
+// IsAttacked on another occupancy: is sq attacked by the side not to move
+// when the squares of occ are the occupied ones.
+static int AttackedThrough(const Position* p, int sq, Bitboard occ) {
+    const int us = p->sideToMove;
+    const int them = !us;
+    if (p->pawns[them] & PawnAttacks[sq][us]) return 1;
+    if (p->knights[them] & KnightAttacks[sq]) return 1;
+    if ((p->bishops[them] | p->queens[them]) & DiagonalAttacks(occ, sq)) return 1;
+    if ((p->rooks[them] | p->queens[them]) & StraightAttacks(occ, sq)) return 1;
+    return (SquareMask[p->kingSquare[them]] & KingAttacks[sq]) != 0;
+}
+
+// The mover's pieces that alone stand between its king and an enemy slider.
+static Bitboard PinnedPieces(const Position* p) {
+    const int s = p->sideToMove;
+    const int king = p->kingSquare[s];
+    const Bitboard snipers = (DiagonalAttacks(0, king) & (p->bishops[!s] | p->queens[!s])) |
+                             (StraightAttacks(0, king) & (p->rooks[!s] | p->queens[!s]));
+    Bitboard pinned = 0;
+    FOR_EACH_SQUARE(sniper, snipers) {
+        const Bitboard between = BetweenMask[king][sniper] & p->allPieces;
+        if (between && !(between & (between - 1))) pinned |= between & p->sidePieces[s];
+    }
+    return pinned;
+}
+
 int GenerateLegal(Position* p, Move* moves) {
     Move pseudo[MaxMoves];
     const int count = GenerateN(p, pseudo, GenerateAP(p, pseudo, 0));
+    const int s = p->sideToMove;
+    const int king = p->kingSquare[s];
+    // Out of check, a move leaves its king attacked only by moving the king
+    // onto an attacked square or by opening a line to it: a pinned piece
+    // leaving the line, or en passant taking two pieces off one rank. Those
+    // are decided here from the attack tables; a position in check, castling
+    // and en passant take the move and test, as the search does.
+    const bool inCheck = IsAttacked(p, king);
+    const Bitboard pinned = inCheck ? 0 : PinnedPieces(p);
     int legal = 0;
     for (int i = 0; i < count; i++) {
+        const Move m = pseudo[i];
         // A king capture only exists where the previous move was illegal.
-        if (MoveCaptured(pseudo[i]) == King) continue;
+        if (MoveCaptured(m) == King) continue;
+        const int special = MoveSpecialOf(m);
+        if (!inCheck && special != SpecialCastling && special != SpecialEnPassant) {
+            const int src = MoveSrc(m);
+            const int dst = MoveDst(m);
+            bool ok;
+            if (src == king)
+                ok = !AttackedThrough(p, dst, p->allPieces & ~SquareMask[src]);
+            else
+                ok = !(pinned & SquareMask[src]) || (LineThrough[king][src] & SquareMask[dst]);
+            if (ok) moves[legal++] = m;
+            continue;
+        }
         MoveBackup backup;
-        DoMove(p, pseudo[i], &backup);
-        if (!IsAttacked(p, p->kingSquare[p->sideToMove])) moves[legal++] = pseudo[i];
+        DoMove(p, m, &backup);
+        if (!IsAttacked(p, p->kingSquare[p->sideToMove])) moves[legal++] = m;
         UndoMove(p, &backup);
     }
     return legal;
+}
+
+int CountLegal(Position* p) {
+    const int s = p->sideToMove;
+    const int king = p->kingSquare[s];
+    // In check the list is short and the test per move is the only sure one.
+    if (IsAttacked(p, king)) {
+        Move moves[MaxMoves];
+        return GenerateLegal(p, moves);
+    }
+    const Bitboard pinned = PinnedPieces(p);
+    const Bitboard own = p->sidePieces[s];
+    const Bitboard occ = p->allPieces;
+    // King captures are left out, as GenerateLegal leaves them out.
+    const Bitboard enemy = p->sidePieces[!s] & ~SquareMask[p->kingSquare[!s]];
+    const Bitboard empty = ~occ;
+    int count = 0;
+    FOR_EACH_SQUARE(src, own) {
+        const int kind = KindOf(p->board[src]);
+        const Bitboard onLine = (pinned & SquareMask[src]) ? LineThrough[king][src] : ~Bitboard(0);
+        Bitboard targets;
+        switch (kind) {
+            case Pawn: {
+                Bitboard pushes = PawnPush[src][s] & empty;
+                if ((SquareMask[src] & StartRank[s]) && pushes)
+                    pushes |= SquareMask[s == White ? src + 16 : src - 16] & empty;
+                targets = ((enemy & PawnAttacks[src][s]) | pushes) & onLine;
+                // Promotions come four to a target.
+                count += CountBits(targets) * ((SquareMask[src] & SeventhRank[s]) ? 4 : 1);
+                // En passant takes two pawns off one line: made and tested.
+                if (p->epSquare && (PawnAttacks[src][s] & SquareMask[p->epSquare])) {
+                    const Move m = MakeMove(Pawn, src, p->epSquare, SpecialEnPassant);
+                    MoveBackup backup;
+                    DoMove(p, m, &backup);
+                    if (!IsAttacked(p, p->kingSquare[p->sideToMove])) count++;
+                    UndoMove(p, &backup);
+                }
+                continue;
+            }
+            case Knight: targets = KnightAttacks[src]; break;
+            case Bishop: targets = DiagonalAttacks(occ, src); break;
+            case Rook: targets = StraightAttacks(occ, src); break;
+            case Queen: targets = DiagonalAttacks(occ, src) | StraightAttacks(occ, src); break;
+            case King: {
+                FOR_EACH_SQUARE(dst, KingAttacks[src] & (enemy | empty))
+                count += !AttackedThrough(p, dst, occ & ~SquareMask[src]);
+                Move castlings[2];
+                const int n = CastlingMoves(p, castlings, 0);
+                for (int i = 0; i < n; i++) {
+                    MoveBackup backup;
+                    DoMove(p, castlings[i], &backup);
+                    if (!IsAttacked(p, p->kingSquare[p->sideToMove])) count++;
+                    UndoMove(p, &backup);
+                }
+                continue;
+            }
+            default: continue;
+        }
+        count += CountBits(targets & (enemy | empty) & onLine);
+    }
+    return count;
 }

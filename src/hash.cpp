@@ -6,6 +6,7 @@
 #include "hash.h"
 #include "options.h"
 #include "output.h"
+#include "platform.h"
 #include "types.h"
 
 // Scores beyond this magnitude are mates; their depth is not kept, because a
@@ -22,9 +23,15 @@ static_assert(sizeof(HashEntry) == 16, "table entries are packed into 16 bytes")
 
 HashEntry* HashEntries = nullptr;
 int64_t HashEntryCount = 0;
+// False while every entry is still zero (fresh from the system or just
+// cleared): clearing then has nothing to do and a resize nothing to keep.
+bool HashWritten = false;
 }  // namespace
 
-static HashEntry* EntryFor(HashKey key) { return &HashEntries[key % uint64_t(HashEntryCount)]; }
+const void* HashTableView::Block = nullptr;
+HashDivisor HashTableView::Divisor = {};
+
+static HashEntry* EntryFor(HashKey key) { return &HashEntries[HashSlot(HashTableView::Divisor, key)]; }
 
 void ResizeHashTable(int megabytes) {
     // Out-of-range sizes never reach the allocation: the option is clamped to
@@ -34,23 +41,30 @@ void ResizeHashTable(int megabytes) {
     if (megabytes > hash->max) megabytes = hash->max;
     const size_t bytes = size_t(megabytes) << 20;
     const size_t oldBytes = size_t(HashEntryCount) * sizeof(HashEntry);
-    void* block = std::realloc(HashEntries, bytes);
+    // Fresh memory is zero, so only what the old block held is copied: the
+    // bytes that fit stay where they were, as a reallocation keeps them.
+    void* block = PlatformAllocateTable(bytes);
     if (!block) {
         ReportError("init", 337, "Not enough memory!");
         std::exit(1);
     }
-    // New memory is zeroed so that no probe ever reads uninitialised bytes.
-    if (bytes > oldBytes) std::memset(static_cast<char*>(block) + oldBytes, 0, bytes - oldBytes);
+    if (HashWritten) std::memcpy(block, HashEntries, bytes < oldBytes ? bytes : oldBytes);
+    PlatformFreeTable(HashEntries, oldBytes);
     HashEntries = static_cast<HashEntry*>(block);
     HashEntryCount = int64_t(bytes / sizeof(HashEntry));
+    HashTableView::Block = block;
+    HashTableView::Divisor = MakeHashDivisor(HashEntryCount);
 }
 
 int64_t HashEntryTotal() { return HashEntryCount; }
 
 void FreeHashTable() {
-    std::free(HashEntries);
+    PlatformFreeTable(HashEntries, size_t(HashEntryCount) * sizeof(HashEntry));
     HashEntries = nullptr;
     HashEntryCount = 0;
+    HashWritten = false;
+    HashTableView::Block = nullptr;
+    HashTableView::Divisor = {};
 }
 
 int ProbeHash(HashKey key, HashProbe* result) {
@@ -78,9 +92,19 @@ void StoreHash(HashKey key, int bound, int value, Move move, int depth) {
         magnitude = MagnitudeLimit;  // the entry is still written, saturated
     }
     HashEntry* entry = EntryFor(key);
+    HashWritten = true;
     entry->key = key;
     entry->data = (uint64_t(move) & MoveFieldMask) | uint64_t(bound & 3) << 30 | sign << 32 |
                   uint64_t(magnitude) << 33 | uint64_t(depth & 0xFFFF) << 48;
 }
 
-void ClearHash() { std::memset(HashEntries, 0, size_t(HashEntryCount) * sizeof(HashEntry)); }
+void TouchHashPages() {
+    std::memset(HashEntries, 0, size_t(HashEntryCount) * sizeof(HashEntry));
+    HashWritten = false;
+}
+
+void ClearHash() {
+    if (!HashWritten) return;
+    std::memset(HashEntries, 0, size_t(HashEntryCount) * sizeof(HashEntry));
+    HashWritten = false;
+}

@@ -1,5 +1,5 @@
 // moveparts.h - the three primitives DoMove and UndoMove are built from: put,
-// remove and shift a piece, each keeping board, bitboards, key, material and
+// remove and shift a piece, each keeping board, bitboards, keys, material and
 // pawn count together.
 #pragma once
 
@@ -7,29 +7,50 @@
 #include "rules.h"
 #include "types.h"
 
-inline void PutPiece(Position* p, int side, int kind, int sq) {
+// The scalars every piece move changes, held apart from the Position while a
+// move is made: each board write may alias any field of the record, so kept
+// there they would be stored and reloaded around every one of them. (The
+// per-side fields stay in the record: indexed by a side, they would live on
+// the stack anyway, and their write-back as vectors stalls on the stores.)
+struct PieceEdit {
+    HashKey key;
+    HashKey pawnKey;
+    Bitboard allPieces;
+};
+
+inline PieceEdit BeginPieceEdit(const Position* p) { return PieceEdit{p->hashKey, p->pawnKey, p->allPieces}; }
+
+inline void EndPieceEdit(Position* p, const PieceEdit& e) {
+    p->hashKey = e.key;
+    p->pawnKey = e.pawnKey;
+    p->allPieces = e.allPieces;
+}
+
+inline void PutPiece(Position* p, PieceEdit& e, int side, int kind, int sq) {
     if (Bitboard* set = KindBitboard(p, kind)) set[side] |= SquareMask[sq];
     p->sidePieces[side] |= SquareMask[sq];
-    p->allPieces |= SquareMask[sq];
-    p->hashKey ^= ZobristKeys.pieceKey[side][kind & 7][sq];
+    e.allPieces |= SquareMask[sq];
+    e.key ^= ZobristKeys.pieceKey[side][kind & 7][sq];
+    if (kind == Pawn) e.pawnKey ^= ZobristKeys.pieceKey[side][Pawn][sq];
     p->material[side] += MaterialValue[kind & 7];
     p->pawnCount[side] += kind == Pawn;
     p->board[sq] = int8_t(side == White ? kind : -kind);
 }
 
-// Clears the square from the bitboards, the key and the material. The board entry is
-// cleared too; a capture's square is then overwritten by the capturer.
-inline void RemovePiece(Position* p, int side, int kind, int sq) {
+// Clears the square from the bitboards, the keys and the material. The board
+// entry is cleared too; a capture's square is then overwritten by the capturer.
+inline void RemovePiece(Position* p, PieceEdit& e, int side, int kind, int sq) {
     if (Bitboard* set = KindBitboard(p, kind)) set[side] &= ~SquareMask[sq];
     p->sidePieces[side] &= ~SquareMask[sq];
-    p->allPieces &= ~SquareMask[sq];
-    p->hashKey ^= ZobristKeys.pieceKey[side][kind & 7][sq];
+    e.allPieces &= ~SquareMask[sq];
+    e.key ^= ZobristKeys.pieceKey[side][kind & 7][sq];
+    if (kind == Pawn) e.pawnKey ^= ZobristKeys.pieceKey[side][Pawn][sq];
     p->material[side] -= MaterialValue[kind & 7];
     p->pawnCount[side] -= kind == Pawn;
     p->board[sq] = 0;
 }
 
-inline void ShiftPiece(Position* p, int side, int kind, int from, int to) {
-    RemovePiece(p, side, kind, from);
-    PutPiece(p, side, kind, to);
+inline void ShiftPiece(Position* p, PieceEdit& e, int side, int kind, int from, int to) {
+    RemovePiece(p, e, side, kind, from);
+    PutPiece(p, e, side, kind, to);
 }

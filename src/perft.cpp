@@ -5,9 +5,10 @@
 
 uint64_t Perft(Position* p, int depth) {
     if (depth == 0) return 1;
+    // The last ply is counted, not walked.
+    if (depth == 1) return uint64_t(CountLegal(p));
     Move moves[MaxMoves];
     const int count = GenerateLegal(p, moves);
-    if (depth == 1) return uint64_t(count);
     uint64_t nodes = 0;
     for (int i = 0; i < count; i++) {
         MoveBackup backup;

@@ -3,6 +3,7 @@
 // clock, and the raw read. One source per operating system implements it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Decides once at start-up whether standard input is an interactive console.
@@ -23,3 +24,11 @@ int64_t PlatformMilliseconds();
 int PlatformRead(char* buffer, int size);
 // Seconds since the epoch, for seeding.
 uint32_t PlatformTimeSeconds();
+
+// A block of zeroed memory for the transposition table, aligned to a large
+// page and, where the system offers it, backed by large pages. The memory
+// comes from the system fresh, so it is zero without being written: pages
+// untouched cost nothing. Null when the system refuses.
+void* PlatformAllocateTable(size_t bytes);
+// Gives back a block from PlatformAllocateTable (bytes as allocated).
+void PlatformFreeTable(void* block, size_t bytes);

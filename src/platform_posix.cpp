@@ -2,12 +2,14 @@
 // termios for the key test, and a monotonic clock.
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 
@@ -95,3 +97,31 @@ int PlatformRead(char* buffer, int size) {
 }
 
 uint32_t PlatformTimeSeconds() { return uint32_t(std::time(nullptr)); }
+
+namespace {
+constexpr size_t LargePage = size_t(2) << 20;
+}
+
+void* PlatformAllocateTable(size_t bytes) {
+    // Anonymous memory is zero-filled on first touch. One large page more is
+    // mapped so that the block can start on a large-page boundary; the slack
+    // on both sides goes back at once.
+    const size_t mapped = bytes + LargePage;
+    void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + LargePage - 1) & ~uintptr_t(LargePage - 1);
+    if (aligned > start) munmap(raw, aligned - start);
+    const size_t tail = mapped - (aligned - start) - bytes;
+    if (tail > 0) munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+#ifdef MADV_HUGEPAGE
+    // Most of a probe's cost is the page walk and the cache miss; with large
+    // pages the walk nearly always hits. Only advice: ignored where disabled.
+    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<void*>(aligned);
+}
+
+void PlatformFreeTable(void* block, size_t bytes) {
+    if (block) munmap(block, bytes);
+}

@@ -79,3 +79,14 @@ int64_t PlatformMilliseconds() {
 int PlatformRead(char* buffer, int size) { return _read(_fileno(stdin), buffer, unsigned(size)); }
 
 uint32_t PlatformTimeSeconds() { return uint32_t(std::time(nullptr)); }
+
+void* PlatformAllocateTable(size_t bytes) {
+    // Committed pages are zero when first touched and cost nothing before.
+    // Large pages would need a privilege that ordinary users lack, so the
+    // block stays on normal pages (page-aligned, which the entries need).
+    return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void PlatformFreeTable(void* block, size_t) {
+    if (block) VirtualFree(block, 0, MEM_RELEASE);
+}

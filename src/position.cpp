@@ -1,6 +1,7 @@
 // position.cpp - setting up a whole position (NewGame, RebuildPosition) and
 // the game-level making and taking back of moves.
 #include <cstring>
+#include <initializer_list>
 
 #include "bitboard.h"
 #include "rules.h"
@@ -52,6 +53,13 @@ HashKey ComputeHashKey(const Position* p) {
     return key;
 }
 
+HashKey ComputePawnKey(const Position* p) {
+    HashKey key = 0;
+    for (int side : {Black, White})
+        FOR_EACH_SQUARE(sq, p->pawns[side]) key ^= ZobristKeys.pieceKey[side][Pawn][sq];
+    return key;
+}
+
 int RebuildPosition(Position* p) {
     const int8_t side = p->sideToMove;
     for (int s = 0; s < 2; s++) {
@@ -74,6 +82,7 @@ int RebuildPosition(Position* p) {
         if (kind <= King) p->material[s] += MaterialValue[kind];
     }
     p->hashKey = ComputeHashKey(p);
+    p->pawnKey = ComputePawnKey(p);
     p->sideToMove = side;
     return 1;
 }

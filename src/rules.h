@@ -56,7 +56,28 @@ int CastlingOpen(const Position* position, bool kingSide);
 // The legal moves: both generators' moves that neither capture a king nor
 // leave the mover's king attacked, in the generators' order. Returns the count.
 int GenerateLegal(Position* position, Move* moves);
+// The number GenerateLegal returns, counted without listing the moves: most
+// targets are counted a set at a time (perft's last ply).
+int CountLegal(Position* position);
 void DoMove(Position* position, Move move, MoveBackup* backup);
+// The key the search's child node probes after the move (the key DoMove
+// leaves, side flipped), for fetching its table entry early. Castling's rook
+// and lost castling rights are left out: a hint, never used as a key.
+inline HashKey KeyAfterHint(const Position* p, Move m) {
+    const int s = p->sideToMove;
+    const int piece = MovePiece(m), src = MoveSrc(m), dst = MoveDst(m), special = MoveSpecialOf(m);
+    const int placed = special == SpecialPromotion ? MovePromotion(m) + 2 : piece;
+    HashKey key = p->hashKey ^ ZobristKeys.sideKey ^ ZobristKeys.pieceKey[s][piece][src] ^
+                  ZobristKeys.pieceKey[s][placed][dst];
+    // En passant takes a pawn that its move word does not name.
+    if (special == SpecialEnPassant)
+        key ^= ZobristKeys.pieceKey[!s][Pawn][s == White ? dst - 8 : dst + 8];
+    else if (const int captured = MoveCaptured(m))
+        key ^= ZobristKeys.pieceKey[!s][captured][dst];
+    if (p->epSquare) key ^= ZobristKeys.epKey[p->epSquare];
+    if (special == SpecialDoublePush) key ^= ZobristKeys.epKey[(src + dst) / 2];
+    return key;
+}
 void UndoMove(Position* position, const MoveBackup* backup);
 int IsDraw(Position* position, int* drawScore, int setStatus);
 // How often the current key (as DoMove stores it) occurs in the key history
@@ -74,11 +95,13 @@ inline void FlipSide(Position* p) {
 
 // The key that RebuildPosition would compute: for self-checks and tests.
 HashKey ComputeHashKey(const Position* position);
+// The pawns' share of that key: what RebuildPosition puts into pawnKey.
+HashKey ComputePawnKey(const Position* position);
 
 // ---------------------------------------------------------------------------
 // Self-check (selfcheck.cpp)
 
-// Nonzero when the kept state (key, bitboards, material, pawn counts, king
+// Nonzero when the kept state (keys, bitboards, material, pawn counts, king
 // squares, piece codes, en-passant square, castling flags) equals what
 // RebuildPosition would compute from the board. Holds after every DoMove,
 // UndoMove and FlipSide, inside a search as well. On a fault, writes the

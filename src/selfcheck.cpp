@@ -98,6 +98,10 @@ int PositionIsConsistent(const Position* p, char* why, size_t whySize) {
     if (p->hashKey != key)
         return Fault(why, whySize, "hashKey %016" PRIx64 ", the position's key is %016" PRIx64, p->hashKey,
                      key);
+    const HashKey pawnKey = ComputePawnKey(p);
+    if (p->pawnKey != pawnKey)
+        return Fault(why, whySize, "pawnKey %016" PRIx64 ", the pawns' key is %016" PRIx64, p->pawnKey,
+                     pawnKey);
     return 1;
 }
 

@@ -141,6 +141,8 @@ struct Position {
     Bitboard rooks[2];
     Bitboard queens[2];
     HashKey hashKey;
+    // The pawns' share of hashKey alone: the evaluation's pawn table is keyed by it.
+    HashKey pawnKey;
     int32_t material[2];
     int32_t pawnCount[2];
     int32_t lastIrreversible;

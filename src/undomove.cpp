@@ -16,51 +16,54 @@ void UndoMove(Position* p, const MoveBackup* backup) {
     const int piece = backup->piece;
     const int placed = backup->placed;
     const int captured = backup->captured;
+    PieceEdit edit = BeginPieceEdit(p);
 
     // 1. Counters.
     p->halfmoveClock = backup->halfmoveClock;
     p->lastIrreversible = backup->lastIrreversible;
 
     // 2. En-passant square.
-    if (p->epSquare != 0) p->hashKey ^= ZobristKeys.epKey[p->epSquare];
+    if (p->epSquare != 0) edit.key ^= ZobristKeys.epKey[p->epSquare];
     p->epSquare = backup->epSquare;
-    if (p->epSquare != 0) p->hashKey ^= ZobristKeys.epKey[p->epSquare];
+    if (p->epSquare != 0) edit.key ^= ZobristKeys.epKey[p->epSquare];
 
     // 3. King square.
     if (piece == King) p->kingSquare[s] = int8_t(src);
 
     // 4. Castling flags of both sides.
     for (int side : {s, e}) {
-        p->hashKey ^= ZobristKeys.castleKey[side][p->alreadymoved[side]];
+        edit.key ^= ZobristKeys.castleKey[side][p->alreadymoved[side]];
         p->alreadymoved[side] = backup->alreadymoved[side];
-        p->hashKey ^= ZobristKeys.castleKey[side][p->alreadymoved[side]];
+        edit.key ^= ZobristKeys.castleKey[side][p->alreadymoved[side]];
     }
 
     // 5. The castling rook, or the pawn taken en passant.
     if (special == SpecialCastling) {
         const int base = s == White ? 0 : 56;
         if (Line(dst) == 6)
-            ShiftPiece(p, s, Rook, base + 5, base + 7);
+            ShiftPiece(p, edit, s, Rook, base + 5, base + 7);
         else if (Line(dst) == 2)
-            ShiftPiece(p, s, Rook, base + 3, base + 0);
+            ShiftPiece(p, edit, s, Rook, base + 3, base + 0);
         else
             ReportError("undomove", 40, "Illegal Castling, backup->Line(dst) is neither 6 nor 2!");
     } else if (special == SpecialEnPassant) {
-        PutPiece(p, e, Pawn, s == White ? dst - 8 : dst + 8);
+        PutPiece(p, edit, e, Pawn, s == White ? dst - 8 : dst + 8);
     }
 
     // 6. Lift the placed piece (a promoted one gives way to the pawn below).
-    RemovePiece(p, s, placed, dst);
+    RemovePiece(p, edit, s, placed, dst);
 
     // 7. Give back the captured piece (RemovePiece has emptied dst).
     if (captured == King) {
         ReportError("undomove", 75, "king capture detected!");
     } else if (captured != 0) {
-        PutPiece(p, e, captured, dst);
+        PutPiece(p, edit, e, captured, dst);
     }
 
     // 8. The moving piece goes home.
-    PutPiece(p, s, piece, src);
+    PutPiece(p, edit, s, piece, src);
+
+    EndPieceEdit(p, edit);
 
     // 9. Game ply of the position before the move.
     p->gamePly = GamePlyFor(p, s);

@@ -114,3 +114,72 @@ TEST_F(HashTable, ResizeAndClear) {
 }
 
 }  // namespace
+
+// The index must be the remainder for every key and every size the option
+// allows: a different slot would change which entries collide, and with it
+// every node count.
+TEST(HashIndex, EqualsTheRemainderForEverySize) {
+    uint64_t state = 0x9E3779B97F4A7C15ULL;
+    auto next = [&state] {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        return state;
+    };
+    for (int megabytes = 8; megabytes <= 512; megabytes++) {
+        const int64_t count = int64_t(megabytes) << 16;
+        const HashDivisor divisor = MakeHashDivisor(count);
+        const uint64_t n = uint64_t(count);
+        // The edges of the key range and of each block, then random keys.
+        const uint64_t edges[] = {0,
+                                  1,
+                                  n - 1,
+                                  n,
+                                  n + 1,
+                                  ~uint64_t(0),
+                                  ~uint64_t(0) - n,
+                                  (~uint64_t(0) / n) * n,
+                                  (~uint64_t(0) / n) * n - 1,
+                                  uint64_t(1) << 63,
+                                  (uint64_t(1) << 48) - 1};
+        for (uint64_t key : edges)
+            ASSERT_EQ(HashSlot(divisor, key), key % n) << megabytes << " MB, key " << key;
+        for (int i = 0; i < 20000; i++) {
+            const uint64_t key = next();
+            ASSERT_EQ(HashSlot(divisor, key), key % n) << megabytes << " MB, key " << key;
+        }
+    }
+}
+
+// A resize keeps the bytes that fit where they were: an entry stays visible
+// when its key finds the same slot under the new count.
+TEST_F(HashTable, ResizeKeepsTheEntriesThatFit) {
+    ResizeHashTable(8);
+    const uint64_t small = uint64_t(HashEntryTotal());
+    const HashKey kept = 12345;         // slot 12345 under both sizes
+    const HashKey moved = small + 777;  // slot 777 under 8 MB, another under 12 MB
+    StoreHash(kept, BoundExact, 11, 0, 3);
+    StoreHash(moved, BoundExact, 22, 0, 4);
+    ResizeHashTable(12);
+    HashProbe probe{};
+    ASSERT_TRUE(ProbeHash(kept, &probe));
+    EXPECT_EQ(probe.value, 11);
+    EXPECT_FALSE(ProbeHash(moved, &probe));
+    // Shrinking keeps the front of the block and nothing behind it.
+    const HashKey front = 99, back = (uint64_t(10) << 16) + 5;
+    StoreHash(front, BoundExact, 33, 0, 1);
+    StoreHash(back, BoundExact, 44, 0, 1);
+    ResizeHashTable(8);
+    EXPECT_TRUE(ProbeHash(front, &probe));
+    EXPECT_FALSE(ProbeHash(back, &probe));
+    EXPECT_FALSE(ProbeHash(back % small, &probe));  // the slot behind the end was not folded in
+    ResizeHashTable(EngineOptions.hash);
+}
+
+TEST_F(HashTable, TouchingThePagesEmptiesTheTableAsAClear) {
+    StoreHash(SomeKey, BoundExact, 9, 0, 1);
+    TouchHashPages();
+    HashProbe probe{};
+    EXPECT_FALSE(ProbeHash(SomeKey, &probe));
+    StoreHash(SomeKey, BoundExact, 9, 0, 1);
+    ClearHash();  // the store after the touch is cleared too
+    EXPECT_FALSE(ProbeHash(SomeKey, &probe));
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 
 #include "rules.h"
 #include "test_support.h"
@@ -236,5 +237,34 @@ TEST(GameMoves, RecordIsBoundedAndTakeBackStopsAtTheSetUp) {
     const Snapshot full = Take(&p);
     EXPECT_EQ(MakeGameMove(&p, moves[made % 4]), 0);
     EXPECT_TRUE(Same(full, Take(&p)));
+}
+
+// The prefetch hint is the child's key for every move that neither castles
+// nor changes a castling right; a wrong hint would only fetch in vain.
+TEST(MakeMove, KeyHintIsTheChildKeyWhereNoRightChanges) {
+    static Position p;
+    int checked = 0;
+    for (const char* fen : {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                            "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+                            "rnbqkbnr/pp3ppp/4p3/2ppP3/3P4/8/PPP2PPP/RNBQKBNR w KQkq c6 0 4",
+                            "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"}) {
+        SetupFen(&p, fen);
+        Move moves[MaxMoves];
+        const int count = GenerateN(&p, moves, GenerateAP(&p, moves, 0));
+        for (int i = 0; i < count; i++) {
+            if (MoveCaptured(moves[i]) == King) continue;
+            const HashKey hint = KeyAfterHint(&p, moves[i]);
+            MoveBackup backup;
+            DoMove(&p, moves[i], &backup);
+            const bool rightsKept = p.alreadymoved[White] == backup.alreadymoved[White] &&
+                                    p.alreadymoved[Black] == backup.alreadymoved[Black];
+            if (rightsKept && MoveSpecialOf(moves[i]) != SpecialCastling) {
+                EXPECT_EQ(hint, p.hashKey ^ ZobristKeys.sideKey) << fen << " move " << i;
+                checked++;
+            }
+            UndoMove(&p, &backup);
+        }
+    }
+    EXPECT_GT(checked, 100);
 }
 }  // namespace

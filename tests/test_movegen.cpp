@@ -2,6 +2,8 @@
 // conditions, and the attack test's examples.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -183,5 +185,55 @@ TEST(GenerateAP, ReportsAndDumpsAFaultyBoard) {
     EXPECT_EQ(out, dump);
     out = CaptureOutput([&] { EXPECT_EQ(GenerateN(&p, moves, 0), 0); });
     EXPECT_EQ(out, "Error in generate(35): unknown figure in GenerateN()!");
+}
+// The count without a list equals the list's length everywhere: checks,
+// pins, en passant, castling and promotions met along random games.
+TEST(MoveGeneration, CountLegalEqualsTheListedMoves) {
+    static Position p;
+    std::mt19937 random(3);
+    int compared = 0, inCheck = 0;
+    for (const char* fen : {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+                            "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                            "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+                            "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+                            "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+                            "8/8/8/2k5/2pP4/8/B7/4K3 b - d3 0 1", "8/8/8/8/k2Pp2Q/8/8/4K3 b - d3 0 1"}) {
+        for (int game = 0; game < 20; game++) {
+            SetupFen(&p, fen);
+            for (int ply = 0; ply < 120; ply++) {
+                Move moves[MaxMoves];
+                const int count = GenerateLegal(&p, moves);
+                ASSERT_EQ(CountLegal(&p), count) << fen << " game " << game << " ply " << ply;
+                compared++;
+                inCheck += IsAttacked(&p, p.kingSquare[p.sideToMove]);
+                if (count == 0 || !MakeGameMove(&p, moves[random() % unsigned(count)])) break;
+            }
+        }
+    }
+    EXPECT_GT(compared, 5000);
+    EXPECT_GT(inCheck, 100);
+}
+
+// Pins decided from the tables: a pinned piece keeps to its line, and an
+// en-passant capture that would bare the king along the rank is refused.
+TEST(MoveGeneration, PinnedPiecesAndTheRankPinOfEnPassant) {
+    static Position p;
+    Move moves[MaxMoves];
+    SetupFen(&p, "8/8/8/8/k2Pp2Q/8/8/4K3 b - d3 0 1");  // exd3 bares the king to the queen
+    int count = GenerateLegal(&p, moves);
+    EXPECT_EQ(CountLegal(&p), count);
+    for (int i = 0; i < count; i++) EXPECT_NE(MoveSpecialOf(moves[i]), SpecialEnPassant);
+    SetupFen(&p, "4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1");  // the bishop is pinned: no move of it
+    count = GenerateLegal(&p, moves);
+    EXPECT_EQ(CountLegal(&p), count);
+    for (int i = 0; i < count; i++) EXPECT_NE(MovePiece(moves[i]), Bishop);
+    SetupFen(&p, "4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1");  // the rook may move along the file only
+    count = GenerateLegal(&p, moves);
+    EXPECT_EQ(CountLegal(&p), count);
+    for (int i = 0; i < count; i++) {
+        if (MovePiece(moves[i]) == Rook) {
+            EXPECT_EQ(Line(MoveDst(moves[i])), 4);
+        }
+    }
 }
 }  // namespace

@@ -127,6 +127,7 @@ const Corruption Corruptions[] = {
     {"EnPassantOffItsRank", [](Position* p) { p->epSquare = E4; }, "en-passant square 28"},
     {"CastlingFlagsOutOfRange", [](Position* p) { p->alreadymoved[Black] = 4; }, "castling flags[0]"},
     {"SideToMoveOutOfRange", [](Position* p) { p->sideToMove = 2; }, "side to move"},
+    {"PawnKeyOfAnotherStructure", [](Position* p) { p->pawnKey ^= 1; }, "pawnKey"},
 };
 
 class SelfCheckFault : public ::testing::TestWithParam<Corruption> {};

@@ -23,11 +23,13 @@ TEST(Tables, AttackSetsOfTheExamples) {
     EXPECT_EQ(RankAttacks[A1][0], Set({B1, C1, D1, E1, F1, G1, H1}));
     EXPECT_EQ(RankAttacks[D1][(1 << 1) | (1 << 5)], Set({B1, C1, E1, F1}));
     EXPECT_EQ(FileAttacks[E4][0], Set({E1, E2, E3, E5, E6, E7, E8}));
-    EXPECT_EQ(DiagA1H8Attacks[H8][0], Set({A1, B2, C3, D4, E5, F6, G7}));
-    EXPECT_EQ(DiagA1H8Attacks[H8][1 << 6], Set({G7}));
-    for (int index = 0; index < 256; index++) {
-        EXPECT_EQ(DiagH1A8Attacks[H7][index], Set({G8}));
-        EXPECT_EQ(DiagH1A8Attacks[A1][index], 0u);
+    EXPECT_EQ(DiagA1H8Inner[H8][0], Set({A1, B2, C3, D4, E5, F6, G7}));
+    EXPECT_EQ(DiagA1H8Inner[H8][1 << 5], Set({G7}));            // bit k: file k + 1
+    EXPECT_EQ(DiagA1H8Inner[H8][(1 << 5) - 1], Set({G7, F6}));  // f6 stops it, whatever lies beyond
+    EXPECT_EQ(DiagA1H8Inner[H8][1 << 4], Set({G7, F6}));
+    for (int index = 0; index < 64; index++) {
+        EXPECT_EQ(DiagH1A8Inner[H7][index], Set({G8}));
+        EXPECT_EQ(DiagH1A8Inner[A1][index], 0u);
     }
     EXPECT_EQ(KnightAttacks[A1], Set({B3, C2}));
     EXPECT_EQ(KingAttacks[H8], Set({G7, G8, H7}));

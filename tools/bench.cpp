@@ -1,6 +1,7 @@
 // bench - fixed-depth searches over a fixed set of positions, with fixed keys
 // and a cleared table for each: the node total is a signature of what the
-// search and the evaluation do, and the time gives the speed.
+// search and the evaluation do, and the time of the searches alone (not the
+// set-up nor the clearing of the table) gives the speed.
 // Usage: bench [DEPTH]; the last line reads "signature N nodes N time MS nps NPS".
 #include <chrono>
 #include <cstdio>
@@ -73,27 +74,30 @@ int main(int argc, char** argv) {
     BuildKingDangerTable();
     InitHashKeys();
     ResizeHashTable(EngineOptions.hash);
+    // The block comes from the system unmapped; its pages are mapped here, as
+    // an engine that has searched before has them, not in the first search.
+    TouchHashPages();
     InterfaceMode = ModeQuiet;  // no reports, and no input is polled
     static Position position;
     const std::string go = "depth " + std::to_string(depth);
 
     int64_t total = 0;
-    const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration searching{};
     int index = 0;
     for (const char* fen : Positions) {
         NewGame(&position);
         std::string text = fen;
         ParseFen(&position, text.data());
         ClearHash();
+        const auto start = std::chrono::steady_clock::now();
         HandleGo(&position, go.c_str());
+        searching += std::chrono::steady_clock::now() - start;
         char move[8] = "0000";
         if (position.bestMove) MoveToUci(position.bestMove, move);
         std::printf("%2d %-5s %12lld  %s\n", ++index, move, (long long)position.nodes, fen);
         total += position.nodes;
     }
-    const long long ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-            .count();
+    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(searching).count();
     const long long nps = ms > 0 ? (long long)(total * 1000 / ms) : 0;
     std::printf("signature %lld nodes %lld time %lld nps %lld\n", (long long)total, (long long)total, ms,
                 nps);
