@@ -13,33 +13,11 @@
 #include "answers.h"
 #include "engine_process.h"
 #include "reference_rules.h"
+#include "uci_session.h"
 
 namespace {
 
-constexpr int SearchTimeout = 60000;  // generous: the machine is shared
-constexpr const char* Prompt = "\n1. (white)> ";
-
-class HostileInput : public ::testing::Test {
-  protected:
-    EngineProcess engine;
-
-    void StartUci() {
-        ASSERT_TRUE(StartEngine(&engine));
-        ASSERT_NE(ReadUntil(&engine, Prompt), "");
-        Send(&engine, "uci\n");
-        ASSERT_NE(ReadUntil(&engine, "uciok\n"), "");
-    }
-    std::string Go(const std::string& commands) {
-        Send(&engine, commands);
-        return ReadAnswer();
-    }
-    // Up to the end of the next "bestmove" line.
-    std::string ReadAnswer() {
-        std::string text = ReadUntil(&engine, "bestmove ", SearchTimeout);
-        return text + ReadUntil(&engine, "\n");
-    }
-    void TearDown() override { StopEngine(&engine); }
-};
+class HostileInput : public UciSession {};
 
 // An en-passant square with no double step behind it must never let a pawn
 // capture onto an empty square, nor leave a pawn where none was.
@@ -54,7 +32,7 @@ TEST_F(HostileInput, ImpossibleEnPassantSquaresAreIgnored) {
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e3 0 1", ""},
     };
     for (const auto& c : cases) {
-        const std::string answer = Go(std::string("position fen ") + c.fen + "\ngo depth 3\n");
+        const std::string answer = Answer(std::string("position fen ") + c.fen + "\ngo depth 3\n");
         const std::string best = BestMoveIn(answer);
         EXPECT_NE(best, c.forbidden) << c.fen;
         EXPECT_TRUE(ReferenceMoves(c.fen).count(best)) << c.fen << "\n" << answer;
@@ -66,7 +44,7 @@ TEST_F(HostileInput, ImpossibleEnPassantSquaresAreIgnored) {
     const std::string fen = cases[2].fen;
     for (int search = 0; search < 2; search++) {
         const std::string answer =
-            Go(search == 0 ? std::string("position fen ") + fen + "\ngo depth 2\n" : "go depth 2\n");
+            Answer(search == 0 ? std::string("position fen ") + fen + "\ngo depth 2\n" : "go depth 2\n");
         EXPECT_TRUE(ReferenceMoves(fen).count(BestMoveIn(answer))) << answer;
     }
 }
@@ -75,7 +53,7 @@ TEST_F(HostileInput, ImpossibleEnPassantSquaresAreIgnored) {
 // the FEN is refused and the console game goes on from the position before.
 TEST_F(HostileInput, FenWithTheSideNotToMoveInCheckIsRefused) {
     ASSERT_TRUE(StartEngine(&engine));
-    ASSERT_NE(ReadUntil(&engine, Prompt), "");
+    ASSERT_NE(ReadUntil(&engine, FirstPrompt), "");
     Send(&engine, "uci\nposition fen 4k3/4R3/8/8/8/8/8/4K3 w - - 0 1\nisready\n");
     const std::string refusal = ReadUntil(&engine, "readyok\n");
     EXPECT_NE(
@@ -94,7 +72,7 @@ TEST_F(HostileInput, FenWithTheSideNotToMoveInCheckIsRefused) {
 // A mate found by a UCI search is no result of the console game that follows.
 TEST_F(HostileInput, StatusOfAUciSearchDoesNotEndAConsoleGame) {
     StartUci();
-    const std::string answer = Go("position fen r5k1/8/8/8/8/8/5PPP/7K b - - 0 1\ngo depth 2\n");
+    const std::string answer = Answer("position fen r5k1/8/8/8/8/8/5PPP/7K b - - 0 1\ngo depth 2\n");
     EXPECT_EQ(BestMoveIn(answer), "a8a1");
     Send(&engine, "tavi\n.l2\nKf8\n.q\n");
     EXPECT_EQ(WaitForExit(&engine), 0);
@@ -107,11 +85,11 @@ TEST_F(HostileInput, StatusOfAUciSearchDoesNotEndAConsoleGame) {
 // commands written right behind it must wait until it is gone.
 TEST_F(HostileInput, CommandsBehindANodeLimitedSearchWaitForIt) {
     StartUci();
-    Go("position fen 4k3/8/8/8/8/8/8/4K2R w - - 0 1\ngo nodes 936\n");
+    Answer("position fen 4k3/8/8/8/8/8/8/4K2R w - - 0 1\ngo nodes 936\n");
     Send(&engine,
          "setoption name Clear Hash\nposition startpos\n"
          "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1\n");
-    const std::string first = Go("go nodes 9065\nposition startpos moves e2e4\ngo depth 1\n");
+    const std::string first = Answer("go nodes 9065\nposition startpos moves e2e4\ngo depth 1\n");
     const std::string second = ReadAnswer();
     const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
     EXPECT_TRUE(ReferenceMoves(start, "e2e4").count(BestMoveIn(second))) << first << second;
@@ -122,7 +100,7 @@ TEST_F(HostileInput, CommandsBehindANodeLimitedSearchWaitForIt) {
 // ends the console analysis, and the line is then read as the next command.
 TEST_F(HostileInput, ConsoleAnalysisOnAPipeEndsWithTheNextLine) {
     ASSERT_TRUE(StartEngine(&engine));
-    ASSERT_NE(ReadUntil(&engine, Prompt), "");
+    ASSERT_NE(ReadUntil(&engine, FirstPrompt), "");
     Send(&engine, ".h\n.q\n");
     EXPECT_EQ(WaitForExit(&engine, SearchTimeout), 0);
     EXPECT_NE(engine.received.find("Search ended."), std::string::npos);
@@ -130,7 +108,7 @@ TEST_F(HostileInput, ConsoleAnalysisOnAPipeEndsWithTheNextLine) {
 
     engine = EngineProcess();
     ASSERT_TRUE(StartEngine(&engine));
-    ASSERT_NE(ReadUntil(&engine, Prompt), "");
+    ASSERT_NE(ReadUntil(&engine, FirstPrompt), "");
     Send(&engine, ".h\n");
     ASSERT_NE(ReadUntil(&engine, "SEARCHING WITH DEPTH 01", SearchTimeout), "");
     EXPECT_EQ(WaitForExit(&engine, SearchTimeout), 0);  // closes the input
@@ -142,7 +120,7 @@ TEST_F(HostileInput, BlanksBeforeTheMoveListReadAsOne) {
     const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
     for (const std::string& command : {std::string("position startpos   moves e2e4"),
                                        std::string("position fen ") + start + "    moves e2e4"}) {
-        const std::string answer = Go(command + "\ngo depth 1\n");
+        const std::string answer = Answer(command + "\ngo depth 1\n");
         EXPECT_TRUE(ReferenceMoves(start, "e2e4").count(BestMoveIn(answer))) << command << "\n" << answer;
     }
 }

@@ -15,10 +15,10 @@
 #include "answers.h"
 #include "engine_process.h"
 #include "reference_rules.h"
+#include "uci_session.h"
 
 namespace {
 
-constexpr int SearchTimeout = 60000;  // generous: the machine is shared
 constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 constexpr const char* AfterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
 constexpr const char* MateInOne = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
@@ -148,26 +148,9 @@ std::string FenAfter(const std::string& fen, const std::string& move) {
     return RefFen(p);
 }
 
-class UciGui : public ::testing::Test {
+class UciGui : public UciSession {
   protected:
-    EngineProcess engine;
-
-    void SetUp() override {
-        ASSERT_TRUE(StartEngine(&engine));
-        ASSERT_NE(ReadUntil(&engine, "\n1. (white)> "), "");
-        Send(&engine, "uci\n");
-        ASSERT_NE(ReadUntil(&engine, "uciok\n"), "");
-    }
-    void TearDown() override { StopEngine(&engine); }
-
-    // Sends the lines; what arrives up to the end of the next bestmove line,
-    // or "" when none comes in time.
-    std::string Answer(const std::string& lines) {
-        Send(&engine, lines);
-        std::string text = ReadUntil(&engine, "bestmove ", SearchTimeout);
-        if (text.empty()) return "";
-        return text + ReadUntil(&engine, "\n", SearchTimeout);
-    }
+    void SetUp() override { StartUci(); }
 
     // Sends the lines, which start a search that must not answer by itself:
     // after its first report (marker, if any), "isready" is answered with no

@@ -13,32 +13,15 @@
 
 #include "answers.h"
 #include "engine_process.h"
+#include "uci_session.h"
 
 namespace {
 
-constexpr int SearchTimeout = 120000;  // generous: the machine is shared
 constexpr const char* StartFenText = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-class UciPlay : public ::testing::Test {
+class UciPlay : public UciSession {
   protected:
-    EngineProcess engine;
-
-    void SetUp() override {
-        ASSERT_TRUE(StartEngine(&engine));
-        // The console board and prompt come first, before any "uci".
-        ASSERT_NE(ReadUntil(&engine, "\n1. (white)> "), "");
-        Send(&engine, "uci\n");
-        ASSERT_NE(ReadUntil(&engine, "uciok\n"), "");
-    }
-    void TearDown() override { StopEngine(&engine); }
-
-    // Sends the lines and returns what arrives up to the next "bestmove" line.
-    std::string SearchAnswer(const std::string& lines) {
-        Send(&engine, lines);
-        std::string text = ReadUntil(&engine, "bestmove ", SearchTimeout);
-        if (text.empty()) return "";
-        return text + ReadUntil(&engine, "\n", SearchTimeout);
-    }
+    void SetUp() override { StartUci(); }
 
     void ExpectLegalAnswer(const std::string& answer, const std::set<std::string>& legal) {
         const std::string move = BestMoveIn(answer);
@@ -68,11 +51,11 @@ TEST_F(UciPlay, EveryLimitOfGoAnswersALegalMove) {
          afterE4},
     };
     for (const auto& c : cases) {
-        const std::string answer = SearchAnswer(std::string(c.position) + c.go);
+        const std::string answer = Answer(std::string(c.position) + c.go);
         ExpectLegalAnswer(answer, ReferenceMoves(c.fen, c.moves));
     }
     // The depth limit shows in the last report.
-    const std::string answer = SearchAnswer("position startpos\ngo depth 5\n");
+    const std::string answer = Answer("position startpos\ngo depth 5\n");
     EXPECT_EQ(Count(answer, "info depth 5 "), 1) << answer;
     EXPECT_EQ(Count(answer, "info depth 6 "), 0);
     Quit();
@@ -88,7 +71,7 @@ TEST_F(UciPlay, IsreadyDuringAnInfiniteSearchAndStop) {
     // The search goes on after the answer.
     EXPECT_EQ(ReadFor(&engine, 300).find("bestmove"), std::string::npos);
     const auto sent = std::chrono::steady_clock::now();
-    const std::string answer = SearchAnswer("stop\n");
+    const std::string answer = Answer("stop\n");
     const auto delay =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
     std::printf("stop to bestmove: %lld ms\n", (long long)delay.count());
@@ -109,7 +92,7 @@ TEST_F(UciPlay, CommandsInOneWriteReachTheRunningSearch) {
     const std::string text = ReadUntil(&engine, "readyok\n", SearchTimeout);
     ASSERT_NE(text, "");
     EXPECT_EQ(text.find("bestmove"), std::string::npos);
-    ExpectLegalAnswer(SearchAnswer("stop\n"), ReferenceMoves(StartFenText));
+    ExpectLegalAnswer(Answer("stop\n"), ReferenceMoves(StartFenText));
     Quit();
 }
 
@@ -117,13 +100,13 @@ TEST_F(UciPlay, GoAndPositionDuringASearchAreParkedThenRun) {
     Send(&engine, "position startpos\ngo infinite\n");
     ASSERT_NE(ReadUntil(&engine, "info depth 2 ", SearchTimeout), "");
     // A new position ends the search, which answers for the old position.
-    ExpectLegalAnswer(SearchAnswer("position startpos moves e2e4 e7e5\n"), ReferenceMoves(StartFenText));
+    ExpectLegalAnswer(Answer("position startpos moves e2e4 e7e5\n"), ReferenceMoves(StartFenText));
     // Then a go for the new position runs; a second go during it ends it
     // and runs after it.
     Send(&engine, "go infinite\n");
     ASSERT_NE(ReadUntil(&engine, "info depth 2 ", SearchTimeout), "");
     const std::set<std::string> legal = ReferenceMoves(StartFenText, "e2e4 e7e5");
-    ExpectLegalAnswer(SearchAnswer("go depth 3\n"), legal);
+    ExpectLegalAnswer(Answer("go depth 3\n"), legal);
     std::string second = ReadUntil(&engine, "bestmove ", SearchTimeout);
     second += ReadUntil(&engine, "\n");
     EXPECT_EQ(Count(second, "info depth 3 "), 1) << second;
@@ -134,7 +117,7 @@ TEST_F(UciPlay, GoAndPositionDuringASearchAreParkedThenRun) {
 TEST_F(UciPlay, QuitDuringASearchAnswersThenEnds) {
     Send(&engine, "position startpos\ngo infinite\n");
     ASSERT_NE(ReadUntil(&engine, "info depth 2 ", SearchTimeout), "");
-    ExpectLegalAnswer(SearchAnswer("quit\n"), ReferenceMoves(StartFenText));
+    ExpectLegalAnswer(Answer("quit\n"), ReferenceMoves(StartFenText));
     EXPECT_EQ(WaitForExit(&engine, SearchTimeout), 0);
     const std::string log = ReadEngineLog(&engine);
     const std::string ending = ">>quit(interrupted)\n";
@@ -151,14 +134,14 @@ TEST_F(UciPlay, ClosedInputDuringASearchEndsTheProgram) {
 
 TEST_F(UciPlay, RootsWithoutALegalMoveAnswer0000) {
     for (const char* fen : {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {
-        const std::string answer = SearchAnswer(std::string("position fen ") + fen + "\ngo depth 3\n");
+        const std::string answer = Answer(std::string("position fen ") + fen + "\ngo depth 3\n");
         EXPECT_EQ(BestMoveIn(answer), "0000") << answer;
     }
     // The first pseudo-legal move (a pinned knight's capture) is not the
     // answer when no iteration completes.
     const std::string pinned = "4k3/8/8/8/1q6/1p6/3N4/4K3 w - - 0 1";
-    EXPECT_EQ(BestMoveIn(SearchAnswer("position fen " + pinned + "\ngo depth 0\n")), "e1d1");
-    ExpectLegalAnswer(SearchAnswer("go nodes 1\n"), ReferenceMoves(pinned));
+    EXPECT_EQ(BestMoveIn(Answer("position fen " + pinned + "\ngo depth 0\n")), "e1d1");
+    ExpectLegalAnswer(Answer("go nodes 1\n"), ReferenceMoves(pinned));
     Quit();
 }
 
@@ -168,7 +151,7 @@ TEST_F(UciPlay, LongMoveList) {
     for (int i = 0; i < 300; i++) moves += std::string(i ? " " : "") + shuffle[i % 8];
     Send(&engine, "position startpos moves " + moves + "\nisready\n");
     EXPECT_EQ(ReadUntil(&engine, "readyok\n"), "readyok\n");  // no report before it
-    ExpectLegalAnswer(SearchAnswer("go depth 3\n"), ReferenceMoves(StartFenText, moves));
+    ExpectLegalAnswer(Answer("go depth 3\n"), ReferenceMoves(StartFenText, moves));
     Quit();
 }
 
@@ -215,12 +198,12 @@ TEST_F(UciPlay, HostileLinesLeaveTheEngineWorking) {
         EXPECT_TRUE(line.rfind("info string error in ", 0) == 0 || line == "readyok") << line;
     // A move list with refused words: e2e5, zz and h7h6 (a black pawn, with
     // White to move) are refused, the others made.
-    ExpectLegalAnswer(SearchAnswer("position startpos moves e2e5 e2e4 zz e7e5 h7h6\ngo depth 3\n"),
+    ExpectLegalAnswer(Answer("position startpos moves e2e5 e2e4 zz e7e5 h7h6\ngo depth 3\n"),
                       ReferenceMoves(StartFenText, "e2e4 e7e5"));
-    ExpectLegalAnswer(SearchAnswer("go movetime -5\n"), ReferenceMoves(StartFenText, "e2e4 e7e5"));
+    ExpectLegalAnswer(Answer("go movetime -5\n"), ReferenceMoves(StartFenText, "e2e4 e7e5"));
     Send(&engine, "go depth 99999999999\n");
     ASSERT_NE(ReadUntil(&engine, "info depth 2 ", SearchTimeout), "");
-    ExpectLegalAnswer(SearchAnswer("stop\n"), ReferenceMoves(StartFenText, "e2e4 e7e5"));
+    ExpectLegalAnswer(Answer("stop\n"), ReferenceMoves(StartFenText, "e2e4 e7e5"));
     Quit();
 }
 
