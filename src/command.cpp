@@ -20,7 +20,6 @@ char PendingCommand[LineCapacity + 1];
 void InitTables(Position* position) {
     InitBoardTables();
     InitEvalTables();
-    BuildKingDangerTable();
     DetectConsoleInput();
     ResizeHashTable(EngineOptions.hash);
     InitHashKeys();

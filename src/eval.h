@@ -25,7 +25,8 @@ extern Bitboard FianchettoKingside[2];
 extern Bitboard SeventhRankEdgeA;
 extern Bitboard SeventhRankEdgeH;
 
-// Mirrors the white halves and builds the square sets.
+// Mirrors the white halves, builds the square sets and, from the options as
+// they stand, the king-danger table.
 void InitEvalTables();
 
 // Static score in centipawns, seen from the side that made the last move.

@@ -126,6 +126,7 @@ void InitEvalTables() {
     FianchettoKingside[Black] = Squares({F8, G7, H8});
     SeventhRankEdgeA = Squares({A2, A7});
     SeventhRankEdgeH = Squares({H2, H7});
+    BuildKingDangerTable();
 }
 
 void BuildKingDangerTable() {

@@ -32,7 +32,6 @@ void InitTestTables() {
     done = true;
     InitBoardTables();
     InitEvalTables();
-    BuildKingDangerTable();
     SeedRandom(20261221);
     InitHashKeys();
     ResizeHashTable(EngineOptions.hash);

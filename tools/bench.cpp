@@ -71,7 +71,6 @@ int main(int argc, char** argv) {
     SeedRandom(BenchSeed);
     InitBoardTables();
     InitEvalTables();
-    BuildKingDangerTable();
     InitHashKeys();
     ResizeHashTable(EngineOptions.hash);
     // The block comes from the system unmapped; its pages are mapped here, as

@@ -39,7 +39,6 @@ int main(int argc, char** argv) {
     SeedRandom(1);
     InitBoardTables();
     InitEvalTables();
-    BuildKingDangerTable();
     InitHashKeys();
     static Position positions[count];
     for (int i = 0; i < count; i++) {
