@@ -677,15 +677,10 @@ void IterativeDeepening(Position* p) {
 // A root move the side to move may play: pseudo-legal, no king capture, and
 // not leaving its own king attacked.
 static int IsLegalRootMove(Position* p, Move move) {
-    if (!move || MoveCaptured(move) == King) return 0;
+    if (!move) return 0;
     bool listed = false;
     for (int i = 0; i < p->rootMoveCount && !listed; i++) listed = p->rootMoves[i] == move;
-    if (!listed) return 0;
-    MoveBackup backup;
-    DoMove(p, move, &backup);
-    const int legal = !IsAttacked(p, p->kingSquare[p->sideToMove]);
-    UndoMove(p, &backup);
-    return legal;
+    return listed && KeepsKingSafe(p, move);
 }
 
 void RunSearch(Position* p, const Move* only, int onlyCount) {

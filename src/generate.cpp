@@ -155,6 +155,15 @@ static Bitboard PinnedPieces(const Position* p) {
     return pinned;
 }
 
+int KeepsKingSafe(Position* p, Move move) {
+    if (MoveCaptured(move) == King) return 0;
+    MoveBackup backup;
+    DoMove(p, move, &backup);
+    const int safe = !IsAttacked(p, p->kingSquare[p->sideToMove]);
+    UndoMove(p, &backup);
+    return safe;
+}
+
 int GenerateLegal(Position* p, Move* moves) {
     Move pseudo[MaxMoves];
     const int count = GenerateN(p, pseudo, GenerateAP(p, pseudo, 0));
@@ -184,10 +193,7 @@ int GenerateLegal(Position* p, Move* moves) {
             if (ok) moves[legal++] = m;
             continue;
         }
-        MoveBackup backup;
-        DoMove(p, m, &backup);
-        if (!IsAttacked(p, p->kingSquare[p->sideToMove])) moves[legal++] = m;
-        UndoMove(p, &backup);
+        if (KeepsKingSafe(p, m)) moves[legal++] = m;
     }
     return legal;
 }
@@ -222,10 +228,7 @@ int CountLegal(Position* p) {
                 // En passant takes two pawns off one line: made and tested.
                 if (p->epSquare && (PawnAttacks[src][s] & SquareMask[p->epSquare])) {
                     const Move m = MakeMove(Pawn, src, p->epSquare, SpecialEnPassant);
-                    MoveBackup backup;
-                    DoMove(p, m, &backup);
-                    if (!IsAttacked(p, p->kingSquare[p->sideToMove])) count++;
-                    UndoMove(p, &backup);
+                    count += KeepsKingSafe(p, m);
                 }
                 continue;
             }
@@ -239,10 +242,7 @@ int CountLegal(Position* p) {
                 Move castlings[2];
                 const int n = CastlingMoves(p, castlings, 0);
                 for (int i = 0; i < n; i++) {
-                    MoveBackup backup;
-                    DoMove(p, castlings[i], &backup);
-                    if (!IsAttacked(p, p->kingSquare[p->sideToMove])) count++;
-                    UndoMove(p, &backup);
+                    count += KeepsKingSafe(p, castlings[i]);
                 }
                 continue;
             }

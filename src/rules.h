@@ -56,6 +56,9 @@ int CastlingOpen(const Position* position, bool kingSide);
 // The legal moves: both generators' moves that neither capture a king nor
 // leave the mover's king attacked, in the generators' order. Returns the count.
 int GenerateLegal(Position* position, Move* moves);
+// Whether a pseudo-legal move may be played: it takes no king and does not
+// leave the mover's king attacked (made and taken back to see).
+int KeepsKingSafe(Position* position, Move move);
 // The number GenerateLegal returns, counted without listing the moves: most
 // targets are counted a set at a time (perft's last ply).
 int CountLegal(Position* position);
