@@ -8,12 +8,12 @@ int IsAttacked(const Position* p, int sq) {
     const int them = !us;
     const Bitboard occ = p->allPieces;
     // Cheap step tests first; each slider test is one lookup per line.
-    if (p->pawns[them] & PawnAttacks[sq][us]) return 1;
-    if (p->knights[them] & KnightAttacks[sq]) return 1;
+    if (p->pieces[Pawn][them] & PawnAttacks[sq][us]) return 1;
+    if (p->pieces[Knight][them] & KnightAttacks[sq]) return 1;
     const Bitboard diagonal = DiagonalAttacks(occ, sq);
-    if (p->bishops[them] & diagonal) return 1;
+    if (p->pieces[Bishop][them] & diagonal) return 1;
     const Bitboard straight = StraightAttacks(occ, sq);
-    if (p->rooks[them] & straight) return 1;
-    if (p->queens[them] & (diagonal | straight)) return 1;
-    return (SquareMask[p->kingSquare[them]] & KingAttacks[sq]) != 0;
+    if (p->pieces[Rook][them] & straight) return 1;
+    if (p->pieces[Queen][them] & (diagonal | straight)) return 1;
+    return (p->pieces[King][them] & KingAttacks[sq]) != 0;
 }

@@ -30,7 +30,7 @@ void EvaluateKingSafety(const Position* p, EvalWork* w, int side, int explain) {
     const int enemy = !side;
     const int king = p->kingSquare[side];
     const int kingFile = Line(king);
-    const Bitboard allPawns = p->pawns[White] | p->pawns[Black];
+    const Bitboard allPawns = p->pieces[Pawn][White] | p->pieces[Pawn][Black];
     int score = 0;
 
     // Danger of each wing from the pawn cover alone.
@@ -56,14 +56,15 @@ void EvaluateKingSafety(const Position* p, EvalWork* w, int side, int explain) {
     }
     if (danger < 0) danger = 0;
 
-    if (!(p->pawns[side] & SquareMask[ShieldSquare[side][kingWing]]) &&
-        ((p->pawns[enemy] | p->bishops[enemy]) & SquareMask[AntiFianchettoSquare[side][kingWing]]) &&
-        p->queens[enemy]) {
+    if (!(p->pieces[Pawn][side] & SquareMask[ShieldSquare[side][kingWing]]) &&
+        ((p->pieces[Pawn][enemy] | p->pieces[Bishop][enemy]) &
+         SquareMask[AntiFianchettoSquare[side][kingWing]]) &&
+        p->pieces[Queen][enemy]) {
         danger += AntiFianchettoDanger;
         if (explain) ExplainDanger("anti fianchetto mate threat", kingWing, side, AntiFianchettoDanger);
     }
 
-    if (kingFile >= 4 && p->rooks[enemy] && p->queens[enemy] && !(allPawns & FileMask[FileH])) {
+    if (kingFile >= 4 && p->pieces[Rook][enemy] && p->pieces[Queen][enemy] && !(allPawns & FileMask[FileH])) {
         danger += TrojanHorseDanger;
         if (explain) ExplainDanger("trojan horse mate threat", kingWing, side, TrojanHorseDanger);
     }
@@ -92,7 +93,7 @@ void EvaluateKingSafety(const Position* p, EvalWork* w, int side, int explain) {
     }
 
     // Without the enemy queen an attack is worth half as much.
-    if (last && !p->queens[enemy]) {
+    if (last && !p->pieces[Queen][enemy]) {
         const int givenBack = -(last >> 1);
         score += givenBack;
         if (explain) ExplainScore("captured queen mitigation", -1, side, givenBack);

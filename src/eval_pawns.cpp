@@ -41,7 +41,7 @@ void ScanPawnFiles(const Position* p, PawnScan* w) {
     for (int f = 0; f < 8; f++) {
         const int wing = FileWing[f];
         const Bitboard file = FileMask[f];
-        if (!((p->pawns[White] | p->pawns[Black]) & file)) {
+        if (!((p->pieces[Pawn][White] | p->pieces[Pawn][Black]) & file)) {
             if (wing >= 0) {
                 w->openLines[wing]++;
                 if (OuterFile[f]) w->refugeBroken[White][wing] = w->refugeBroken[Black][wing] = 1;
@@ -49,7 +49,7 @@ void ScanPawnFiles(const Position* p, PawnScan* w) {
             continue;
         }
         for (int side : {White, Black}) {
-            const Bitboard own = p->pawns[side] & file;
+            const Bitboard own = p->pieces[Pawn][side] & file;
             // Most files hold at most one pawn of a side: count only beyond that.
             const int n = !own ? 0 : !(own & (own - 1)) ? 1 : CountBits(own);
             w->pawnsOnFile[side][f] = n;
@@ -69,8 +69,8 @@ void ScanPawnFiles(const Position* p, PawnScan* w) {
 
 void EvaluatePawns(const Position* p, EvalWork* w, int side, int explain) {
     const int enemy = !side;
-    const Bitboard own = p->pawns[side];
-    const Bitboard theirs = p->pawns[enemy];
+    const Bitboard own = p->pieces[Pawn][side];
+    const Bitboard theirs = p->pieces[Pawn][enemy];
     const int kingSquare = p->kingSquare[side];
     const int kingFile = Line(kingSquare);
     const int kingRank = RelativeRank(side, kingSquare);
@@ -154,8 +154,8 @@ bool PawnTableFilled = false;  // some entry filled since the last reset
 // The terms EvaluatePawns adds that depend on the pawns alone.
 int PawnStructure(const Position* p, const PawnScan* scan, int side, Bitboard* passedPawns) {
     const int enemy = !side;
-    const Bitboard own = p->pawns[side];
-    const Bitboard theirs = p->pawns[enemy];
+    const Bitboard own = p->pieces[Pawn][side];
+    const Bitboard theirs = p->pieces[Pawn][enemy];
     int score = scan->multiPawn[side];
     Bitboard passedSet = 0;
     FOR_EACH_SQUARE(sq, own) {
@@ -178,10 +178,11 @@ int PawnStructure(const Position* p, const PawnScan* scan, int side, Bitboard* p
 
 const PawnEntry* PawnEntryFor(const Position* p) {
     PawnEntry* entry = &PawnEntries[p->pawnKey & (PawnTableSize - 1)];
-    if (entry->pawns[White] == p->pawns[White] && entry->pawns[Black] == p->pawns[Black]) return entry;
+    if (entry->pawns[White] == p->pieces[Pawn][White] && entry->pawns[Black] == p->pieces[Pawn][Black])
+        return entry;
     PawnTableFilled = true;
-    entry->pawns[White] = p->pawns[White];
-    entry->pawns[Black] = p->pawns[Black];
+    entry->pawns[White] = p->pieces[Pawn][White];
+    entry->pawns[Black] = p->pieces[Pawn][Black];
     entry->scan = PawnScan{};
     ScanPawnFiles(p, &entry->scan);
     for (int side : {Black, White}) {

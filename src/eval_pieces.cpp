@@ -33,25 +33,26 @@ constexpr int QueenHome[2] = {D8, D1};
 // Own pawns on the two squares diagonally behind sq.
 inline int PawnDefenders(const Position* p, int side, int sq) {
     // Two squares at most: no need for a full bit count.
-    const Bitboard defenders = p->pawns[side] & PawnAttacks[sq][!side];
+    const Bitboard defenders = p->pieces[Pawn][side] & PawnAttacks[sq][!side];
     return !defenders ? 0 : !(defenders & (defenders - 1)) ? 1 : 2;
 }
 // An enemy pawn on one of the two squares diagonally ahead of sq.
 inline bool EnemyPawnAttacks(const Position* p, int side, int sq) {
-    return (p->pawns[!side] & PawnAttacks[sq][side]) != 0;
+    return (p->pieces[Pawn][!side] & PawnAttacks[sq][side]) != 0;
 }
 
 // A heavy piece on the relative seventh counts when it keeps the enemy king
 // on its back rank or has enemy pawns to eat there.
 inline bool SeventhRankMatters(const Position* p, int side, int sq) {
     if (Rank(sq) != SeventhRank[side]) return false;
-    return Rank(p->kingSquare[!side]) == BackRank[!side] || (p->pawns[!side] & RankMask[SeventhRank[side]]);
+    return Rank(p->kingSquare[!side]) == BackRank[!side] ||
+           (p->pieces[Pawn][!side] & RankMask[SeventhRank[side]]);
 }
 }  // namespace
 
 void EvaluateKnights(const Position* p, EvalWork* w, int side, int explain) {
     int score = 0, tableSum = 0;
-    FOR_EACH_SQUARE(sq, p->knights[side]) {
+    FOR_EACH_SQUARE(sq, p->pieces[Knight][side]) {
         tableSum += KnightTable[side][sq];
         if (!EnemyPawnAttacks(p, side, sq)) {
             const int outpost = OutpostTable[side][sq] * PawnDefenders(p, side, sq);
@@ -65,9 +66,9 @@ void EvaluateKnights(const Position* p, EvalWork* w, int side, int explain) {
 }
 
 void EvaluateBishops(const Position* p, EvalWork* w, int side, int explain) {
-    const Bitboard ownPawns = p->pawns[side];
+    const Bitboard ownPawns = p->pieces[Pawn][side];
     int score = 0, tableSum = 0, bishops = 0;
-    FOR_EACH_SQUARE(sq, p->bishops[side]) {
+    FOR_EACH_SQUARE(sq, p->pieces[Bishop][side]) {
         bishops++;
         tableSum += BishopTable[side][sq];
 
@@ -105,10 +106,10 @@ void EvaluateBishops(const Position* p, EvalWork* w, int side, int explain) {
     if (Rank(king) == BackRank[side]) {
         int pawnSquare = -1;
         if (Line(king) <= 2 && (ownPawns & SquareMask[QueensideFianchettoPawn[side]]) &&
-            (p->bishops[side] & FianchettoQueenside[side]))
+            (p->pieces[Bishop][side] & FianchettoQueenside[side]))
             pawnSquare = QueensideFianchettoPawn[side];
         else if (Line(king) >= 5 && (ownPawns & SquareMask[KingsideFianchettoPawn[side]]) &&
-                 (p->bishops[side] & FianchettoKingside[side]))
+                 (p->pieces[Bishop][side] & FianchettoKingside[side]))
             pawnSquare = KingsideFianchettoPawn[side];
         if (pawnSquare >= 0) {
             score += FianchettoBonus;
@@ -131,7 +132,7 @@ void EvaluateRooks(const Position* p, EvalWork* w, int side, int explain) {
     const int enemy = !side;
     const bool enemyKingOnBackRank = Rank(p->kingSquare[enemy]) == BackRank[enemy];
     int score = 0, tableSum = 0;
-    FOR_EACH_SQUARE(sq, p->rooks[side]) {
+    FOR_EACH_SQUARE(sq, p->pieces[Rook][side]) {
         const int f = Line(sq);
         tableSum += RookTable[side][sq];
 
@@ -148,7 +149,7 @@ void EvaluateRooks(const Position* p, EvalWork* w, int side, int explain) {
         if (SeventhRankMatters(p, side, sq)) {
             // The rank set ends on the first piece of either colour each way.
             const Bitboard rank = RankAttacks[sq][RankIndex(p->allPieces, sq)];
-            if (rank & (p->rooks[side] | p->queens[side])) {
+            if (rank & (p->pieces[Rook][side] | p->pieces[Queen][side])) {
                 score += ReinforcedRookSeventhBonus;
                 if (explain)
                     ExplainScore("reinforced rook on 7th/2nd rank", sq, side, ReinforcedRookSeventhBonus);
@@ -166,7 +167,7 @@ void EvaluateRooks(const Position* p, EvalWork* w, int side, int explain) {
 
         if (w->passedFiles[side] & (1 << f)) {
             // The most advanced own pawn of the file is the passed one.
-            const Bitboard filePawns = p->pawns[side] & FileMask[f];
+            const Bitboard filePawns = p->pieces[Pawn][side] & FileMask[f];
             const int pawn = side == White ? LastSquare(filePawns) : FirstSquare(filePawns);
             if (FileAttacks[sq][FileIndex(p->allPieces, sq)] & SquareMask[pawn]) {
                 score += RookSupportsPassedPawnBonus;
@@ -182,14 +183,14 @@ void EvaluateRooks(const Position* p, EvalWork* w, int side, int explain) {
 void EvaluateQueens(const Position* p, EvalWork* w, int side, int explain) {
     // Out early: a queen off its home square while any own piece still stands
     // on a minor home square.
-    const bool tooEarly =
-        (p->sidePieces[side] & MinorHomeSquares[side]) && !(p->queens[side] & SquareMask[QueenHome[side]]);
+    const bool tooEarly = (p->sidePieces[side] & MinorHomeSquares[side]) &&
+                          !(p->pieces[Queen][side] & SquareMask[QueenHome[side]]);
     int score = 0, tableSum = 0;
-    FOR_EACH_SQUARE(sq, p->queens[side]) {
+    FOR_EACH_SQUARE(sq, p->pieces[Queen][side]) {
         tableSum += QueenTable[side][sq];
 
         if (SeventhRankMatters(p, side, sq) &&
-            (RankAttacks[sq][RankIndex(p->allPieces, sq)] & p->rooks[side])) {
+            (RankAttacks[sq][RankIndex(p->allPieces, sq)] & p->pieces[Rook][side])) {
             score += QueenReinforcesRookBonus;
             if (explain) ExplainScore("queen reinforces rook on 7th/2nd", sq, side, QueenReinforcesRookBonus);
         }

@@ -15,8 +15,8 @@ static void DumpFaultyPiece(const Position* p, int src, int kind, int lastDst, i
     PrintOut("\nexamining move: %s: %c%c->%c%c (t: %d/p: %d/c: %d)\n", PieceGlyph(kind & 7),
              "abcdefgh"[Line(src)], "12345678"[Rank(src)], "abcdefgh"[Line(lastDst)],
              "12345678"[Rank(lastDst)], lastSpecial, kind, p -> board[lastDst]);
-    const Bitboard sets[] = {p->sidePieces[s], p->pawns[s],  p->knights[s],
-                             p->bishops[s],    p->queens[s], SquareMask[p->kingSquare[s]]};
+    const Bitboard sets[] = {p->sidePieces[s],     p->pieces[Pawn][s],  p->pieces[Knight][s],
+                             p->pieces[Bishop][s], p->pieces[Queen][s], SquareMask[p->kingSquare[s]]};
     for (Bitboard b : sets) {
         PrintBitboard(b);
         PrintOut("-");
@@ -79,9 +79,9 @@ int CastlingOpen(const Position* p, bool kingSide) {
     const int rookHome = kingSide ? home + 3 : home - 4;
     const Bitboard path = kingSide ? CastlePathShort[s] : CastlePathLong[s];
     const uint8_t right = kingSide ? CastleShortLost : CastleLongLost;
-    return p->kingSquare[s] == home && (p->rooks[s] & SquareMask[rookHome]) && !(p->allPieces & path) &&
-           !(p->alreadymoved[s] & right) && !IsAttacked(p, home) && !IsAttacked(p, home + step) &&
-           !IsAttacked(p, home + 2 * step);
+    return p->kingSquare[s] == home && (p->pieces[Rook][s] & SquareMask[rookHome]) &&
+           !(p->allPieces & path) && !(p->alreadymoved[s] & right) && !IsAttacked(p, home) &&
+           !IsAttacked(p, home + step) && !IsAttacked(p, home + 2 * step);
 }
 
 static int CastlingMoves(const Position* p, Move* moves, int count) {
@@ -134,10 +134,10 @@ int GenerateN(const Position* p, Move* moves, int count) {
 static int AttackedThrough(const Position* p, int sq, Bitboard occ) {
     const int us = p->sideToMove;
     const int them = !us;
-    if (p->pawns[them] & PawnAttacks[sq][us]) return 1;
-    if (p->knights[them] & KnightAttacks[sq]) return 1;
-    if ((p->bishops[them] | p->queens[them]) & DiagonalAttacks(occ, sq)) return 1;
-    if ((p->rooks[them] | p->queens[them]) & StraightAttacks(occ, sq)) return 1;
+    if (p->pieces[Pawn][them] & PawnAttacks[sq][us]) return 1;
+    if (p->pieces[Knight][them] & KnightAttacks[sq]) return 1;
+    if ((p->pieces[Bishop][them] | p->pieces[Queen][them]) & DiagonalAttacks(occ, sq)) return 1;
+    if ((p->pieces[Rook][them] | p->pieces[Queen][them]) & StraightAttacks(occ, sq)) return 1;
     return (SquareMask[p->kingSquare[them]] & KingAttacks[sq]) != 0;
 }
 
@@ -145,8 +145,8 @@ static int AttackedThrough(const Position* p, int sq, Bitboard occ) {
 static Bitboard PinnedPieces(const Position* p) {
     const int s = p->sideToMove;
     const int king = p->kingSquare[s];
-    const Bitboard snipers = (DiagonalAttacks(0, king) & (p->bishops[!s] | p->queens[!s])) |
-                             (StraightAttacks(0, king) & (p->rooks[!s] | p->queens[!s]));
+    const Bitboard snipers = (DiagonalAttacks(0, king) & (p->pieces[Bishop][!s] | p->pieces[Queen][!s])) |
+                             (StraightAttacks(0, king) & (p->pieces[Rook][!s] | p->pieces[Queen][!s]));
     Bitboard pinned = 0;
     FOR_EACH_SQUARE(sniper, snipers) {
         const Bitboard between = BetweenMask[king][sniper] & p->allPieces;

@@ -27,7 +27,7 @@ inline void EndPieceEdit(Position* p, const PieceEdit& e) {
 }
 
 inline void PutPiece(Position* p, PieceEdit& e, int side, int kind, int sq) {
-    if (Bitboard* set = KindBitboard(p, kind)) set[side] |= SquareMask[sq];
+    p->pieces[kind & 7][side] |= SquareMask[sq];
     p->sidePieces[side] |= SquareMask[sq];
     e.allPieces |= SquareMask[sq];
     e.key ^= ZobristKeys.pieceKey[side][kind & 7][sq];
@@ -40,7 +40,7 @@ inline void PutPiece(Position* p, PieceEdit& e, int side, int kind, int sq) {
 // Clears the square from the bitboards, the keys and the material. The board
 // entry is cleared too; a capture's square is then overwritten by the capturer.
 inline void RemovePiece(Position* p, PieceEdit& e, int side, int kind, int sq) {
-    if (Bitboard* set = KindBitboard(p, kind)) set[side] &= ~SquareMask[sq];
+    p->pieces[kind & 7][side] &= ~SquareMask[sq];
     p->sidePieces[side] &= ~SquareMask[sq];
     e.allPieces &= ~SquareMask[sq];
     e.key ^= ZobristKeys.pieceKey[side][kind & 7][sq];

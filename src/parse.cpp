@@ -341,7 +341,7 @@ Move ParseMove(Position* p, const char* text) {
         candidates =
             p->board[p->kingSquare[s]] == (s == White ? King : -King) ? SquareMask[p->kingSquare[s]] : 0;
     else
-        candidates = KindBitboard(p, kind)[s];
+        candidates = p->pieces[kind][s];
     if (fromFile >= 0) candidates &= FileMask[fromFile];
     if (fromRank >= 0) candidates &= RankMask[fromRank];
     FOR_EACH_SQUARE(from, candidates) {

@@ -56,14 +56,14 @@ HashKey ComputeHashKey(const Position* p) {
 HashKey ComputePawnKey(const Position* p) {
     HashKey key = 0;
     for (int side : {Black, White})
-        FOR_EACH_SQUARE(sq, p->pawns[side]) key ^= ZobristKeys.pieceKey[side][Pawn][sq];
+        FOR_EACH_SQUARE(sq, p->pieces[Pawn][side]) key ^= ZobristKeys.pieceKey[side][Pawn][sq];
     return key;
 }
 
 int RebuildPosition(Position* p) {
     const int8_t side = p->sideToMove;
     for (int s = 0; s < 2; s++) {
-        p->pawns[s] = p->knights[s] = p->bishops[s] = p->rooks[s] = p->queens[s] = 0;
+        for (int kind = Empty; kind <= 7; kind++) p->pieces[kind][s] = 0;
         p->sidePieces[s] = 0;
         p->material[s] = 0;
         p->pawnCount[s] = 0;
@@ -76,7 +76,7 @@ int RebuildPosition(Position* p) {
         int kind = KindOf(code);
         p->sidePieces[s] |= SquareMask[sq];
         p->allPieces |= SquareMask[sq];
-        if (Bitboard* set = KindBitboard(p, kind)) set[s] |= SquareMask[sq];
+        p->pieces[kind & 7][s] |= SquareMask[sq];
         if (kind == Pawn) p->pawnCount[s]++;
         if (kind == King) p->kingSquare[s] = int8_t(sq);
         if (kind <= King) p->material[s] += MaterialValue[kind];

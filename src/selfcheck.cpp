@@ -21,17 +21,8 @@ __attribute__((format(printf, 3, 4))) int Fault(char* why, size_t whySize, const
     return 0;
 }
 
-const char* const KindNames[7] = {"empty", "pawns", "knights", "bishops", "rooks", "queens", "kings"};
-
-Bitboard KindSet(const Position* p, int side, int kind) {
-    switch (kind) {
-        case Pawn: return p->pawns[side];
-        case Knight: return p->knights[side];
-        case Bishop: return p->bishops[side];
-        case Rook: return p->rooks[side];
-        default: return p->queens[side];
-    }
-}
+const char* const KindNames[8] = {"empty", "pawns",  "knights", "bishops",
+                                  "rooks", "queens", "kings",   "code 7"};
 
 }  // namespace
 
@@ -40,7 +31,7 @@ int PositionIsConsistent(const Position* p, char* why, size_t whySize) {
         return Fault(why, whySize, "side to move is %d", p->sideToMove);
 
     // The recount, in the board's own terms.
-    Bitboard side[2] = {}, kind[2][7] = {};
+    Bitboard side[2] = {}, kind[2][8] = {};
     int32_t material[2] = {}, pawns[2] = {}, kings[2] = {};
     int kingAt[2] = {-1, -1};
     for (int sq = 0; sq < 64; sq++) {
@@ -60,8 +51,8 @@ int PositionIsConsistent(const Position* p, char* why, size_t whySize) {
         if (p->sidePieces[s] != side[s])
             return Fault(why, whySize, "sidePieces[%d] %016" PRIx64 ", the board says %016" PRIx64, s,
                          p->sidePieces[s], side[s]);
-        for (int k = Pawn; k <= Queen; k++) {
-            const Bitboard kept = KindSet(p, s, k);
+        for (int k = Empty; k <= 7; k++) {
+            const Bitboard kept = p->pieces[k][s];
             if (kept != kind[s][k])
                 return Fault(why, whySize, "%s[%d] %016" PRIx64 ", the board says %016" PRIx64, KindNames[k],
                              s, kept, kind[s][k]);

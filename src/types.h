@@ -135,11 +135,10 @@ struct Position {
     int8_t board[64];
     Bitboard sidePieces[2];
     Bitboard allPieces;
-    Bitboard pawns[2];
-    Bitboard knights[2];
-    Bitboard bishops[2];
-    Bitboard rooks[2];
-    Bitboard queens[2];
+    // The squares of each kind of piece, by kind and side. Indexed by the
+    // kind itself, so that a move's piece edits need no branch on it; the
+    // eighth row keeps every 3-bit kind code in bounds and stays empty.
+    Bitboard pieces[8][2];
     HashKey hashKey;
     // The pawns' share of hashKey alone: the evaluation's pawn table is keyed by it.
     HashKey pawnKey;
@@ -175,15 +174,3 @@ struct Position {
     // taking back never goes below it, since older undo records were not written.
     int32_t setupPly;
 };
-
-// Bitboard piece sets by kind, for code that works per kind (kings have none).
-inline Bitboard* KindBitboard(Position* p, int kind) {
-    switch (kind) {
-        case Pawn: return p->pawns;
-        case Knight: return p->knights;
-        case Bishop: return p->bishops;
-        case Rook: return p->rooks;
-        case Queen: return p->queens;
-        default: return nullptr;
-    }
-}

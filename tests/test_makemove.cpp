@@ -24,9 +24,11 @@ struct Snapshot {
 Snapshot Take(const Position* p) {
     Snapshot s{};
     std::memcpy(s.board, p->board, sizeof s.board);
-    const Bitboard sets[13] = {p->sidePieces[0], p->sidePieces[1], p->allPieces,  p->pawns[0],   p->pawns[1],
-                               p->knights[0],    p->knights[1],    p->bishops[0], p->bishops[1], p->rooks[0],
-                               p->rooks[1],      p->queens[0],     p->queens[1]};
+    const Bitboard sets[13] = {p->sidePieces[0],     p->sidePieces[1],     p->allPieces,
+                               p->pieces[Pawn][0],   p->pieces[Pawn][1],   p->pieces[Knight][0],
+                               p->pieces[Knight][1], p->pieces[Bishop][0], p->pieces[Bishop][1],
+                               p->pieces[Rook][0],   p->pieces[Rook][1],   p->pieces[Queen][0],
+                               p->pieces[Queen][1]};
     std::memcpy(s.sets, sets, sizeof sets);
     s.key = p->hashKey;
     s.material[0] = p->material[0], s.material[1] = p->material[1];

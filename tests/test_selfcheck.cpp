@@ -114,8 +114,9 @@ struct Corruption {
 const Corruption Corruptions[] = {
     {"KeyBitFlipped", [](Position* p) { p->hashKey ^= 1; }, "hashKey"},
     {"KeyOfOtherSide", [](Position* p) { p->hashKey ^= ZobristKeys.sideKey; }, "hashKey"},
-    {"KnightBitOff", [](Position* p) { p->knights[White] &= ~SquareMask[G1]; }, "knights[1]"},
-    {"PawnBitExtra", [](Position* p) { p->pawns[Black] |= SquareMask[E4]; }, "pawns[0]"},
+    {"KnightBitOff", [](Position* p) { p->pieces[Knight][White] &= ~SquareMask[G1]; }, "knights[1]"},
+    {"KingBitOff", [](Position* p) { p->pieces[King][White] &= ~SquareMask[E1]; }, "kings[1]"},
+    {"PawnBitExtra", [](Position* p) { p->pieces[Pawn][Black] |= SquareMask[E4]; }, "pawns[0]"},
     {"SideSetBitOff", [](Position* p) { p->sidePieces[Black] &= ~SquareMask[D8]; }, "sidePieces[0]"},
     {"AllPiecesBitExtra", [](Position* p) { p->allPieces |= SquareMask[E4]; }, "allPieces"},
     {"PieceOnlyOnTheBoard", [](Position* p) { p->board[E4] = Knight; }, "sidePieces[1]"},
