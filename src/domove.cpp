@@ -50,50 +50,57 @@ void DoMove(Position* p, Move move, MoveBackup* backup) {
         edit.key ^= ZobristKeys.epKey[p->epSquare];
     }
 
-    // 5. The pawn taken en passant stands behind dst.
-    if (special == SpecialEnPassant) {
-        const int victim = s == White ? dst - 8 : dst + 8;
-        RemovePiece(p, edit, e, Pawn, victim);
-    }
-
-    // 6. Castling flags, first half (both sides: a capture on a corner
+    // 5. Castling flags as they were (both sides: a capture on a corner
     // takes the opponent's right too).
-    edit.key ^= ZobristKeys.castleKey[s][p->alreadymoved[s]];
-    edit.key ^= ZobristKeys.castleKey[e][p->alreadymoved[e]];
-    backup->alreadymoved[s] = p->alreadymoved[s];
-    backup->alreadymoved[e] = p->alreadymoved[e];
+    const uint8_t ownFlags = p->alreadymoved[s];
+    const uint8_t enemyFlags = p->alreadymoved[e];
+    backup->alreadymoved[s] = ownFlags;
+    backup->alreadymoved[e] = enemyFlags;
 
-    // 7. Castling moves the rook; the king follows as any king move.
-    if (special == SpecialCastling) {
-        p->alreadymoved[s] |= CastleBothLost;
-        const int base = s == White ? 0 : 56;
-        if (Line(dst) == 6)
-            ShiftPiece(p, edit, s, Rook, base + 7, base + 5);
-        else if (Line(dst) == 2)
-            ShiftPiece(p, edit, s, Rook, base + 0, base + 3);
-        else
-            ReportError("domove", 67, "Illegal Castling, Line(dst) is neither 6 nor 2!");
+    if ((special == SpecialNone || special == SpecialDoublePush) && captured != King &&
+        KindOf(p->board[src]) == piece) {
+        // 6. Most moves: one piece goes, perhaps taking another.
+        if (captured != 0) RemovePiece(p, edit, e, captured, dst);
+        ShiftPiece(p, edit, s, piece, src, dst);
+        backup->placed = uint8_t(piece);
+    } else {
+        // 6a. The pawn taken en passant stands behind dst.
+        if (special == SpecialEnPassant) {
+            const int victim = s == White ? dst - 8 : dst + 8;
+            RemovePiece(p, edit, e, Pawn, victim);
+        }
+
+        // 6b. Castling moves the rook; the king follows as any king move.
+        if (special == SpecialCastling) {
+            p->alreadymoved[s] |= CastleBothLost;
+            const int base = s == White ? 0 : 56;
+            if (Line(dst) == 6)
+                ShiftPiece(p, edit, s, Rook, base + 7, base + 5);
+            else if (Line(dst) == 2)
+                ShiftPiece(p, edit, s, Rook, base + 0, base + 3);
+            else
+                ReportError("domove", 67, "Illegal Castling, Line(dst) is neither 6 nor 2!");
+        }
+
+        // 6c. Lift the moving piece (as the board has it).
+        RemovePiece(p, edit, s, KindOf(p->board[src]), src);
+
+        // 6d. Capture.
+        if (captured == King) {
+            ReportError("domove", 90, "king capture detected!");
+        } else if (captured != 0) {
+            RemovePiece(p, edit, e, captured, dst);
+        }
+
+        // 6e. Promotion: the pawn lifted above gives way to the new piece.
+        const int placed = special == SpecialPromotion ? MovePromotion(move) + 2 : piece;
+        backup->placed = uint8_t(placed);
+
+        // 6f. Place.
+        PutPiece(p, edit, s, placed, dst);
     }
 
-    // 8. Lift the moving piece (as the board has it).
-    const int lifted = KindOf(p->board[src]);
-    RemovePiece(p, edit, s, lifted, src);
-
-    // 9. Capture.
-    if (captured == King) {
-        ReportError("domove", 90, "king capture detected!");
-    } else if (captured != 0) {
-        RemovePiece(p, edit, e, captured, dst);
-    }
-
-    // 10. Promotion: the pawn lifted above gives way to the new piece.
-    const int placed = special == SpecialPromotion ? MovePromotion(move) + 2 : piece;
-    backup->placed = uint8_t(placed);
-
-    // 11. Place.
-    PutPiece(p, edit, s, placed, dst);
-
-    // 12. Castling rights lost by this move (the opponent's never change).
+    // 7. Castling rights lost by this move (the opponent's never change).
     if (piece == Rook) {
         if (src == KingHome(s) + 3) p->alreadymoved[s] |= CastleShortLost;
         if (src == KingHome(s) - 4) p->alreadymoved[s] |= CastleLongLost;
@@ -109,13 +116,13 @@ void DoMove(Position* p, Move move, MoveBackup* backup) {
         if (dst == KingHome(e) - 4) p->alreadymoved[e] |= CastleLongLost;
     }
 
-    // 13. Castling flags, second half.
-    edit.key ^= ZobristKeys.castleKey[s][p->alreadymoved[s]];
-    edit.key ^= ZobristKeys.castleKey[e][p->alreadymoved[e]];
+    // 8. Castling flags in the key, where they changed.
+    edit.key ^= CastlingKeyChange(s, ownFlags, p->alreadymoved[s]);
+    edit.key ^= CastlingKeyChange(e, enemyFlags, p->alreadymoved[e]);
 
     EndPieceEdit(p, edit);
 
-    // 14. Key history.
+    // 9. Key history.
     p->gamePly = GamePlyFor(p, s);
     p->keyHistory[p->gamePly + p->ply] = p->hashKey;
     // Debug builds prove after every move that nothing kept was forgotten.

@@ -50,7 +50,21 @@ inline void RemovePiece(Position* p, PieceEdit& e, int side, int kind, int sq) {
     p->board[sq] = 0;
 }
 
+// RemovePiece at from and PutPiece at to in one pass: the material and the
+// pawn count, taken off and put back, stay as they are.
 inline void ShiftPiece(Position* p, PieceEdit& e, int side, int kind, int from, int to) {
-    RemovePiece(p, e, side, kind, from);
-    PutPiece(p, e, side, kind, to);
+    const Bitboard fromMask = SquareMask[from], toMask = SquareMask[to];
+    p->pieces[kind & 7][side] = (p->pieces[kind & 7][side] & ~fromMask) | toMask;
+    p->sidePieces[side] = (p->sidePieces[side] & ~fromMask) | toMask;
+    e.allPieces = (e.allPieces & ~fromMask) | toMask;
+    const HashKey change = ZobristKeys.pieceKey[side][kind & 7][from] ^ ZobristKeys.pieceKey[side][kind & 7][to];
+    e.key ^= change;
+    if (kind == Pawn) e.pawnKey ^= change;
+    p->board[from] = 0;
+    p->board[to] = int8_t(side == White ? kind : -kind);
+}
+
+// A change of a side's castling flags in the key (nothing when they are unchanged).
+inline HashKey CastlingKeyChange(int side, uint8_t before, uint8_t after) {
+    return before == after ? 0 : ZobristKeys.castleKey[side][before] ^ ZobristKeys.castleKey[side][after];
 }

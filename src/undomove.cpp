@@ -32,40 +32,46 @@ void UndoMove(Position* p, const MoveBackup* backup) {
 
     // 4. Castling flags of both sides.
     for (int side : {s, e}) {
-        edit.key ^= ZobristKeys.castleKey[side][p->alreadymoved[side]];
+        edit.key ^= CastlingKeyChange(side, p->alreadymoved[side], backup->alreadymoved[side]);
         p->alreadymoved[side] = backup->alreadymoved[side];
-        edit.key ^= ZobristKeys.castleKey[side][p->alreadymoved[side]];
     }
 
-    // 5. The castling rook, or the pawn taken en passant.
-    if (special == SpecialCastling) {
-        const int base = s == White ? 0 : 56;
-        if (Line(dst) == 6)
-            ShiftPiece(p, edit, s, Rook, base + 5, base + 7);
-        else if (Line(dst) == 2)
-            ShiftPiece(p, edit, s, Rook, base + 3, base + 0);
-        else
-            ReportError("undomove", 40, "Illegal Castling, backup->Line(dst) is neither 6 nor 2!");
-    } else if (special == SpecialEnPassant) {
-        PutPiece(p, edit, e, Pawn, s == White ? dst - 8 : dst + 8);
+    if (special != SpecialCastling && special != SpecialEnPassant && captured != King && placed == piece &&
+        src != dst) {
+        // 5. Most moves: the piece goes home, and what it took comes back.
+        ShiftPiece(p, edit, s, piece, dst, src);
+        if (captured != 0) PutPiece(p, edit, e, captured, dst);
+    } else {
+        // 5a. The castling rook, or the pawn taken en passant.
+        if (special == SpecialCastling) {
+            const int base = s == White ? 0 : 56;
+            if (Line(dst) == 6)
+                ShiftPiece(p, edit, s, Rook, base + 5, base + 7);
+            else if (Line(dst) == 2)
+                ShiftPiece(p, edit, s, Rook, base + 3, base + 0);
+            else
+                ReportError("undomove", 40, "Illegal Castling, backup->Line(dst) is neither 6 nor 2!");
+        } else if (special == SpecialEnPassant) {
+            PutPiece(p, edit, e, Pawn, s == White ? dst - 8 : dst + 8);
+        }
+
+        // 5b. Lift the placed piece (a promoted one gives way to the pawn below).
+        RemovePiece(p, edit, s, placed, dst);
+
+        // 5c. Give back the captured piece (RemovePiece has emptied dst).
+        if (captured == King) {
+            ReportError("undomove", 75, "king capture detected!");
+        } else if (captured != 0) {
+            PutPiece(p, edit, e, captured, dst);
+        }
+
+        // 5d. The moving piece goes home.
+        PutPiece(p, edit, s, piece, src);
     }
-
-    // 6. Lift the placed piece (a promoted one gives way to the pawn below).
-    RemovePiece(p, edit, s, placed, dst);
-
-    // 7. Give back the captured piece (RemovePiece has emptied dst).
-    if (captured == King) {
-        ReportError("undomove", 75, "king capture detected!");
-    } else if (captured != 0) {
-        PutPiece(p, edit, e, captured, dst);
-    }
-
-    // 8. The moving piece goes home.
-    PutPiece(p, edit, s, piece, src);
 
     EndPieceEdit(p, edit);
 
-    // 9. Game ply of the position before the move.
+    // 6. Game ply of the position before the move.
     p->gamePly = GamePlyFor(p, s);
     // Debug builds prove after every move that nothing kept was forgotten.
     assert(PositionIsConsistent(p, nullptr, 0));
