@@ -144,20 +144,34 @@ static void SortByScore(Move* moves, int32_t* scores, int count) {
     }
 }
 
-// Orders the node's moves by their order scores.
+// Orders the node's moves by their order scores. No score is below 0, and
+// most moves score 0 and stay in their order behind the others: only the
+// few that score are sorted, and the rest follow as they came.
 static void OrderMoves(const Position* p, Move* moves, int count, Move hashMove) {
+    Move ranked[MaxMoves];
     int32_t scores[MaxMoves];
+    int rankedCount = 0, unranked = 0;
     const int ply = p->ply;
+    const Move killer1 = p->killer1[ply], killer2 = p->killer2[ply];
+    const int lastTo = p->lastTo[ply - 1];
     for (int i = 0; i < count; i++) {
         const Move m = moves[i];
         int score = OrderCaptureFactor * MoveCaptured(m);
-        if (m == p->killer2[ply]) score = OrderKiller2;
-        if (m == p->killer1[ply]) score = OrderKiller1;
-        if (MoveDst(m) == p->lastTo[ply - 1]) score = OrderRecapture;
+        if (m == killer2) score = OrderKiller2;
+        if (m == killer1) score = OrderKiller1;
+        if (MoveDst(m) == lastTo) score = OrderRecapture;
         if (m == hashMove) score = OrderHashMove;
-        scores[i] = score;
+        if (score > 0) {
+            ranked[rankedCount] = m;
+            scores[rankedCount++] = score;
+        } else {
+            moves[unranked++] = m;  // never ahead of the move being read
+        }
     }
-    SortByScore(moves, scores, count);
+    if (rankedCount == 0) return;
+    SortByScore(ranked, scores, rankedCount);
+    std::memmove(moves + rankedCount, moves, size_t(unranked) * sizeof(Move));
+    std::memcpy(moves, ranked, size_t(rankedCount) * sizeof(Move));
 }
 
 // How many moves ahead of the one being searched the children's table
