@@ -15,8 +15,8 @@ Bitboard KingAttacks[64];
 Bitboard PawnPush[64][2];
 Bitboard PawnAttacks[64][2];
 
-Bitboard RankAttacks[64][256];
-Bitboard FileAttacks[64][256];
+Bitboard RankInner[64][64];
+Bitboard FileInner[64][64];
 
 Bitboard DiagA1H8Mask[64];
 Bitboard DiagH1A8Mask[64];
@@ -108,9 +108,10 @@ static void InitSlidingTables() {
             a1h8[k] = DiagA1H8Square[k][sq];
             h1a8[k] = DiagH1A8Square[k][sq];
         }
-        for (int index = 0; index < 256; index++) {
-            RankAttacks[sq][index] = WalkLine(rankSquares, 8, sq, index);
-            FileAttacks[sq][index] = WalkLine(fileSquares, 8, sq, index);
+        // The end squares never stop a slider short of themselves.
+        for (int inner = 0; inner < 64; inner++) {
+            RankInner[sq][inner] = WalkLine(rankSquares, 8, sq, inner << 1);
+            FileInner[sq][inner] = WalkLine(fileSquares, 8, sq, inner << 1);
         }
         // What the fast line indexes need: each diagonal as a mask and the
         // file of its low end (for h1-a8 counted on the reversed byte).

@@ -55,9 +55,6 @@ inline constexpr const int32_t (&DiagH1A8Square)[8][64] = DiagH1A8.square;
 static_assert(DiagA1H8Length[B1] == 7 && DiagA1H8Square[6][B1] == H7);
 static_assert(DiagH1A8Length[H7] == 2 && DiagH1A8Square[1][H7] == G8);
 
-extern Bitboard RankAttacks[64][256];
-extern Bitboard FileAttacks[64][256];
-
 // Masks of the two diagonals through a square and the file of the lowest
 // square of each (used to collapse a diagonal into its 8-bit line index).
 extern Bitboard DiagA1H8Mask[64];
@@ -112,8 +109,16 @@ inline Bitboard DiagonalAttacks(Bitboard occ, int sq) {
            DiagH1A8Inner[sq][DiagonalInnerIndex(occ, DiagH1A8Mask[sq])];
 }
 
+// The rank and file attacks by the inner six squares' occupancy of each line
+// (bit k standing for the line's square k + 1), as the diagonals have them.
+extern Bitboard RankInner[64][64];
+extern Bitboard FileInner[64][64];
+
+inline Bitboard RankAttacksOf(Bitboard occ, int sq) { return RankInner[sq][(RankIndex(occ, sq) >> 1) & 63]; }
+inline Bitboard FileAttacksOf(Bitboard occ, int sq) { return FileInner[sq][(FileIndex(occ, sq) >> 1) & 63]; }
+
 inline Bitboard StraightAttacks(Bitboard occ, int sq) {
-    return FileAttacks[sq][FileIndex(occ, sq)] | RankAttacks[sq][RankIndex(occ, sq)];
+    return FileAttacksOf(occ, sq) | RankAttacksOf(occ, sq);
 }
 
 inline int CountBits(Bitboard b) {

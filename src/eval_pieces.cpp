@@ -148,7 +148,7 @@ void EvaluateRooks(const Position* p, EvalWork* w, int side, int explain) {
 
         if (SeventhRankMatters(p, side, sq)) {
             // The rank set ends on the first piece of either colour each way.
-            const Bitboard rank = RankAttacks[sq][RankIndex(p->allPieces, sq)];
+            const Bitboard rank = RankAttacksOf(p->allPieces, sq);
             if (rank & (p->pieces[Rook][side] | p->pieces[Queen][side])) {
                 score += ReinforcedRookSeventhBonus;
                 if (explain)
@@ -169,7 +169,7 @@ void EvaluateRooks(const Position* p, EvalWork* w, int side, int explain) {
             // The most advanced own pawn of the file is the passed one.
             const Bitboard filePawns = p->pieces[Pawn][side] & FileMask[f];
             const int pawn = side == White ? LastSquare(filePawns) : FirstSquare(filePawns);
-            if (FileAttacks[sq][FileIndex(p->allPieces, sq)] & SquareMask[pawn]) {
+            if (FileAttacksOf(p->allPieces, sq) & SquareMask[pawn]) {
                 score += RookSupportsPassedPawnBonus;
                 if (explain) ExplainScore("rook supports passed pawn", sq, side, RookSupportsPassedPawnBonus);
             }
@@ -189,8 +189,7 @@ void EvaluateQueens(const Position* p, EvalWork* w, int side, int explain) {
     FOR_EACH_SQUARE(sq, p->pieces[Queen][side]) {
         tableSum += QueenTable[side][sq];
 
-        if (SeventhRankMatters(p, side, sq) &&
-            (RankAttacks[sq][RankIndex(p->allPieces, sq)] & p->pieces[Rook][side])) {
+        if (SeventhRankMatters(p, side, sq) && (RankAttacksOf(p->allPieces, sq) & p->pieces[Rook][side])) {
             score += QueenReinforcesRookBonus;
             if (explain) ExplainScore("queen reinforces rook on 7th/2nd", sq, side, QueenReinforcesRookBonus);
         }

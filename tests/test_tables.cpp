@@ -20,9 +20,10 @@ Bitboard Set(std::initializer_list<int> squares) {
 
 TEST(Tables, AttackSetsOfTheExamples) {
     InitTestTables();
-    EXPECT_EQ(RankAttacks[A1][0], Set({B1, C1, D1, E1, F1, G1, H1}));
-    EXPECT_EQ(RankAttacks[D1][(1 << 1) | (1 << 5)], Set({B1, C1, E1, F1}));
-    EXPECT_EQ(FileAttacks[E4][0], Set({E1, E2, E3, E5, E6, E7, E8}));
+    EXPECT_EQ(RankInner[A1][0], Set({B1, C1, D1, E1, F1, G1, H1}));
+    EXPECT_EQ(RankInner[D1][(1 << 0) | (1 << 4)], Set({B1, C1, E1, F1}));  // bit k: file k + 1
+    EXPECT_EQ(FileInner[E4][0], Set({E1, E2, E3, E5, E6, E7, E8}));
+    EXPECT_EQ(FileInner[E4][(1 << 1) | (1 << 5)], Set({E3, E5, E6, E7}));  // bit k: rank k + 1
     EXPECT_EQ(DiagA1H8Inner[H8][0], Set({A1, B2, C3, D4, E5, F6, G7}));
     EXPECT_EQ(DiagA1H8Inner[H8][1 << 5], Set({G7}));            // bit k: file k + 1
     EXPECT_EQ(DiagA1H8Inner[H8][(1 << 5) - 1], Set({G7, F6}));  // f6 stops it, whatever lies beyond
