@@ -1,5 +1,7 @@
 // bitboard.cpp - the board tables: masks, step attacks, castling paths and
 // the sliding-attack tables indexed by line occupancy.
+#include <cassert>
+
 #include "bitboard.h"
 #include "output.h"
 #include "types.h"
@@ -25,6 +27,11 @@ uint8_t DiagH1A8Shift[64];
 uint8_t ReverseByte[256];
 Bitboard DiagA1H8Inner[64][64];
 Bitboard DiagH1A8Inner[64][64];
+#if defined(__BMI2__)
+Bitboard DiagonalBlockers[64];
+int32_t DiagonalOffset[64];
+Bitboard DiagonalExtracted[DiagonalExtractEntries];
+#endif
 Bitboard LineThrough[64][64];
 Bitboard BetweenMask[64][64];
 
@@ -134,6 +141,26 @@ static void InitSlidingTables() {
     }
 }
 
+#if defined(__BMI2__)
+// Every occupancy of a square's blockers, spread back onto the board by the
+// inverse instruction, gets the attacks the line tables give for it.
+static void InitDiagonalExtract() {
+    const Bitboard edges = RankMask[0] | RankMask[7] | FileMask[0] | FileMask[7];
+    int32_t offset = 0;
+    for (int sq = 0; sq < 64; sq++) {
+        const Bitboard blockers = (DiagA1H8Mask[sq] | DiagH1A8Mask[sq]) & ~edges & ~SquareMask[sq];
+        DiagonalBlockers[sq] = blockers;
+        DiagonalOffset[sq] = offset;
+        const int32_t size = int32_t(1) << CountBits(blockers);
+        for (int32_t index = 0; index < size; index++)
+            DiagonalExtracted[offset + index] =
+                DiagonalAttacksByLines(_pdep_u64(uint64_t(index), blockers), sq);
+        offset += size;
+    }
+    assert(offset == DiagonalExtractEntries);
+}
+#endif
+
 static void InitReverseByte() {
     for (int b = 0; b < 256; b++) {
         int r = 0;
@@ -170,6 +197,9 @@ void InitBoardTables() {
     InitStepTables();
     InitReverseByte();
     InitSlidingTables();
+#if defined(__BMI2__)
+    InitDiagonalExtract();
+#endif
     InitLineTables();
 }
 

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <bit>
+#if defined(__BMI2__)
+#include <immintrin.h>
+#endif
 
 #include "types.h"
 
@@ -104,10 +107,27 @@ inline int DiagonalInnerIndex(Bitboard occ, Bitboard diagonal) {
     return int(((occ & diagonal) * 0x0202020202020202ULL) >> 58);
 }
 
-inline Bitboard DiagonalAttacks(Bitboard occ, int sq) {
+inline Bitboard DiagonalAttacksByLines(Bitboard occ, int sq) {
     return DiagA1H8Inner[sq][DiagonalInnerIndex(occ, DiagA1H8Mask[sq])] |
            DiagH1A8Inner[sq][DiagonalInnerIndex(occ, DiagH1A8Mask[sq])];
 }
+
+#if defined(__BMI2__)
+// With the processor's bit extract both diagonals are one look-up: the
+// squares that can stop a bishop (off the board's edge), packed by the
+// instruction, index a block of the table per square (5248 entries in all),
+// filled from the look-ups by line.
+constexpr int DiagonalExtractEntries = 5248;
+extern Bitboard DiagonalBlockers[64];
+extern int32_t DiagonalOffset[64];
+extern Bitboard DiagonalExtracted[DiagonalExtractEntries];
+
+inline Bitboard DiagonalAttacks(Bitboard occ, int sq) {
+    return DiagonalExtracted[DiagonalOffset[sq] + _pext_u64(occ, DiagonalBlockers[sq])];
+}
+#else
+inline Bitboard DiagonalAttacks(Bitboard occ, int sq) { return DiagonalAttacksByLines(occ, sq); }
+#endif
 
 // The rank and file attacks by the inner six squares' occupancy of each line
 // (bit k standing for the line's square k + 1), as the diagonals have them.
@@ -115,7 +135,14 @@ extern Bitboard RankInner[64][64];
 extern Bitboard FileInner[64][64];
 
 inline Bitboard RankAttacksOf(Bitboard occ, int sq) { return RankInner[sq][(RankIndex(occ, sq) >> 1) & 63]; }
-inline Bitboard FileAttacksOf(Bitboard occ, int sq) { return FileInner[sq][(FileIndex(occ, sq) >> 1) & 63]; }
+inline Bitboard FileAttacksOf(Bitboard occ, int sq) {
+#if defined(__BMI2__)
+    // The file's inner six squares, packed in rank order: the same index.
+    return FileInner[sq][_pext_u64(occ, 0x0001010101010100ULL << Line(sq))];
+#else
+    return FileInner[sq][(FileIndex(occ, sq) >> 1) & 63];
+#endif
+}
 
 inline Bitboard StraightAttacks(Bitboard occ, int sq) {
     return FileAttacksOf(occ, sq) | RankAttacksOf(occ, sq);
