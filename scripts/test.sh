@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the release build; perft and bench
-# in the debug build, whose asserts check the position after every move; the
-# suite under AddressSanitizer and UndefinedBehaviorSanitizer (without the
-# deep perft counts, which take minutes there and which the release run has
-# checked); then the other builds (scripts/test-cross.sh) and a minute of the
-# fuzz target. Each build is one CMake workflow preset: configure, build, test.
+# Builds everything and runs every test: the release build; the same built
+# for this processor (the native preset), which must give the same results;
+# perft and bench in the debug build, whose asserts check the position after
+# every move; the suite under AddressSanitizer and UndefinedBehaviorSanitizer
+# (without the deep perft counts, which take minutes there and which the
+# release run has checked); then the other builds (scripts/test-cross.sh) and
+# a minute of the fuzz target. Each build is one CMake workflow preset: configure, build, test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --tests
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
-for preset in release debug sanitize; do
+for preset in release native debug sanitize; do
   echo "=== $preset"
   cmake --workflow --preset "$preset"
 done
