@@ -1,7 +1,5 @@
 // bitboard.cpp - the board tables: masks, step attacks, castling paths and
 // the sliding-attack tables indexed by line occupancy.
-#include <cassert>
-
 #include "bitboard.h"
 #include "output.h"
 #include "types.h"
@@ -157,7 +155,6 @@ static void InitDiagonalExtract() {
                 DiagonalAttacksByLines(_pdep_u64(uint64_t(index), blockers), sq);
         offset += size;
     }
-    assert(offset == DiagonalExtractEntries);
 }
 #endif
 

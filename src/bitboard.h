@@ -3,6 +3,7 @@
 #pragma once
 
 #include <bit>
+#include <initializer_list>
 #if defined(__BMI2__)
 #include <immintrin.h>
 #endif
@@ -118,6 +119,20 @@ inline Bitboard DiagonalAttacksByLines(Bitboard occ, int sq) {
 // instruction, index a block of the table per square (5248 entries in all),
 // filled from the look-ups by line.
 constexpr int DiagonalExtractEntries = 5248;
+constexpr int DiagonalExtractTotal() {
+    int total = 0;
+    for (int sq = 0; sq < 64; sq++) {
+        int blockers = 0;
+        for (const DiagonalGeometry* g : {&DiagA1H8, &DiagH1A8})
+            for (int k = 0; k < g->length[sq]; k++) {
+                const int t = g->square[k][sq];
+                blockers += t != sq && (t >> 3) % 7 != 0 && (t & 7) % 7 != 0;
+            }
+        total += 1 << blockers;
+    }
+    return total;
+}
+static_assert(DiagonalExtractTotal() == DiagonalExtractEntries);
 extern Bitboard DiagonalBlockers[64];
 extern int32_t DiagonalOffset[64];
 extern Bitboard DiagonalExtracted[DiagonalExtractEntries];
