@@ -72,7 +72,6 @@ void DoMove(Position* p, Move move, MoveBackup* backup) {
 
         // 6b. Castling moves the rook; the king follows as any king move.
         if (special == SpecialCastling) {
-            p->alreadymoved[s] |= CastleBothLost;
             const int base = s == White ? 0 : 56;
             if (Line(dst) == 6)
                 ShiftPiece(p, edit, s, Rook, base + 7, base + 5);
@@ -100,25 +99,27 @@ void DoMove(Position* p, Move move, MoveBackup* backup) {
         PutPiece(p, edit, s, placed, dst);
     }
 
-    // 7. Castling rights lost by this move (the opponent's never change).
+    // 7. Castling rights lost by this move: all of them by castling or any
+    // king move, one by a rook leaving its corner.
+    uint8_t ownAfter = ownFlags, enemyAfter = enemyFlags;
     if (piece == Rook) {
-        if (src == KingHome(s) + 3) p->alreadymoved[s] |= CastleShortLost;
-        if (src == KingHome(s) - 4) p->alreadymoved[s] |= CastleLongLost;
+        if (src == KingHome(s) + 3) ownAfter |= CastleShortLost;
+        if (src == KingHome(s) - 4) ownAfter |= CastleLongLost;
     }
-    if (piece == King) {
-        p->kingSquare[s] = int8_t(dst);
-        p->alreadymoved[s] |= CastleBothLost;
-    }
+    if (piece == King || special == SpecialCastling) ownAfter |= CastleBothLost;
+    if (piece == King) p->kingSquare[s] = int8_t(dst);
     // A rook taken on its corner can no longer castle: without this, another
     // rook reaching that corner later would be offered a castling.
     if (captured == Rook) {
-        if (dst == KingHome(e) + 3) p->alreadymoved[e] |= CastleShortLost;
-        if (dst == KingHome(e) - 4) p->alreadymoved[e] |= CastleLongLost;
+        if (dst == KingHome(e) + 3) enemyAfter |= CastleShortLost;
+        if (dst == KingHome(e) - 4) enemyAfter |= CastleLongLost;
     }
+    p->alreadymoved[s] = ownAfter;
+    p->alreadymoved[e] = enemyAfter;
 
     // 8. Castling flags in the key, where they changed.
-    edit.key ^= CastlingKeyChange(s, ownFlags, p->alreadymoved[s]);
-    edit.key ^= CastlingKeyChange(e, enemyFlags, p->alreadymoved[e]);
+    edit.key ^= CastlingKeyChange(s, ownFlags, ownAfter);
+    edit.key ^= CastlingKeyChange(e, enemyFlags, enemyAfter);
 
     EndPieceEdit(p, edit);
 
