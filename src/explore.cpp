@@ -216,8 +216,13 @@ int Quiescence(Position* p, int alpha, int beta) {
     // the evaluation and try the forcing moves only.
     Move moves[MaxMoves];
     int count;
-    if (IsAttacked(p, p->kingSquare[p->sideToMove])) {
+    const bool inCheck = IsAttacked(p, p->kingSquare[p->sideToMove]);
+    // In check most moves leave the king attacked; those that surely do are
+    // scored as made and refused, without being made.
+    CheckView check{};
+    if (inCheck) {
         count = GenerateN(p, moves, GenerateAP(p, moves, 0));
+        check = ViewCheck(p);
     } else {
         const int standPat = -Evaluate(p, 0);
         if (standPat >= beta) {
@@ -247,6 +252,8 @@ int Quiescence(Position* p, int alpha, int beta) {
             // The previous move was illegal; nothing below it is kept.
             score = MateValue - p->ply;
             storeAllowed = false;
+        } else if (inCheck && SurelyLeavesKingAttacked(p, check, m)) {
+            score = p->ply - MateValue;
         } else {
             MoveBackup backup;
             DoMove(p, m, &backup);
@@ -314,6 +321,10 @@ int AlphaBeta(Position* p, int alpha, int beta, int depth) {
     Move moves[MaxMoves];
     const int count = GenerateN(p, moves, GenerateAP(p, moves, 0));
     int legalCount = count;
+    // In check, the moves that surely leave the king attacked are scored as
+    // the test after making them would score them, without making them.
+    const bool inCheck = IsAttacked(p, p->kingSquare[p->sideToMove]);
+    const CheckView check = inCheck ? ViewCheck(p) : CheckView{};
     // 8. Order.
     OrderMoves(p, moves, count, hashMove);
     for (int i = 0; i < count && i < PrefetchAhead; i++) PrefetchHash(KeyAfterHint(p, moves[i]));
@@ -333,20 +344,25 @@ int AlphaBeta(Position* p, int alpha, int beta, int depth) {
             storeAllowed = false;
         } else {
             effDepth = IsSeventhRankPawnMove(p, m) ? depth + SeventhRankExtension : depth;
-            MoveBackup backup;
-            DoMove(p, m, &backup);
-            if (IsAttacked(p, p->kingSquare[p->sideToMove])) {
+            if (inCheck && SurelyLeavesKingAttacked(p, check, m)) {
                 score = p->ply - MateValue;
                 legalCount--;
-            } else if (pvFound) {
-                // A null window proves most moves worse cheaply; only a move
-                // that lands inside the window is searched again in full.
-                score = -AlphaBeta(p, -alpha - 1, -alpha, effDepth - 1);
-                if (score > alpha && score < beta) score = -AlphaBeta(p, -beta, -alpha, effDepth - 1);
             } else {
-                score = -AlphaBeta(p, -beta, -alpha, effDepth - 1);
+                MoveBackup backup;
+                DoMove(p, m, &backup);
+                if (IsAttacked(p, p->kingSquare[p->sideToMove])) {
+                    score = p->ply - MateValue;
+                    legalCount--;
+                } else if (pvFound) {
+                    // A null window proves most moves worse cheaply; only a move
+                    // that lands inside the window is searched again in full.
+                    score = -AlphaBeta(p, -alpha - 1, -alpha, effDepth - 1);
+                    if (score > alpha && score < beta) score = -AlphaBeta(p, -beta, -alpha, effDepth - 1);
+                } else {
+                    score = -AlphaBeta(p, -beta, -alpha, effDepth - 1);
+                }
+                UndoMove(p, &backup);
             }
-            UndoMove(p, &backup);
         }
         if (score >= beta) {
             if (Searching) StoreHash(nodeKey, BoundLower, beta, m, effDepth);

@@ -141,6 +141,38 @@ static int AttackedThrough(const Position* p, int sq, Bitboard occ) {
     return (SquareMask[p->kingSquare[them]] & KingAttacks[sq]) != 0;
 }
 
+CheckView ViewCheck(const Position* p) {
+    const int us = p->sideToMove;
+    const int them = !us;
+    const int king = p->kingSquare[us];
+    const Bitboard occ = p->allPieces;
+    const Bitboard checkers =
+        (p->pieces[Pawn][them] & PawnAttacks[king][us]) | (p->pieces[Knight][them] & KnightAttacks[king]) |
+        ((p->pieces[Bishop][them] | p->pieces[Queen][them]) & DiagonalAttacks(occ, king)) |
+        ((p->pieces[Rook][them] | p->pieces[Queen][them]) & StraightAttacks(occ, king)) |
+        (p->pieces[King][them] & KingAttacks[king]);
+    // Two checkers leave no square that answers both.
+    Bitboard answers = 0;
+    if (checkers && !(checkers & (checkers - 1))) {
+        const int checker = FirstSquare(checkers);
+        answers = checkers | BetweenMask[king][checker];
+    }
+    return CheckView{king, checkers, answers};
+}
+
+int SurelyLeavesKingAttacked(const Position* p, const CheckView& view, Move m) {
+    const int special = MoveSpecialOf(m);
+    if (special == SpecialEnPassant || special == SpecialCastling) return 0;
+    const int src = MoveSrc(m);
+    const int dst = MoveDst(m);
+    // The king itself: attacked where it lands, with its own square empty
+    // (a piece it takes never attacks its own square).
+    if (src == view.king) return AttackedThrough(p, dst, p->allPieces & ~SquareMask[src]);
+    // Any other piece must take the checker or stand in its way; whether that
+    // opens another line to the king is left to the test.
+    return !(view.answers & SquareMask[dst]);
+}
+
 // The mover's pieces that alone stand between its king and an enemy slider.
 static Bitboard PinnedPieces(const Position* p) {
     const int s = p->sideToMove;
@@ -176,6 +208,7 @@ int GenerateLegal(Position* p, Move* moves) {
     // and en passant take the move and test, as the search does.
     const bool inCheck = IsAttacked(p, king);
     const Bitboard pinned = inCheck ? 0 : PinnedPieces(p);
+    const CheckView check = inCheck ? ViewCheck(p) : CheckView{};
     int legal = 0;
     for (int i = 0; i < count; i++) {
         const Move m = pseudo[i];
@@ -193,6 +226,7 @@ int GenerateLegal(Position* p, Move* moves) {
             if (ok) moves[legal++] = m;
             continue;
         }
+        if (inCheck && SurelyLeavesKingAttacked(p, check, m)) continue;
         if (KeepsKingSafe(p, m)) moves[legal++] = m;
     }
     return legal;

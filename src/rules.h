@@ -62,6 +62,22 @@ int KeepsKingSafe(Position* position, Move move);
 // The number GenerateLegal returns, counted without listing the moves: most
 // targets are counted a set at a time (perft's last ply).
 int CountLegal(Position* position);
+// A position whose side to move is in check, as the move test below needs it:
+// the mover's king, the pieces giving check, and the squares a move of
+// another piece must reach to answer a single check (the checker's square
+// and, for a slider, the squares between).
+struct CheckView {
+    int king;
+    Bitboard checkers;
+    Bitboard answers;
+};
+CheckView ViewCheck(const Position* position);
+// For a pseudo-legal move in a position in check: 1 when the move surely
+// leaves the mover's king attacked, decided from the attack tables without
+// making it. 0 for every move that does not, and for those it leaves open
+// (castling, en passant, a capture or block that may unpin a line): those
+// are to be made and tested. For a king move the answer is exact.
+int SurelyLeavesKingAttacked(const Position* position, const CheckView& view, Move move);
 void DoMove(Position* position, Move move, MoveBackup* backup);
 // The key the search's child node probes after the move (the key DoMove
 // leaves, side flipped), for fetching its table entry early. Castling's rook

@@ -237,3 +237,64 @@ TEST(MoveGeneration, PinnedPiecesAndTheRankPinOfEnPassant) {
     }
 }
 }  // namespace
+
+namespace {
+// In check, a move the tables call surely illegal is illegal when made and
+// tested, and for king moves the two agree both ways: along random games, and
+// in a double check, a check a pinned piece could block, and a check by an
+// adjacent king.
+TEST(MoveGeneration, SurelyIllegalInCheckAgreesWithMakingTheMove) {
+    static Position p;
+    std::mt19937 random(5);
+    int positions = 0, decided = 0, kingMoves = 0;
+    auto compare = [&](const std::string& where) {
+        if (!IsAttacked(&p, p.kingSquare[p.sideToMove])) return;
+        positions++;
+        const CheckView view = ViewCheck(&p);
+        Move moves[MaxMoves];
+        const int count = GenerateN(&p, moves, GenerateAP(&p, moves, 0));
+        for (int i = 0; i < count; i++) {
+            const Move m = moves[i];
+            if (MoveCaptured(m) == King) continue;
+            const int surely = SurelyLeavesKingAttacked(&p, view, m);
+            const int safe = KeepsKingSafe(&p, m);
+            char text[6];
+            MoveToUci(m, text);
+            if (surely) {
+                ASSERT_FALSE(safe) << where << " " << text;
+            }
+            if (MoveSrc(m) == p.kingSquare[p.sideToMove]) {
+                ASSERT_EQ(surely, !safe) << where << " " << text;
+                kingMoves++;
+            }
+            decided += surely;
+        }
+    };
+    for (const char* fen : {"4k3/8/8/8/8/5n2/8/r3K3 w - - 0 1",    // double check: rook and knight
+                            "4k3/8/8/8/1b6/8/3N4/r3K3 w - - 0 1",  // the knight that could block is pinned
+                            "8/8/8/8/8/3k4/3K4/8 w - - 0 1",       // kings side by side
+                            "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1"}) {
+        SetupFen(&p, fen);
+        compare(fen);
+    }
+    EXPECT_EQ(positions, 3);  // the last one is not in check
+    for (const char* fen : {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+                            "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                            "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+                            "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+                            "8/8/8/2k5/2pP4/8/B7/4K3 b - d3 0 1"}) {
+        for (int game = 0; game < 40; game++) {
+            SetupFen(&p, fen);
+            for (int ply = 0; ply < 120; ply++) {
+                compare(std::string(fen) + " game " + std::to_string(game) + " ply " + std::to_string(ply));
+                Move moves[MaxMoves];
+                const int count = GenerateLegal(&p, moves);
+                if (count == 0 || !MakeGameMove(&p, moves[random() % unsigned(count)])) break;
+            }
+        }
+    }
+    EXPECT_GT(positions, 1000);
+    EXPECT_GT(decided, 20000);
+    EXPECT_GT(kingMoves, 5000);
+}
+}  // namespace
