@@ -385,7 +385,7 @@ int AlphaBeta(Position* p, int alpha, int beta, int depth) {
         }
     }
     // 10. Stalemate: moves, none legal, not in check.
-    if (count > 0 && legalCount == 0 && !IsAttacked(p, p->kingSquare[p->sideToMove])) alpha = 0;
+    if (count > 0 && legalCount == 0 && !inCheck) alpha = 0;
     // 11. Store and return.
     if (storeAllowed) StoreHash(nodeKey, bound, alpha, bound == BoundExact ? best : 0, effDepth);
     LeaveNode(p);

@@ -157,7 +157,7 @@ CheckView ViewCheck(const Position* p) {
         const int checker = FirstSquare(checkers);
         answers = checkers | BetweenMask[king][checker];
     }
-    return CheckView{king, checkers, answers};
+    return CheckView{king, answers};
 }
 
 int SurelyLeavesKingAttacked(const Position* p, const CheckView& view, Move m) {

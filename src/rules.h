@@ -63,12 +63,11 @@ int KeepsKingSafe(Position* position, Move move);
 // targets are counted a set at a time (perft's last ply).
 int CountLegal(Position* position);
 // A position whose side to move is in check, as the move test below needs it:
-// the mover's king, the pieces giving check, and the squares a move of
-// another piece must reach to answer a single check (the checker's square
-// and, for a slider, the squares between).
+// the mover's king and the squares a move of another piece must reach to
+// answer the check (the checker's square and, for a slider, the squares
+// between; none in a double check).
 struct CheckView {
     int king;
-    Bitboard checkers;
     Bitboard answers;
 };
 CheckView ViewCheck(const Position* position);

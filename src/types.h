@@ -136,8 +136,8 @@ struct Position {
     Bitboard sidePieces[2];
     Bitboard allPieces;
     // The squares of each kind of piece, by kind and side. Indexed by the
-    // kind itself, so that a move's piece edits need no branch on it; the
-    // eighth row keeps every 3-bit kind code in bounds and stays empty.
+    // 3-bit kind code itself, so that a move's piece edits need no branch on
+    // it; the rows of codes 0 and 7 stay empty.
     Bitboard pieces[8][2];
     HashKey hashKey;
     // The pawns' share of hashKey alone: the evaluation's pawn table is keyed by it.
