@@ -71,12 +71,10 @@ void DoMove(Position* p, Move move, MoveBackup* backup) {
         }
 
         // 6b. Castling moves the rook; the king follows as any king move.
+        int corner, inside;
         if (special == SpecialCastling) {
-            const int base = s == White ? 0 : 56;
-            if (Line(dst) == 6)
-                ShiftPiece(p, edit, s, Rook, base + 7, base + 5);
-            else if (Line(dst) == 2)
-                ShiftPiece(p, edit, s, Rook, base + 0, base + 3);
+            if (CastlingRookSquares(s, dst, &corner, &inside))
+                ShiftPiece(p, edit, s, Rook, corner, inside);
             else
                 ReportError("domove", 67, "Illegal Castling, Line(dst) is neither 6 nor 2!");
         }

@@ -43,12 +43,10 @@ void UndoMove(Position* p, const MoveBackup* backup) {
         if (captured != 0) PutPiece(p, edit, e, captured, dst);
     } else {
         // 5a. The castling rook, or the pawn taken en passant.
+        int corner, inside;
         if (special == SpecialCastling) {
-            const int base = s == White ? 0 : 56;
-            if (Line(dst) == 6)
-                ShiftPiece(p, edit, s, Rook, base + 5, base + 7);
-            else if (Line(dst) == 2)
-                ShiftPiece(p, edit, s, Rook, base + 3, base + 0);
+            if (CastlingRookSquares(s, dst, &corner, &inside))
+                ShiftPiece(p, edit, s, Rook, inside, corner);
             else
                 ReportError("undomove", 40, "Illegal Castling, backup->Line(dst) is neither 6 nor 2!");
         } else if (special == SpecialEnPassant) {
