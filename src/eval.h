@@ -2,6 +2,8 @@
 // printers of the evaluation report.
 #pragma once
 
+#include <cstddef>
+
 #include "types.h"
 
 extern int KingDangerScore[101];
@@ -28,6 +30,14 @@ extern Bitboard SeventhRankEdgeH;
 // Mirrors the white halves, builds the square sets and, from the options as
 // they stand, the king-danger table.
 void InitEvalTables();
+
+// The pawn tables, one per search thread (the position's threadIndex picks
+// it; the main thread's, index 0, always exists). Reset empties them all (at
+// start-up and for a new game); a helper's is made and freed with the helper.
+void ResetPawnTables();
+bool AttachPawnTable(int threadIndex);
+void DetachPawnTable(int threadIndex);
+size_t PawnTableBytes();
 
 // Static score in centipawns, seen from the side that made the last move.
 // explain nonzero prints the report of every term; it never changes the value.

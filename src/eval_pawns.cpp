@@ -5,6 +5,7 @@
 #include "eval_work.h"
 #include "types.h"
 
+#include <cstdlib>
 #include <initializer_list>
 
 namespace {
@@ -148,8 +149,17 @@ struct PawnEntry {
 namespace {
 constexpr int PawnTableSize = 1024;  // about 90 kB: stays in the second-level cache
 static_assert((PawnTableSize & (PawnTableSize - 1)) == 0);
-PawnEntry PawnEntries[PawnTableSize];
-bool PawnTableFilled = false;  // some entry filled since the last reset
+}  // namespace
+
+// Each search thread has a table of its own: no entry is ever shared.
+struct PawnCache {
+    PawnEntry entries[PawnTableSize];
+    bool filled;  // some entry filled since the last reset
+};
+
+namespace {
+PawnCache MainPawnCache;
+PawnCache* PawnCaches[MaxSearchThreads] = {&MainPawnCache};
 
 // The terms EvaluatePawns adds that depend on the pawns alone.
 int PawnStructure(const Position* p, const PawnScan* scan, int side, Bitboard* passedPawns) {
@@ -177,10 +187,11 @@ int PawnStructure(const Position* p, const PawnScan* scan, int side, Bitboard* p
 }
 
 const PawnEntry* PawnEntryFor(const Position* p) {
-    PawnEntry* entry = &PawnEntries[p->pawnKey & (PawnTableSize - 1)];
+    PawnCache* table = PawnCaches[p->threadIndex];
+    PawnEntry* entry = &table->entries[p->pawnKey & (PawnTableSize - 1)];
     if (entry->pawns[White] == p->pieces[Pawn][White] && entry->pawns[Black] == p->pieces[Pawn][Black])
         return entry;
-    PawnTableFilled = true;
+    table->filled = true;
     entry->pawns[White] = p->pieces[Pawn][White];
     entry->pawns[Black] = p->pieces[Pawn][Black];
     entry->scan = PawnScan{};
@@ -195,15 +206,39 @@ const PawnEntry* PawnEntryFor(const Position* p) {
 }
 }  // namespace
 
-void ResetPawnTable() {
+static void ResetPawnCache(PawnCache* table) {
     // A zeroed entry holds no pawns at all, which only a board without pawns
     // matches, and that board's pawn key is 0: only the first slot needs a
     // mark. A table never filled stays untouched until used.
-    if (PawnTableFilled)
-        for (PawnEntry& e : PawnEntries) e.pawns[White] = e.pawns[Black] = 0;
-    PawnEntries[0].pawns[White] = PawnEntries[0].pawns[Black] = ~Bitboard(0);
-    PawnTableFilled = false;
+    if (table->filled)
+        for (PawnEntry& e : table->entries) e.pawns[White] = e.pawns[Black] = 0;
+    table->entries[0].pawns[White] = table->entries[0].pawns[Black] = ~Bitboard(0);
+    table->filled = false;
 }
+
+void ResetPawnTables() {
+    for (PawnCache* table : PawnCaches)
+        if (table) ResetPawnCache(table);
+}
+
+bool AttachPawnTable(int threadIndex) {
+    if (threadIndex <= 0 || threadIndex >= MaxSearchThreads) return false;
+    if (PawnCaches[threadIndex]) return true;
+    // Fresh zeroed memory: its pages cost nothing until the thread uses them.
+    auto* table = static_cast<PawnCache*>(std::calloc(1, sizeof(PawnCache)));
+    if (!table) return false;
+    ResetPawnCache(table);
+    PawnCaches[threadIndex] = table;
+    return true;
+}
+
+void DetachPawnTable(int threadIndex) {
+    if (threadIndex <= 0 || threadIndex >= MaxSearchThreads) return;
+    std::free(PawnCaches[threadIndex]);
+    PawnCaches[threadIndex] = nullptr;
+}
+
+size_t PawnTableBytes() { return sizeof(PawnCache); }
 
 const PawnEntry* ScanPawnFilesCached(const Position* p, EvalWork* w) {
     const PawnEntry* entry = PawnEntryFor(p);

@@ -108,7 +108,7 @@ static Bitboard Squares(std::initializer_list<int> squares) {
 }
 
 void InitEvalTables() {
-    ResetPawnTable();
+    ResetPawnTables();
     int8_t(*tables[])[64] = {KingTable, PawnTable,  KnightTable, BishopTable,
                              RookTable, QueenTable, OutpostTable};
     for (auto table : tables)

@@ -39,8 +39,6 @@ void EvaluatePawns(const Position* position, EvalWork* work, int side, int expla
 // looked up in the pawn table by the position's pawn key: the sum is the
 // same, only the order of the additions differs.
 struct PawnEntry;
-// Empties the pawn table (at start-up, with the evaluation tables).
-void ResetPawnTable();
 const PawnEntry* ScanPawnFilesCached(const Position* position, EvalWork* work);
 void EvaluatePawnsCached(const Position* position, const PawnEntry* entry, EvalWork* work, int side);
 void EvaluateKnights(const Position* position, EvalWork* work, int side, int explain);

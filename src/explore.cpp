@@ -13,16 +13,19 @@
 #include "rules.h"
 #include "search.h"
 #include "tavi.h"
+#include "threads.h"
 #include "types.h"
 #include "uci.h"
 
-int Searching = 0;
+std::atomic<int> Searching{0};
 SearchLimitSet SearchLimits = {};
 int StopCommanded = 0;
 int MateLimitReached = 0;
 int64_t SearchStart = 0;
 int PollCounter = 0;
 int InputIsPipe = 0;
+// The helpers' nodes as the main thread last summed them, for the node limit.
+static int64_t HelperNodesSeen = 0;
 
 // An iteration scoring MateFound or more has found a mate at the root or next
 // to it and ends the search.
@@ -88,11 +91,27 @@ void PollInput(Position* position) {
 
 static void CountNode(Position* p) {
     p->nodes++;
+    // A helper only tells the main thread how far it has come.
+    if (p->threadIndex) {
+        if ((p->nodes & 1023) == 0) PublishHelperNodes(p);
+        return;
+    }
     if (++PollCounter > PollInterval) {
         PollCounter = 0;
         PollInput(p);
     }
 }
+
+// Every thread's nodes count towards "go nodes"; the main thread alone
+// decides, and sums the helpers' counts now and then.
+static bool NodeLimitReached(const Position* p) {
+    if (p->threadIndex) return false;
+    if (HelperCount() > 0 && (p->nodes & 1023) == 0) HelperNodesSeen = HelperNodes();
+    return p->nodes + HelperNodesSeen >= SearchLimits.nodes;
+}
+
+// All threads' nodes, for the reports.
+static int64_t SearchedNodes(const Position* p) { return p->nodes + HelperNodes(); }
 
 // The three draw rules as the game applies them, on the key DoMove recorded.
 static int DrawnByRule(Position* p) {
@@ -192,7 +211,7 @@ int Quiescence(Position* p, int alpha, int beta) {
     // 2. Stopped.
     if (!Searching) return 0;
     // 3. Node limit: the node still finishes, as a stopped one.
-    if (SearchLimits.hasNodes && p->nodes >= SearchLimits.nodes) Searching = 0;
+    if (SearchLimits.hasNodes && NodeLimitReached(p)) Searching = 0;
     // 4. Draws by rule.
     if (DrawnByRule(p)) return 0;
     // 5. Table: any stored depth answers here.
@@ -206,8 +225,10 @@ int Quiescence(Position* p, int alpha, int beta) {
     }
     // 6. Ply limit: the per-ply arrays end here.
     if (p->ply >= MaxSearchPly) {
-        ReportError("explore", 178, "maximum depth reached!");
-        PrintOut(InterfaceMode == ModeUci ? " %lld \n" : " %lld ", (long long)p->nodes);
+        if (!p->threadIndex) {
+            ReportError("explore", 178, "maximum depth reached!");
+            PrintOut(InterfaceMode == ModeUci ? " %lld \n" : " %lld ", (long long)p->nodes);
+        }
         return beta;
     }
     // 7. Expand.
@@ -294,7 +315,7 @@ int AlphaBeta(Position* p, int alpha, int beta, int depth) {
     // 1. Count the node; poll now and then.
     CountNode(p);
     // 2. Node limit.
-    if (SearchLimits.hasNodes && p->nodes >= SearchLimits.nodes) {
+    if (SearchLimits.hasNodes && NodeLimitReached(p)) {
         Searching = 0;
         return 0;
     }
@@ -398,7 +419,7 @@ int AlphaBeta(Position* p, int alpha, int beta, int depth) {
 static int64_t NodesPerSecond(const Position* p) {
     const int64_t elapsed = SearchClock() - SearchStart;
     if (elapsed <= 0) return 0;
-    return int64_t(double(p->nodes) / (double(elapsed) / 1000.0));
+    return int64_t(double(SearchedNodes(p)) / (double(elapsed) / 1000.0));
 }
 
 // Console scores are shown from White's side, in pawns.
@@ -450,6 +471,7 @@ static int WalkPrincipalVariation(Position* p, Move* line, MoveBackup* backups, 
 
 static void ReportNewBest(const Position* p, const Move* line, int walkLength, int score, int index,
                           int depth) {
+    if (p->threadIndex) return;  // helpers search in silence
     if (InterfaceMode == ModeUci) {
         if (depth < 3) return;
         char text[8];
@@ -529,6 +551,7 @@ static void UciScore(int score, int alpha, int beta, char* text, size_t size) {
 }
 
 static void ReportIteration(Position* p, int alpha, int beta, int depth, int best, int walkLength) {
+    if (p->threadIndex) return;
     if (InterfaceMode == ModeUci) {
         // The line starts with the move this report stands for, and goes on
         // as far as it is legal.
@@ -542,7 +565,7 @@ static void ReportIteration(Position* p, int alpha, int beta, int depth, int bes
         int length = std::snprintf(text, sizeof text,
                                    "info depth %d seldepth %d score %s time %lld nodes %lld nps %lld pv ",
                                    depth, p->selDepth, score, (long long)(SearchClock() - SearchStart),
-                                   (long long)p->nodes, (long long)NodesPerSecond(p));
+                                   (long long)SearchedNodes(p), (long long)NodesPerSecond(p));
         for (int k = 1; k <= shown; k++) {
             char move[8];
             MoveToUci(line[k], move);
@@ -557,17 +580,17 @@ static void ReportIteration(Position* p, int alpha, int beta, int depth, int bes
     PrintOut("\n\nDepth %d completed, all other moves are inferior.", depth);
     PrintOut("%s", rule);
     if (std::abs(best) <= MateBound)
-        PrintOut("  Nodes: %-10lld | NPS: %-7lld | Score: %+.2f | Best move: ", (long long)p->nodes,
+        PrintOut("  Nodes: %-10lld | NPS: %-7lld | Score: %+.2f | Best move: ", (long long)SearchedNodes(p),
                  (long long)NodesPerSecond(p), WhitePawns(p, best));
     else
-        PrintOut("  Nodes: %-10lld | NPS: %-7lld | Score: #%-4d | Best move: ", (long long)p->nodes,
+        PrintOut("  Nodes: %-10lld | NPS: %-7lld | Score: #%-4d | Best move: ", (long long)SearchedNodes(p),
                  (long long)NodesPerSecond(p), walkLength / 2);
     TAVIPrintMove(p->bestMove);
     PrintOut("%s\n\n", rule);
 }
 
-static int StoppedIteration() {
-    if (InterfaceMode == ModeConsole) PrintOut("Search ended.");
+static int StoppedIteration(const Position* p) {
+    if (InterfaceMode == ModeConsole && !p->threadIndex) PrintOut("Search ended.");
     return 0;
 }
 
@@ -620,7 +643,7 @@ int SearchRoot(Position* p, int alpha, int beta, int depth) {
             // 4.3. Not better.
             if (score <= best) {
                 UndoMove(p, &backups[0]);
-                if (!Searching) return StoppedIteration();
+                if (!Searching) return StoppedIteration(p);
                 p->rootScores[i] = score;
                 continue;
             }
@@ -629,7 +652,7 @@ int SearchRoot(Position* p, int alpha, int beta, int depth) {
         }
         // 4.5. Keep the score, report the new best, remember it.
         p->rootScores[i] = score;
-        if (!Searching) return StoppedIteration();
+        if (!Searching) return StoppedIteration(p);
         ReportNewBest(p, line, walkLength, score, i, depth);
         if (score > best) {
             best = score;
@@ -645,7 +668,7 @@ int SearchRoot(Position* p, int alpha, int beta, int depth) {
     const int inCheck = IsAttacked(p, p->kingSquare[p->sideToMove]);
     if (legalCount == 0 && !inCheck) {
         p->gameStatus = StatusStalemate;
-        Searching = 0;
+        if (!p->threadIndex) Searching = 0;
         return 0;
     }
     if (p->rootMoveCount == 0) best = p->ply - MateValue;
@@ -655,12 +678,16 @@ int SearchRoot(Position* p, int alpha, int beta, int depth) {
 }
 
 void IterativeDeepening(Position* p) {
+    // A helper starts one ply deeper every other thread, so that the helpers
+    // fill the table ahead of the main thread; it searches on until the main
+    // thread stops, ends nothing and prints nothing.
+    const bool helper = p->threadIndex != 0;
     const int first = EngineOptions.firstAspirationWindow;
     const int second = EngineOptions.secondAspirationWindow;
     int alpha = -MateValue, beta = MateValue;
-    for (int depth = 1;; depth++) {
-        if (SearchLimits.hasDepth && depth > SearchLimits.depth) return;
-        if (InterfaceMode == ModeConsole) {
+    for (int depth = helper ? 1 + (p->threadIndex & 1) : 1;; depth++) {
+        if (!helper && SearchLimits.hasDepth && depth > SearchLimits.depth) return;
+        if (InterfaceMode == ModeConsole && !helper) {
             PrintOut("          +-------------------------+  \n");
             PrintOut("+=========| SEARCHING WITH DEPTH %2.2d |=========+\n", depth);
             PrintOut("          +-------------------------+  \n");
@@ -670,10 +697,10 @@ void IterativeDeepening(Position* p) {
             p->selDepth = 0;
             score = SearchRoot(p, alpha, beta, depth);
             if (depth >= DepthCap) {
-                Searching = 0;
+                if (!helper) Searching = 0;
                 return;
             }
-            if (!Searching) return;
+            if (!Searching || (helper && p->gameStatus == StatusStalemate)) return;
             if (alpha < score && score < beta) break;
             // A full window cannot be widened: a score on its edge is taken
             // as it is instead of searching the same depth forever.
@@ -691,13 +718,13 @@ void IterativeDeepening(Position* p) {
         alpha = score - first;
         beta = score + first;
         // "go mate N": a mate for the side to move in N moves or fewer.
-        if (SearchLimits.hasMate && score > MateBound && MateMoves(score) <= SearchLimits.mate)
+        if (!helper && SearchLimits.hasMate && score > MateBound && MateMoves(score) <= SearchLimits.mate)
             MateLimitReached = 1;
         if (std::abs(score) >= MateFound) {
             p->gameStatus = score > 0 ? StatusWhiteMated : StatusBlackMated;
             return;
         }
-        if (MateLimitReached) return;
+        if (!helper && MateLimitReached) return;
     }
 }
 
@@ -741,10 +768,14 @@ void RunSearch(Position* p, const Move* only, int onlyCount) {
     p->bestMove = 0;
     // Nor does a report show the line of an earlier search or position.
     p->pvLength = 0;
+    HelperNodesSeen = 0;
 
-    // The iterations; in the console a key press may end them.
+    // The iterations, the helpers' beside the main thread's; in the console a
+    // key press may end them.
+    StartHelpers(p);
     if (InterfaceMode == ModeConsole) PlatformBeginKeyWatch();
     IterativeDeepening(p);
     if (InterfaceMode == ModeConsole) PlatformEndKeyWatch();
+    StopHelpers();
     if (!IsLegalRootMove(p, p->bestMove)) p->bestMove = fallback;
 }

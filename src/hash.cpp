@@ -1,5 +1,6 @@
 // hash.cpp - probe, store and clear of the transposition table: one directly
-// indexed block of 16-byte entries, always replaced.
+// indexed block of 16-byte entries, always replaced, shared by every search
+// thread without a lock.
 #include <cstdlib>
 #include <cstring>
 
@@ -15,17 +16,30 @@ constexpr int MagnitudeLimit = 32767;  // what the 15-bit field can hold
 constexpr uint64_t MoveFieldMask = (uint64_t(1) << 30) - 1;
 
 namespace {
+// The key word holds the key xor the data word. Threads read and write the
+// two words without a lock, each access atomic on its own: a probe that meets
+// one thread's key beside another's data sees a key that matches neither, and
+// misses, so no node ever trusts a torn entry.
 struct HashEntry {
-    uint64_t key;
+    uint64_t keyXorData;
     uint64_t data;  // move 0-29, bound 30-31, sign 32, magnitude 33-47, depth 48-63
 };
 static_assert(sizeof(HashEntry) == 16, "table entries are packed into 16 bytes");
+
+uint64_t LoadWord(const uint64_t* word) { return __atomic_load_n(word, __ATOMIC_RELAXED); }
+void StoreWord(uint64_t* word, uint64_t value) { __atomic_store_n(word, value, __ATOMIC_RELAXED); }
 
 HashEntry* HashEntries = nullptr;
 int64_t HashEntryCount = 0;
 // False while every entry is still zero (fresh from the system or just
 // cleared): clearing then has nothing to do and a resize nothing to keep.
+// Set by every thread that stores; read before it is written, so that the
+// threads do not all keep writing one cache line.
 bool HashWritten = false;
+
+void MarkWritten() {
+    if (!__atomic_load_n(&HashWritten, __ATOMIC_RELAXED)) __atomic_store_n(&HashWritten, true, __ATOMIC_RELAXED);
+}
 }  // namespace
 
 const void* HashTableView::Block = nullptr;
@@ -36,7 +50,7 @@ static HashEntry* EntryFor(HashKey key) { return &HashEntries[HashSlot(HashTable
 void ResizeHashTable(int megabytes) {
     // Out-of-range sizes never reach the allocation: the option is clamped to
     // its announced range, so the byte count always fits 32 bits.
-    const SpinOption* hash = FindSpinOption("Hash");
+    const EngineOption* hash = FindEngineOption("Hash");
     if (megabytes < hash->min) megabytes = hash->min;
     if (megabytes > hash->max) megabytes = hash->max;
     const size_t bytes = size_t(megabytes) << 20;
@@ -71,8 +85,8 @@ int ProbeHash(HashKey key, HashProbe* result) {
     // Table location and size are read afresh: a setoption run from inside the
     // search may have moved or cleared the block.
     const HashEntry* entry = EntryFor(key);
-    if (entry->key != key) return 0;
-    const uint64_t data = entry->data;
+    const uint64_t data = LoadWord(&entry->data);
+    if ((LoadWord(&entry->keyXorData) ^ data) != key) return 0;
     const int magnitude = int((data >> 33) & 0x7FFF);
     result->move = Move(data & MoveFieldMask);
     result->bound = int((data >> 30) & 3);
@@ -92,10 +106,11 @@ void StoreHash(HashKey key, int bound, int value, Move move, int depth) {
         magnitude = MagnitudeLimit;  // the entry is still written, saturated
     }
     HashEntry* entry = EntryFor(key);
-    HashWritten = true;
-    entry->key = key;
-    entry->data = (uint64_t(move) & MoveFieldMask) | uint64_t(bound & 3) << 30 | sign << 32 |
-                  uint64_t(magnitude) << 33 | uint64_t(depth & 0xFFFF) << 48;
+    MarkWritten();
+    const uint64_t data = (uint64_t(move) & MoveFieldMask) | uint64_t(bound & 3) << 30 | sign << 32 |
+                          uint64_t(magnitude) << 33 | uint64_t(depth & 0xFFFF) << 48;
+    StoreWord(&entry->keyXorData, key ^ data);
+    StoreWord(&entry->data, data);
 }
 
 void TouchHashPages() {

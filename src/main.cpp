@@ -8,6 +8,7 @@
 #include "output.h"
 #include "platform.h"
 #include "rules.h"
+#include "threads.h"
 #include "types.h"
 
 static char LineBuffer[LineCapacity + 1];
@@ -32,6 +33,7 @@ int main() {
         HandleCommandLine(position, LineBuffer);
     }
     CloseEngineLog();
+    SetSearchThreads(1);
     FreeHashTable();
     std::free(position);
     return 0;

@@ -3,7 +3,8 @@
 #pragma once
 
 // The integer settings; the king-safety values shape the king-danger table,
-// the aspiration windows the search's first two windows.
+// the aspiration windows the search's first two windows. A check option
+// holds 0 or 1.
 struct EngineOptionSet {
     int hash;  // megabytes of the transposition table
     int firstAspirationWindow;
@@ -11,40 +12,46 @@ struct EngineOptionSet {
     int kingSafetyCare1;
     int kingSafetyCare2;
     int kingSafetyUpperLimit;
+    int threads;  // the main thread and threads - 1 helpers
 };
 extern EngineOptionSet EngineOptions;
 
-struct SpinOption {
+enum OptionType : int { OptionSpin, OptionCheck, OptionButton };
+
+struct EngineOption {
     const char* name;
+    int type;  // OptionType
     int defaultValue, min, max;
-    int EngineOptionSet::*value;
-    bool shapesKingDanger;  // the king-danger table is rebuilt after a change
-    bool announcesCurrent;  // "uci" shows the current value as the default
+    int EngineOptionSet::*value;  // null for a button
+    bool shapesKingDanger;        // the king-danger table is rebuilt after a change
+    bool announcesCurrent;        // "uci" shows the current value as the default
 };
 
 // In the order "uci" announces them.
-inline constexpr SpinOption SpinOptions[] = {
-    {"Hash", 32, 8, 512, &EngineOptionSet::hash, false, false},
-    {"FirstAspirationWindow", 15, 0, 250, &EngineOptionSet::firstAspirationWindow, false, true},
-    {"SecondAspirationWindow", 50, 0, 250, &EngineOptionSet::secondAspirationWindow, false, true},
-    {"KingSafetyCare1", 90, 0, 200, &EngineOptionSet::kingSafetyCare1, true, true},
-    {"KingSafetyCare2", 20, 0, 200, &EngineOptionSet::kingSafetyCare2, true, true},
-    {"KingSafetyUpperLimit", 200, 0, 1500, &EngineOptionSet::kingSafetyUpperLimit, true, true},
+inline constexpr EngineOption EngineOptionTable[] = {
+    {"Hash", OptionSpin, 32, 8, 512, &EngineOptionSet::hash, false, false},
+    {"FirstAspirationWindow", OptionSpin, 15, 0, 250, &EngineOptionSet::firstAspirationWindow, false, true},
+    {"SecondAspirationWindow", OptionSpin, 50, 0, 250, &EngineOptionSet::secondAspirationWindow, false, true},
+    {"KingSafetyCare1", OptionSpin, 90, 0, 200, &EngineOptionSet::kingSafetyCare1, true, true},
+    {"KingSafetyCare2", OptionSpin, 20, 0, 200, &EngineOptionSet::kingSafetyCare2, true, true},
+    {"KingSafetyUpperLimit", OptionSpin, 200, 0, 1500, &EngineOptionSet::kingSafetyUpperLimit, true, true},
+    {"Clear Hash", OptionButton, 0, 0, 0, nullptr, false, false},
+    {"Threads", OptionSpin, 1, 1, 64, &EngineOptionSet::threads, false, false},
 };
-inline constexpr int SpinOptionCount = int(sizeof SpinOptions / sizeof SpinOptions[0]);
 
 constexpr EngineOptionSet DefaultEngineOptions() {
     EngineOptionSet options{};
-    for (const SpinOption& spin : SpinOptions) options.*spin.value = spin.defaultValue;
+    for (const EngineOption& option : EngineOptionTable)
+        if (option.value) options.*option.value = option.defaultValue;
     return options;
 }
 
 // The entry of the named option, or null.
-constexpr const SpinOption* FindSpinOption(const char* name) {
-    for (const SpinOption& spin : SpinOptions) {
+constexpr const EngineOption* FindEngineOption(const char* name) {
+    for (const EngineOption& option : EngineOptionTable) {
         int i = 0;
-        while (name[i] && name[i] == spin.name[i]) i++;
-        if (name[i] == spin.name[i]) return &spin;
+        while (name[i] && name[i] == option.name[i]) i++;
+        if (name[i] == option.name[i]) return &option;
     }
     return nullptr;
 }

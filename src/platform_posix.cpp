@@ -1,6 +1,7 @@
 // platform_posix.cpp - the platform layer on POSIX systems: isatty, poll,
-// termios for the key test, and a monotonic clock.
+// termios for the key test, a monotonic clock, mmap and POSIX threads.
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <termios.h>
@@ -125,3 +126,52 @@ void* PlatformAllocateTable(size_t bytes) {
 void PlatformFreeTable(void* block, size_t bytes) {
     if (block) munmap(block, bytes);
 }
+
+namespace {
+struct ThreadStart {
+    void (*entry)(void*);
+    void* argument;
+};
+
+void* RunThread(void* start) {
+    const ThreadStart what = *static_cast<ThreadStart*>(start);
+    delete static_cast<ThreadStart*>(start);
+    what.entry(what.argument);
+    return nullptr;
+}
+
+struct Gate {
+    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t wake = PTHREAD_COND_INITIALIZER;
+};
+}  // namespace
+
+void* PlatformStartThread(void (*entry)(void*), void* argument, size_t stackBytes) {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return nullptr;
+    pthread_attr_setstacksize(&attributes, stackBytes);
+    auto* start = new ThreadStart{entry, argument};
+    auto* thread = new pthread_t;
+    const int failed = pthread_create(thread, &attributes, RunThread, start);
+    pthread_attr_destroy(&attributes);
+    if (failed) {
+        delete start;
+        delete thread;
+        return nullptr;
+    }
+    return thread;
+}
+
+void PlatformJoinThread(void* thread) {
+    if (!thread) return;
+    pthread_join(*static_cast<pthread_t*>(thread), nullptr);
+    delete static_cast<pthread_t*>(thread);
+}
+
+void* PlatformCreateGate() { return new Gate; }
+void PlatformLockGate(void* gate) { pthread_mutex_lock(&static_cast<Gate*>(gate)->mutex); }
+void PlatformUnlockGate(void* gate) { pthread_mutex_unlock(&static_cast<Gate*>(gate)->mutex); }
+void PlatformWaitGate(void* gate) {
+    pthread_cond_wait(&static_cast<Gate*>(gate)->wake, &static_cast<Gate*>(gate)->mutex);
+}
+void PlatformWakeGate(void* gate) { pthread_cond_broadcast(&static_cast<Gate*>(gate)->wake); }

@@ -7,6 +7,7 @@
 #include <conio.h>
 #include <fcntl.h>
 #include <io.h>
+#include <process.h>
 
 #include <cstdio>
 #include <ctime>
@@ -90,3 +91,49 @@ void* PlatformAllocateTable(size_t bytes) {
 void PlatformFreeTable(void* block, size_t) {
     if (block) VirtualFree(block, 0, MEM_RELEASE);
 }
+
+namespace {
+struct ThreadStart {
+    void (*entry)(void*);
+    void* argument;
+};
+
+// The runtime's own thread start, so that its per-thread state is set up.
+unsigned __stdcall RunThread(void* start) {
+    const ThreadStart what = *static_cast<ThreadStart*>(start);
+    delete static_cast<ThreadStart*>(start);
+    what.entry(what.argument);
+    return 0;
+}
+
+struct Gate {
+    SRWLOCK lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE wake = CONDITION_VARIABLE_INIT;
+};
+}  // namespace
+
+void* PlatformStartThread(void (*entry)(void*), void* argument, size_t stackBytes) {
+    auto* start = new ThreadStart{entry, argument};
+    // The stack is reserved, not committed: pages cost only once touched.
+    const uintptr_t thread = _beginthreadex(nullptr, unsigned(stackBytes), RunThread, start,
+                                            STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (!thread) {
+        delete start;
+        return nullptr;
+    }
+    return reinterpret_cast<void*>(thread);
+}
+
+void PlatformJoinThread(void* thread) {
+    if (!thread) return;
+    WaitForSingleObject(static_cast<HANDLE>(thread), INFINITE);
+    CloseHandle(static_cast<HANDLE>(thread));
+}
+
+void* PlatformCreateGate() { return new Gate; }
+void PlatformLockGate(void* gate) { AcquireSRWLockExclusive(&static_cast<Gate*>(gate)->lock); }
+void PlatformUnlockGate(void* gate) { ReleaseSRWLockExclusive(&static_cast<Gate*>(gate)->lock); }
+void PlatformWaitGate(void* gate) {
+    SleepConditionVariableSRW(&static_cast<Gate*>(gate)->wake, &static_cast<Gate*>(gate)->lock, INFINITE, 0);
+}
+void PlatformWakeGate(void* gate) { WakeAllConditionVariable(&static_cast<Gate*>(gate)->wake); }

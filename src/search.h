@@ -2,6 +2,8 @@
 // root, alpha-beta and quiescence.
 #pragma once
 
+#include <atomic>
+
 #include "types.h"
 
 // ---------------------------------------------------------------------------
@@ -18,7 +20,9 @@ struct SearchLimitSet {
     int64_t mate;   // moves: an iteration that finds a mate this near or nearer
 };
 
-extern int Searching;  // 1 while a search may go on
+// 1 while a search may go on. Every search thread reads it at every node; the
+// main thread alone writes it.
+extern std::atomic<int> Searching;
 extern SearchLimitSet SearchLimits;
 extern int StopCommanded;     // a command, or the end of input, ended this search
 extern int MateLimitReached;  // an iteration found the mate that "go mate" asked for

@@ -96,6 +96,8 @@ constexpr int MaxMoves = 1024;
 // The longest "position startpos moves ..." line a full game record needs is
 // about 24 + 6 x MaxGamePlies bytes.
 constexpr int LineCapacity = 16384;
+// The search runs on at most this many threads, the main thread included.
+constexpr int MaxSearchThreads = 64;
 
 // ---------------------------------------------------------------------------
 // The Move word:
@@ -173,4 +175,7 @@ struct Position {
     // Game ply of the last set-up (0 for a new game, the FEN's ply otherwise):
     // taking back never goes below it, since older undo records were not written.
     int32_t setupPly;
+    // Which search thread owns this copy: 0 the main thread (the command
+    // loop's position), 1 and up the helpers, each with its own copy.
+    int32_t threadIndex;
 };

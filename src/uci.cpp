@@ -12,6 +12,7 @@
 #include "output.h"
 #include "rules.h"
 #include "search.h"
+#include "threads.h"
 #include "types.h"
 #include "uci.h"
 
@@ -22,10 +23,16 @@ void AnswerUci() {
     PrintOut("\n");
     PrintOut("id name Marolith QV\n");
     PrintOut("id author Arvid Lomkes\n");
-    for (const SpinOption& spin : SpinOptions)
-        PrintOut("option name %s type spin default %d min %d max %d\n", spin.name,
-                 spin.announcesCurrent ? EngineOptions.*spin.value : spin.defaultValue, spin.min, spin.max);
-    PrintOut("option name Clear Hash type button\n");
+    for (const EngineOption& option : EngineOptionTable) {
+        const int shown = option.announcesCurrent ? EngineOptions.*option.value : option.defaultValue;
+        if (option.type == OptionSpin)
+            PrintOut("option name %s type spin default %d min %d max %d\n", option.name, shown, option.min,
+                     option.max);
+        else if (option.type == OptionCheck)
+            PrintOut("option name %s type check default %s\n", option.name, shown ? "true" : "false");
+        else
+            PrintOut("option name %s type button\n", option.name);
+    }
     PrintOut("uciok\n");
     std::fflush(stdout);
 }
@@ -49,11 +56,31 @@ static void SetOption(const char* text) {
         const size_t length = std::strlen(name);
         if (std::strncmp(at, name, length) != 0 || !StartsWith(at + length, " value ")) continue;
         at += length + std::strlen(" value ");
-        const SpinOption* spin = FindSpinOption(name);
+        const EngineOption* spin = FindEngineOption(name);
         EngineOptions.*spin->value = int(ReadDecimal(at, spin->min, spin->max));
         if (spin->value == &EngineOptionSet::hash) ResizeHashTable(EngineOptions.hash);
         if (spin->shapesKingDanger) BuildKingDangerTable();
     }
+    if (at != text) return;
+    // The options added since: the whole name, then " value " and the value.
+    const char* name = text;
+    const char* value = std::strstr(text, " value ");
+    if (!value) return;
+    char given[64] = {};
+    const size_t length = size_t(value - name);
+    if (length >= sizeof given) return;
+    std::memcpy(given, name, length);
+    // The options ahead of Threads in the table are the ordered scan's alone.
+    const EngineOption* option = FindEngineOption(given);
+    if (!option || !option->value || option < FindEngineOption("Threads")) return;
+    value += std::strlen(" value ");
+    if (option->type == OptionCheck) {
+        if (std::strcmp(value, "true") == 0) EngineOptions.*option->value = 1;
+        if (std::strcmp(value, "false") == 0) EngineOptions.*option->value = 0;
+    } else {
+        EngineOptions.*option->value = int(ReadDecimal(value, option->min, option->max));
+    }
+    if (option->value == &EngineOptionSet::threads) SetSearchThreads(EngineOptions.threads);
 }
 
 // ---------------------------------------------------------------------------
@@ -135,7 +162,11 @@ void HandleUciCommand(Position* position, const char* text) {
         return;
     }
     if (StartsWith(line, "setoption name ")) {
+        // The helpers of a running search read what an option changes: they
+        // are held while it changes.
+        HoldHelpers();
         SetOption(line + std::strlen("setoption name "));
+        ReleaseHelpers();
         return;
     }
     if (StartsWith(line, "go ") || std::strcmp(line, "go") == 0) {

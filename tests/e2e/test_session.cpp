@@ -45,6 +45,7 @@ const std::string UciIdentity =
     "option name KingSafetyCare2 type spin default 20 min 0 max 200\n"
     "option name KingSafetyUpperLimit type spin default 200 min 0 max 1500\n"
     "option name Clear Hash type button\n"
+    "option name Threads type spin default 1 min 1 max 64\n"
     "uciok\n";
 
 class Session : public ::testing::Test {
