@@ -4,14 +4,15 @@
 # perft and bench in the debug build, whose asserts check the position after
 # every move; the suite under AddressSanitizer and UndefinedBehaviorSanitizer
 # (without the deep perft counts, which take minutes there and which the
-# release run has checked); then the other builds (scripts/test-cross.sh) and
+# release run has checked); the threaded searches' tests under ThreadSanitizer;
+# then the other builds (scripts/test-cross.sh) and
 # a minute of the fuzz target. Each build is one CMake workflow preset: configure, build, test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --tests
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
-for preset in release native debug sanitize; do
+for preset in release native debug sanitize tsan; do
   echo "=== $preset"
   cmake --workflow --preset "$preset"
 done

@@ -1,0 +1,123 @@
+// Searches on several threads through real pipes: every bestmove and every
+// principal variation judged by reference_rules, and the commands a GUI sends
+// in the middle of a threaded search (isready, stop, quit, setoption,
+// position, go) answered as with one thread.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "answers.h"
+#include "engine_process.h"
+#include "reference_rules.h"
+#include "uci_session.h"
+
+namespace {
+
+constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+// Long enough for a line to be read and answered by a search that is busy,
+// short enough that a hang is seen: no measure of speed.
+constexpr int Prompt = 5000;
+
+// A few of the bench positions: an opening, a middlegame with both castlings,
+// a rook ending, promotions, a mate in one, a stalemate.
+const char* const Positions[] = {
+    StartFen,
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+    "8/6pk/8/8/8/8/5QPK/3q4 w - - 0 50",
+    "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",
+    "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",
+};
+
+class Threads : public UciSession {
+  protected:
+    // What is wrong with an answer for the FEN: an illegal bestmove or pv.
+    static std::string Judge(const std::string& fen, const std::string& answer) {
+        std::string wrong;
+        for (const std::string& line : Lines(answer)) {
+            if (line.rfind("info ", 0) != 0 || line.find(" pv ") == std::string::npos) continue;
+            const std::vector<std::string> pv = PvOf(line);
+            if (RefLegalPrefix(fen, pv) != int(pv.size())) wrong += "illegal pv: " + line + "\n";
+        }
+        const std::set<std::string> legal = ReferenceMoves(fen);
+        const std::string best = BestMoveIn(answer);
+        if (legal.empty() ? best != "0000" : !legal.count(best)) wrong += "illegal bestmove " + best + "\n";
+        return wrong;
+    }
+
+    void SetThreads(int count) {
+        Send(&engine, "setoption name Threads value " + std::to_string(count) + "\nisready\n");
+        ASSERT_NE(ReadUntil(&engine, "readyok\n", Prompt), "");
+    }
+};
+
+TEST_F(Threads, BenchAndRandomPositionsGiveLegalMoves) {
+    StartUci();
+    SetThreads(4);
+    std::vector<std::string> fens(std::begin(Positions), std::end(Positions));
+    for (uint32_t seed = 0; seed < 40; seed++) fens.push_back(RefRandomFen(7000 + seed));
+    int i = 0;
+    for (const std::string& fen : fens) {
+        // Depths, node counts and times in turn: each limit with helpers running.
+        const char* limits[] = {"depth 6", "nodes 40000", "movetime 100"};
+        const std::string answer = Answer("position fen " + fen + "\ngo " + limits[i++ % 3] + "\n");
+        ASSERT_NE(answer, "") << "no bestmove for " << fen;
+        EXPECT_EQ(Judge(fen, answer), "") << fen << "\n" << answer;
+    }
+}
+
+TEST_F(Threads, CommandsDuringASearchAreAnsweredAtOnce) {
+    StartUci();
+    SetThreads(4);
+    Send(&engine, "position startpos\ngo infinite\n");
+    ASSERT_NE(ReadUntil(&engine, "info depth 3 ", Prompt), "");
+    // Options that the helpers read, changed under them; the thread count
+    // itself, which waits for the search to end.
+    Send(&engine,
+         "isready\nsetoption name Hash value 16\nsetoption name Clear Hash\n"
+         "setoption name KingSafetyCare1 value 60\nsetoption name FirstAspirationWindow value 20\n"
+         "setoption name Threads value 2\nisready\n");
+    ASSERT_NE(ReadUntil(&engine, "readyok\n", Prompt), "");
+    ASSERT_NE(ReadUntil(&engine, "readyok\n", Prompt), "");
+    EXPECT_EQ(Count(ReadFor(&engine, 300), "bestmove"), 0) << "an infinite search answers only when stopped";
+    Send(&engine, "stop\n");
+    const std::string stopped = ReadUntil(&engine, "\n", Prompt);
+    ASSERT_NE(ReadUntil(&engine, "bestmove ", Prompt), "") << stopped;
+    EXPECT_EQ(Judge(StartFen, "bestmove " + ReadUntil(&engine, "\n", Prompt)), "");
+
+    // "position" and "go" during a search stop it and run after it.
+    Send(&engine, "go infinite\n");
+    ASSERT_NE(ReadUntil(&engine, "info depth 2 ", Prompt), "");
+    Send(&engine, "position startpos moves e2e4\ngo depth 5\n");
+    const std::string first = ReadAnswer();
+    EXPECT_EQ(Judge(StartFen, first), "") << first;
+    const std::string second = ReadAnswer();
+    EXPECT_EQ(Judge("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", second), "") << second;
+
+    // More threads between searches, then "quit" in the middle of one.
+    SetThreads(8);
+    Send(&engine, "go infinite\n");
+    ASSERT_NE(ReadUntil(&engine, "info depth 3 ", Prompt), "");
+    Send(&engine, "quit\n");
+    EXPECT_NE(ReadUntil(&engine, "bestmove ", Prompt), "");
+    EXPECT_EQ(WaitForExit(&engine, Prompt), 0);
+}
+
+TEST_F(Threads, TheConsoleSearchesWithTheThreadsSetBefore) {
+    StartUci();
+    SetThreads(4);
+    Send(&engine, "tavi\n.l3\ne2e4\n");
+    const std::string reply = ReadUntil(&engine, "My move: ", SearchTimeout);
+    ASSERT_NE(reply, "");
+    EXPECT_NE(reply.find("Depth 3 completed"), std::string::npos) << reply;
+    // An analysis on a pipe ends with the next line.
+    Send(&engine, ".h\n");
+    ASSERT_NE(ReadUntil(&engine, "SEARCHING WITH DEPTH 04", SearchTimeout), "");
+    Send(&engine, ".q\n");
+    EXPECT_EQ(WaitForExit(&engine, Prompt), 0);
+}
+
+}  // namespace
