@@ -1,5 +1,6 @@
 // explore.cpp - the search: its control state and input poll, the quiescence
 // search, the alpha-beta node, the root iteration and iterative deepening.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -550,28 +551,38 @@ static void UciScore(int score, int alpha, int beta, char* text, size_t size) {
         std::snprintf(text, size, "cp %d%s", score, bound);
 }
 
+// One "info depth" line: multipv 0 leaves the word out, as a search of one
+// line prints it. The line starts with the move this report stands for, and
+// goes on as far as it is legal.
+static void PrintInfoLine(Position* p, int depth, int selDepth, int multipv, int score, int alpha, int beta,
+                          Move root, const Move* moves, int length) {
+    const Move alone[2] = {0, root};
+    const bool ownLine = length >= 1 && moves[1] == root;
+    const Move* line = ownLine ? moves : alone;
+    const int shown = LegalLineLength(p, line, ownLine ? length : root ? 1 : 0);
+    char scoreText[40];
+    UciScore(score, alpha, beta, scoreText, sizeof scoreText);
+    char number[24] = "";
+    if (multipv > 0) std::snprintf(number, sizeof number, "multipv %d ", multipv);
+    char text[LineCapacity];
+    int written = std::snprintf(text, sizeof text, "info depth %d seldepth %d %sscore %s time %lld nodes %lld nps %lld pv ",
+                                depth, selDepth, number, scoreText, (long long)(SearchClock() - SearchStart),
+                                (long long)SearchedNodes(p), (long long)NodesPerSecond(p));
+    for (int k = 1; k <= shown; k++) {
+        char move[8];
+        MoveToUci(line[k], move);
+        written += std::snprintf(text + written, sizeof text - size_t(written), "%s ", move);
+    }
+    PrintOut("%s\n", text);
+}
+
+// Set while the iterations report several lines at once, after each depth.
+static bool SeveralLines = false;
+
 static void ReportIteration(Position* p, int alpha, int beta, int depth, int best, int walkLength) {
-    if (p->threadIndex) return;
+    if (p->threadIndex || SeveralLines) return;
     if (InterfaceMode == ModeUci) {
-        // The line starts with the move this report stands for, and goes on
-        // as far as it is legal.
-        const Move alone[2] = {0, p->bestMove};
-        const bool ownLine = p->pvLength >= 1 && p->pv[1] == p->bestMove;
-        const Move* line = ownLine ? p->pv : alone;
-        const int shown = LegalLineLength(p, line, ownLine ? p->pvLength : p->bestMove ? 1 : 0);
-        char score[40];
-        UciScore(best, alpha, beta, score, sizeof score);
-        char text[LineCapacity];
-        int length = std::snprintf(text, sizeof text,
-                                   "info depth %d seldepth %d score %s time %lld nodes %lld nps %lld pv ",
-                                   depth, p->selDepth, score, (long long)(SearchClock() - SearchStart),
-                                   (long long)SearchedNodes(p), (long long)NodesPerSecond(p));
-        for (int k = 1; k <= shown; k++) {
-            char move[8];
-            MoveToUci(line[k], move);
-            length += std::snprintf(text + length, sizeof text - size_t(length), "%s ", move);
-        }
-        PrintOut("%s\n", text);
+        PrintInfoLine(p, depth, p->selDepth, 0, best, alpha, beta, p->bestMove, p->pv, p->pvLength);
         return;
     }
     if (InterfaceMode != ModeConsole) return;
@@ -594,22 +605,25 @@ static int StoppedIteration(const Position* p) {
     return 0;
 }
 
-int SearchRoot(Position* p, int alpha, int beta, int depth) {
+int SearchRoot(Position* p, int alpha, int beta, int depth) { return SearchRootFrom(p, alpha, beta, depth, 0); }
+
+int SearchRootFrom(Position* p, int alpha, int beta, int depth, int first) {
     // Every root move is searched with the window from best to beta; alpha
-    // only tells the report whether the score fell below the window.
+    // only tells the report whether the score fell below the window. The
+    // moves ahead of first are other lines' and left as they are.
     // 1. The line: line[1] the root move, then what the table gives back.
     Move line[PlyCapacity] = {};
     MoveBackup backups[PlyCapacity];  // [0] the root move, [n] the walk's moves
     p->ply = 1;
     // 2. Last iteration's scores order this one.
-    SortByScore(p->rootMoves, p->rootScores, p->rootMoveCount);
+    SortByScore(p->rootMoves + first, p->rootScores + first, p->rootMoveCount - first);
     // 3. Nothing found yet.
     int best = -MateValue;
     Move candidate = 0;
-    int legalCount = p->rootMoveCount;
+    int legalCount = p->rootMoveCount - first;
     int walkLength = 1;
     // 4. Every root move.
-    for (int i = 0; i < p->rootMoveCount; i++) {
+    for (int i = first; i < p->rootMoveCount; i++) {
         const Move m = p->rootMoves[i];
         line[1] = m;
         int score = 0;
@@ -666,7 +680,7 @@ int SearchRoot(Position* p, int alpha, int beta, int depth) {
     // 6. No legal move: stalemate ends the search; a side in check is mated,
     // also when it has no pseudo-legal move at all to be found illegal.
     const int inCheck = IsAttacked(p, p->kingSquare[p->sideToMove]);
-    if (legalCount == 0 && !inCheck) {
+    if (first == 0 && legalCount == 0 && !inCheck) {
         p->gameStatus = StatusStalemate;
         if (!p->threadIndex) Searching = 0;
         return 0;
@@ -677,13 +691,145 @@ int SearchRoot(Position* p, int alpha, int beta, int depth) {
     return best;
 }
 
+// One depth of iterations from the root move first on, with the windows
+// widened until the score lies inside one: alpha and beta are the window
+// the score was found in. Returns 0 when the iterations end (a stop, the
+// depth cap, a stalemate).
+static int SearchOneDepth(Position* p, int depth, int first, int* alpha, int* beta, int* score) {
+    const bool helper = p->threadIndex != 0;
+    const int second = EngineOptions.secondAspirationWindow;
+    for (int tries = 0;;) {
+        p->selDepth = 0;
+        *score = SearchRootFrom(p, *alpha, *beta, depth, first);
+        if (depth >= DepthCap) {
+            if (!helper) Searching = 0;
+            return 0;
+        }
+        if (!Searching || (helper && p->gameStatus == StatusStalemate)) return 0;
+        if (*alpha < *score && *score < *beta) return 1;
+        // A full window cannot be widened: a score on its edge is taken
+        // as it is instead of searching the same depth forever.
+        if (*alpha <= -MateValue && *beta >= MateValue) return 1;
+        // The window failed: a wider one, then the full window.
+        tries++;
+        if (tries == 1) {
+            *alpha = -second;
+            *beta = second;
+        } else {
+            *alpha = -MateValue;
+            *beta = MateValue;
+        }
+    }
+}
+
+// What ends the iterations after a depth whose best score is score: a mate
+// at the root or next to it, or the mate "go mate" asked for.
+static int IterationsEnd(Position* p, int score) {
+    const bool helper = p->threadIndex != 0;
+    // "go mate N": a mate for the side to move in N moves or fewer.
+    if (!helper && SearchLimits.hasMate && score > MateBound && MateMoves(score) <= SearchLimits.mate)
+        MateLimitReached = 1;
+    if (std::abs(score) >= MateFound) {
+        p->gameStatus = score > 0 ? StatusWhiteMated : StatusBlackMated;
+        return 1;
+    }
+    return !helper && MateLimitReached;
+}
+
+// The lines a UCI search reports after each depth when it reports several.
+struct RootLine {
+    Move moves[PlyCapacity];  // [1] the root move
+    int length;
+    int score;
+    int alpha, beta;  // the window the score was found in
+    int selDepth;
+};
+constexpr int MaxLines = 64;  // the MultiPV option's maximum
+static RootLine Lines[MaxLines];
+// The lines this search reports after each depth, 0 when it reports as a
+// search of one line does, every iteration as it ends (main thread).
+static int RootLineCount = 0;
+
+static void KeepLine(const Position* p, RootLine* line, int score, int alpha, int beta) {
+    std::memcpy(line->moves, p->pv, sizeof line->moves);
+    line->length = p->pvLength;
+    line->score = score;
+    line->alpha = alpha;
+    line->beta = beta;
+    line->selDepth = p->selDepth;
+}
+
+// The move to play and its line are those of the best line found.
+static void PlayBestLine(Position* p, const RootLine* line) {
+    p->bestMove = line->moves[1];
+    std::memcpy(p->pv, line->moves, sizeof p->pv);
+    p->pvLength = line->length;
+}
+
+// Moves the root move m to index i, the moves from i on keeping their order
+// behind it.
+static void MoveRootMoveTo(Position* p, Move m, int i) {
+    int j = i;
+    while (j < p->rootMoveCount && p->rootMoves[j] != m) j++;
+    if (j == p->rootMoveCount) return;
+    const int32_t score = p->rootScores[j];
+    for (; j > i; j--) {
+        p->rootMoves[j] = p->rootMoves[j - 1];
+        p->rootScores[j] = p->rootScores[j - 1];
+    }
+    p->rootMoves[i] = m;
+    p->rootScores[i] = score;
+}
+
+// Several lines: at each depth the best root move, then the best of the
+// rest, and so on, each with a window of its own that proves its score;
+// then all lines are reported, best first.
+static void IterateLines(Position* p, int lines) {
+    const int first = EngineOptions.firstAspirationWindow;
+    int previous[MaxLines] = {};
+    SeveralLines = true;
+    for (int depth = 1;; depth++) {
+        if (SearchLimits.hasDepth && depth > SearchLimits.depth) break;
+        int i = 0;
+        for (; i < lines; i++) {
+            int alpha = depth == 1 ? -MateValue : previous[i] - first;
+            int beta = depth == 1 ? MateValue : previous[i] + first;
+            int score = 0;
+            if (!SearchOneDepth(p, depth, i, &alpha, &beta, &score)) break;
+            MoveRootMoveTo(p, p->bestMove, i);
+            KeepLine(p, &Lines[i], score, alpha, beta);
+            // A stop from here on plays this depth's best line.
+            PlayBestLine(p, &Lines[0]);
+        }
+        if (i < lines) {
+            // Stopped inside the depth: the best line of this depth if it
+            // was found, else of the last depth.
+            if (i > 0 || depth > 1) PlayBestLine(p, &Lines[0]);
+            break;
+        }
+        // Best first; the root moves follow the lines' order.
+        std::stable_sort(Lines, Lines + lines, [](const RootLine& a, const RootLine& b) { return a.score > b.score; });
+        for (int k = 0; k < lines; k++) {
+            MoveRootMoveTo(p, Lines[k].moves[1], k);
+            p->rootScores[k] = Lines[k].score;
+            previous[k] = Lines[k].score;
+        }
+        PlayBestLine(p, &Lines[0]);
+        for (int k = 0; k < lines; k++)
+            PrintInfoLine(p, depth, Lines[k].selDepth, k + 1, Lines[k].score, Lines[k].alpha, Lines[k].beta,
+                          Lines[k].moves[1], Lines[k].moves, Lines[k].length);
+        if (IterationsEnd(p, Lines[0].score)) break;
+    }
+    SeveralLines = false;
+}
+
 void IterativeDeepening(Position* p) {
     // A helper starts one ply deeper every other thread, so that the helpers
     // fill the table ahead of the main thread; it searches on until the main
     // thread stops, ends nothing and prints nothing.
     const bool helper = p->threadIndex != 0;
+    if (!helper && RootLineCount > 0) return IterateLines(p, RootLineCount);
     const int first = EngineOptions.firstAspirationWindow;
-    const int second = EngineOptions.secondAspirationWindow;
     int alpha = -MateValue, beta = MateValue;
     for (int depth = helper ? 1 + (p->threadIndex & 1) : 1;; depth++) {
         if (!helper && SearchLimits.hasDepth && depth > SearchLimits.depth) return;
@@ -693,38 +839,10 @@ void IterativeDeepening(Position* p) {
             PrintOut("          +-------------------------+  \n");
         }
         int score = 0;
-        for (int tries = 0;;) {
-            p->selDepth = 0;
-            score = SearchRoot(p, alpha, beta, depth);
-            if (depth >= DepthCap) {
-                if (!helper) Searching = 0;
-                return;
-            }
-            if (!Searching || (helper && p->gameStatus == StatusStalemate)) return;
-            if (alpha < score && score < beta) break;
-            // A full window cannot be widened: a score on its edge is taken
-            // as it is instead of searching the same depth forever.
-            if (alpha <= -MateValue && beta >= MateValue) break;
-            // The window failed: a wider one, then the full window.
-            tries++;
-            if (tries == 1) {
-                alpha = -second;
-                beta = second;
-            } else {
-                alpha = -MateValue;
-                beta = MateValue;
-            }
-        }
+        if (!SearchOneDepth(p, depth, 0, &alpha, &beta, &score)) return;
         alpha = score - first;
         beta = score + first;
-        // "go mate N": a mate for the side to move in N moves or fewer.
-        if (!helper && SearchLimits.hasMate && score > MateBound && MateMoves(score) <= SearchLimits.mate)
-            MateLimitReached = 1;
-        if (std::abs(score) >= MateFound) {
-            p->gameStatus = score > 0 ? StatusWhiteMated : StatusBlackMated;
-            return;
-        }
-        if (!helper && MateLimitReached) return;
+        if (IterationsEnd(p, score)) return;
     }
 }
 
@@ -763,8 +881,15 @@ void RunSearch(Position* p, const Move* only, int onlyCount) {
     // What to play if no iteration completes: the first legal move, never a
     // move left from an earlier search.
     Move fallback = 0;
-    for (int i = 0; i < p->rootMoveCount && !fallback; i++)
-        if (IsLegalRootMove(p, p->rootMoves[i])) fallback = p->rootMoves[i];
+    int legalCount = 0;
+    for (int i = 0; i < p->rootMoveCount; i++) {
+        if (!IsLegalRootMove(p, p->rootMoves[i])) continue;
+        if (!fallback) fallback = p->rootMoves[i];
+        legalCount++;
+    }
+    // Several lines for a GUI that asks for them, one per legal move at most.
+    const int lines = InterfaceMode == ModeUci ? EngineOptions.multiPv : 1;
+    RootLineCount = lines > 1 && legalCount > 0 ? std::min({lines, legalCount, MaxLines}) : 0;
     p->bestMove = 0;
     // Nor does a report show the line of an earlier search or position.
     p->pvLength = 0;

@@ -13,6 +13,10 @@ struct EngineOptionSet {
     int kingSafetyCare2;
     int kingSafetyUpperLimit;
     int threads;  // the main thread and threads - 1 helpers
+    int multiPv;  // the best root moves each UCI iteration reports
+    int ponder;
+    int limitStrength;
+    int elo;  // the strength played at when limitStrength is on
 };
 extern EngineOptionSet EngineOptions;
 
@@ -37,6 +41,10 @@ inline constexpr EngineOption EngineOptionTable[] = {
     {"KingSafetyUpperLimit", OptionSpin, 200, 0, 1500, &EngineOptionSet::kingSafetyUpperLimit, true, true},
     {"Clear Hash", OptionButton, 0, 0, 0, nullptr, false, false},
     {"Threads", OptionSpin, 1, 1, 64, &EngineOptionSet::threads, false, false},
+    {"MultiPV", OptionSpin, 1, 1, 64, &EngineOptionSet::multiPv, false, false},
+    {"Ponder", OptionCheck, 0, 0, 1, &EngineOptionSet::ponder, false, false},
+    {"UCI_LimitStrength", OptionCheck, 0, 0, 1, &EngineOptionSet::limitStrength, false, false},
+    {"UCI_Elo", OptionSpin, 2200, 800, 2200, &EngineOptionSet::elo, false, false},
 };
 
 constexpr EngineOptionSet DefaultEngineOptions() {

@@ -65,6 +65,9 @@ int AlphaBeta(Position* position, int alpha, int beta, int depth);
 int Quiescence(Position* position, int alpha, int beta);
 // One iteration over rootMoves; returns the best score, 0 when stopped.
 int SearchRoot(Position* position, int alpha, int beta, int depth);
+// The same over the root moves from index first on, those ahead of it left
+// where they stand (the lines already found when several are reported).
+int SearchRootFrom(Position* position, int alpha, int beta, int depth, int first);
 // Iterations of growing depth until a limit, a stop or a mate score; leaves
 // the move to play in bestMove.
 void IterativeDeepening(Position* position);
