@@ -33,14 +33,14 @@ const Positions = [
 ];
 
 function usage(code) {
-  console.log('usage: node scripts/bench-threads.mjs [--engine PATH] [--depth D] [--threads 1,2,4,8] [--rounds R]');
-  console.log('Searches the bench positions to depth D (default 9) with each thread count, a');
+  console.log('usage: node scripts/bench-threads.mjs [--engine PATH] [--depth D] [--threads 1,2,4,8] [--rounds R] [--hash MB]');
+  console.log('Searches the bench positions to depth D (default 8) with each thread count, a');
   console.log('cleared table before each, and prints time to depth, nodes/s and the speed-ups');
   console.log('against one thread. Each round runs every count once; the medians are shown.');
   process.exit(code);
 }
 
-const options = { engine: 'build/release/engine', depth: 9, threads: [1, 2, 4, 8], rounds: 1 };
+const options = { engine: 'build/release/engine', depth: 8, threads: [1, 2, 4, 8], rounds: 1, hash: 32 };
 const args = process.argv.slice(2);
 for (let i = 0; i < args.length; i++) {
   const value = args[i + 1];
@@ -48,6 +48,7 @@ for (let i = 0; i < args.length; i++) {
   else if (args[i] === '--depth' && value) options.depth = Number(args[++i]);
   else if (args[i] === '--threads' && value) options.threads = args[++i].split(',').map(Number);
   else if (args[i] === '--rounds' && value) options.rounds = Number(args[++i]);
+  else if (args[i] === '--hash' && value) options.hash = Number(args[++i]);
   else usage(args[i] === '--help' ? 0 : 2);
 }
 
@@ -81,7 +82,7 @@ function run(threads) {
         buffer = buffer.slice(end + 1);
         if (line.startsWith('info depth ')) last = line;
         if (line === 'uciok') {
-          engine.stdin.write(`setoption name Threads value ${threads}\n`);
+          engine.stdin.write(`setoption name Threads value ${threads}\nsetoption name Hash value ${options.hash}\n`);
           next();
         }
         if (line.startsWith('bestmove')) {
@@ -102,7 +103,7 @@ const results = new Map(options.threads.map((t) => [t, []]));
 for (let round = 0; round < options.rounds; round++)
   for (const threads of options.threads) results.get(threads).push(await run(threads));
 
-console.log(`depth ${options.depth}, ${Positions.length} positions, ${options.rounds} round(s)`);
+console.log(`depth ${options.depth}, ${Positions.length} positions, hash ${options.hash} MB, ${options.rounds} round(s)`);
 console.log('threads  time-ms      nodes        nps   time-to-depth-speedup  nps-ratio');
 let base = null;
 for (const threads of options.threads) {

@@ -25,6 +25,8 @@ int MateLimitReached = 0;
 int64_t SearchStart = 0;
 int PollCounter = 0;
 int InputIsPipe = 0;
+int Pondering = 0;
+SearchLimitSet PonderedLimits = {};
 // The helpers' nodes as the main thread last summed them, for the node limit.
 static int64_t HelperNodesSeen = 0;
 
@@ -62,11 +64,24 @@ int InputAvailable() {
     return PlatformInputWaiting();
 }
 
+int AnswerMustWait() {
+    const bool limited = SearchLimits.hasDepth || SearchLimits.hasNodes || SearchLimits.hasTime;
+    return Pondering || SearchLimits.infinite || (!limited && !MateLimitReached);
+}
+
 void AwaitStop(Position* position) {
     // The iterations may have cleared the flag (the depth cap, no legal
     // move); the commands must still meet a search that is on.
     Searching = 1;
-    while (Searching) TakeUciCommandDuringSearch(position);
+    while (Searching && AnswerMustWait()) TakeUciCommandDuringSearch(position);
+}
+
+void PonderHit() {
+    if (!Pondering) return;
+    Pondering = 0;
+    // The limits of the go line from now on; its time counts from here.
+    SearchLimits = PonderedLimits;
+    if (SearchLimits.hasTime) SearchLimits.time += SearchClock() - SearchStart;
 }
 
 void PollInput(Position* position) {
@@ -106,7 +121,7 @@ static void CountNode(Position* p) {
 // Every thread's nodes count towards "go nodes"; the main thread alone
 // decides, and sums the helpers' counts now and then.
 static bool NodeLimitReached(const Position* p) {
-    if (p->threadIndex) return false;
+    if (p->threadIndex || !SearchLimits.hasNodes) return false;
     if (HelperCount() > 0 && (p->nodes & 1023) == 0) HelperNodesSeen = HelperNodes();
     return p->nodes + HelperNodesSeen >= SearchLimits.nodes;
 }
@@ -212,7 +227,7 @@ int Quiescence(Position* p, int alpha, int beta) {
     // 2. Stopped.
     if (!Searching) return 0;
     // 3. Node limit: the node still finishes, as a stopped one.
-    if (SearchLimits.hasNodes && NodeLimitReached(p)) Searching = 0;
+    if (NodeLimitReached(p)) Searching = 0;
     // 4. Draws by rule.
     if (DrawnByRule(p)) return 0;
     // 5. Table: any stored depth answers here.
@@ -316,7 +331,7 @@ int AlphaBeta(Position* p, int alpha, int beta, int depth) {
     // 1. Count the node; poll now and then.
     CountNode(p);
     // 2. Node limit.
-    if (SearchLimits.hasNodes && NodeLimitReached(p)) {
+    if (NodeLimitReached(p)) {
         Searching = 0;
         return 0;
     }
@@ -506,13 +521,31 @@ static void ReportNewBest(const Position* p, const Move* line, int walkLength, i
 // table holds under each key, a mated side's "best" move among them, and the
 // console shows it so; a GUI checks. Everything the moves touch is put back:
 // the search that follows must not see that a report was made.
+// What making moves at the root writes besides the board, kept and put back
+// around a walk that must leave no trace.
+struct RootRecord {
+    int32_t ply;
+    int32_t lastTo[PlyCapacity];
+    HashKey history[PlyCapacity + 2];
+};
+
+static HashKey* HistoryAtRoot(Position* p) { return p->keyHistory + 2 * (p->moveNumber - 1); }  // where DoMove writes
+
+static void KeepRootRecord(Position* p, RootRecord* record) {
+    record->ply = p->ply;
+    std::memcpy(record->lastTo, p->lastTo, sizeof record->lastTo);
+    std::memcpy(record->history, HistoryAtRoot(p), sizeof record->history);
+}
+
+static void RestoreRootRecord(Position* p, const RootRecord* record) {
+    p->ply = record->ply;
+    std::memcpy(p->lastTo, record->lastTo, sizeof record->lastTo);
+    std::memcpy(HistoryAtRoot(p), record->history, sizeof record->history);
+}
+
 static int LegalLineLength(Position* p, const Move* line, int length) {
-    const int savedPly = p->ply;
-    int32_t savedLastTo[PlyCapacity];
-    std::memcpy(savedLastTo, p->lastTo, sizeof savedLastTo);
-    HashKey* const history = p->keyHistory + 2 * (p->moveNumber - 1);  // where DoMove writes
-    HashKey savedHistory[PlyCapacity + 2];
-    std::memcpy(savedHistory, history, sizeof savedHistory);
+    RootRecord record;
+    KeepRootRecord(p, &record);
     MoveBackup backups[PlyCapacity];
     int legal = 0;
     while (legal < length && legal + 1 < PlyCapacity) {
@@ -535,10 +568,29 @@ static int LegalLineLength(Position* p, const Move* line, int length) {
         FlipSide(p);
         UndoMove(p, &backups[k]);
     }
-    p->ply = savedPly;
-    std::memcpy(p->lastTo, savedLastTo, sizeof savedLastTo);
-    std::memcpy(history, savedHistory, sizeof savedHistory);
+    RestoreRootRecord(p, &record);
     return legal;
+}
+
+Move PonderMove(Position* p) {
+    if (!p->bestMove) return 0;
+    Move line[3] = {0, p->bestMove, 0};
+    if (p->pvLength >= 2 && p->pv[1] == p->bestMove) {
+        line[2] = p->pv[2];
+    } else if (MoveCaptured(p->bestMove) != King) {
+        // The line ended at the move: the table may still know the reply.
+        RootRecord record;
+        KeepRootRecord(p, &record);
+        MoveBackup backup;
+        DoMove(p, p->bestMove, &backup);
+        FlipSide(p);
+        HashProbe entry;
+        if (ProbeHash(p->hashKey, &entry)) line[2] = entry.move;
+        FlipSide(p);
+        UndoMove(p, &backup);
+        RestoreRootRecord(p, &record);
+    }
+    return line[2] && LegalLineLength(p, line, 2) == 2 ? line[2] : 0;
 }
 
 // The score as a GUI reads it: a mate in moves, and the bound that a score

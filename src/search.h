@@ -29,6 +29,10 @@ extern int MateLimitReached;  // an iteration found the mate that "go mate" aske
 extern int64_t SearchStart;   // clock reading in milliseconds at the start
 extern int PollCounter;       // node entries since the last poll
 extern int InputIsPipe;       // standard input is not a console
+// "go ponder": the search runs without a limit until "ponderhit", which puts
+// the go line's own limits (PonderedLimits) in force, or "stop".
+extern int Pondering;
+extern SearchLimitSet PonderedLimits;
 
 // No limit at all: only a command (in the console a key press) ends the search.
 inline bool SearchUnlimited() {
@@ -42,9 +46,16 @@ int InputAvailable();
 // Called every 10002nd node entry: reads a waiting UCI line, a key press in
 // console mode, and tests the time limit.
 void PollInput(Position* position);
+// Whether a UCI search whose iterations have ended must still wait for a
+// command before it answers: an infinite or pondering one, or one with no
+// limit but a mate it has not found.
+int AnswerMustWait();
 // The wait of a UCI search that must not answer yet: reads, logs and runs
-// lines as the poll does until one of them (or the end of input) stops it.
+// lines as the poll does until one of them (or the end of input) stops it,
+// or "ponderhit" brings limits that need no wait.
 void AwaitStop(Position* position);
+// "ponderhit": the pondering search goes on as the go line asked.
+void PonderHit();
 // Milliseconds since start-up (the search clock).
 int64_t SearchClock();
 // The moves to the mate that such a score stands for: N when the side to
@@ -76,3 +87,6 @@ void IterativeDeepening(Position* position);
 // iterations, and the move to play in bestMove: a legal move, or 0 when the
 // side has none.
 void RunSearch(Position* position, const Move* only, int onlyCount);
+// The reply expected to bestMove: the second move of its line, or what the
+// table holds after it, when that is legal there; 0 otherwise.
+Move PonderMove(Position* position);

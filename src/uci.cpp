@@ -132,6 +132,19 @@ static void SetUpPosition(Position* p, char* text) {
 }
 
 // ---------------------------------------------------------------------------
+// ucinewgame
+
+// Everything a game leaves behind goes: the table, the pawn tables, the
+// killers, root scores and the game record, so that the next search is a
+// freshly started engine's.
+static void StartNewGame(Position* p) {
+    NewGame(p);
+    ClearHash();
+    ResetPawnTables();
+    PollCounter = 0;
+}
+
+// ---------------------------------------------------------------------------
 
 void HandleUciCommand(Position* position, const char* text) {
     // A copy of our own: the text may be PendingCommand, refilled below, and
@@ -147,6 +160,10 @@ void HandleUciCommand(Position* position, const char* text) {
     if (std::strcmp(line, "stop") == 0) {
         Searching = 0;
         StopCommanded = 1;
+        return;
+    }
+    if (std::strcmp(line, "ponderhit") == 0) {
+        PonderHit();
         return;
     }
     // "quit", "go" and "position" never run under a search: they stop it and
@@ -180,14 +197,17 @@ void HandleUciCommand(Position* position, const char* text) {
         std::fflush(stdout);
         return;
     }
-    if (StartsWith(line, "position ")) {
+    if (StartsWith(line, "position ") || std::strcmp(line, "ucinewgame") == 0) {
         if (Searching) {
             Searching = 0;
             StopCommanded = 1;
             std::strcpy(PendingCommand, line);
             return;
         }
-        SetUpPosition(position, line + std::strlen("position "));
+        if (line[0] == 'u')
+            StartNewGame(position);
+        else
+            SetUpPosition(position, line + std::strlen("position "));
     }
 }
 
@@ -245,6 +265,7 @@ static void ReadGoLimits(const Position* p, const char* arguments) {
     int64_t clock[2] = {0, 0};
     bool movetimeGiven = false;
     int64_t movetime = 0;
+    bool ponder = false;
     const char* at = arguments;
     for (GoWord word; (word = NextWord(&at)).length > 0;) {
         if (WordIs(word, "infinite")) {
@@ -265,6 +286,8 @@ static void ReadGoLimits(const Position* p, const char* arguments) {
             const int side = WordIs(word, "wtime") ? White : Black;
             clockGiven[side] = true;
             clock[side] = ReadGoValue(&at);
+        } else if (WordIs(word, "ponder")) {
+            ponder = true;
         } else if (WordIs(word, "winc") || WordIs(word, "binc") || WordIs(word, "movestogo")) {
             ReadGoValue(&at);
         } else if (WordIs(word, "searchmoves")) {
@@ -273,8 +296,7 @@ static void ReadGoLimits(const Position* p, const char* arguments) {
             for (GoWord move; (move = NextWord(&at)).length > 0 && !IsGoKeyword(move);) before = at;
             at = before;
         }
-        // "ponder" and unknown words: nothing. No Ponder option is announced,
-        // so a pondering search is searched as any other.
+        // Unknown words: nothing.
     }
     if (movetimeGiven || clockGiven[White] || clockGiven[Black]) {
         // The engine's own clock; the other one when only that is given.
@@ -285,6 +307,12 @@ static void ReadGoLimits(const Position* p, const char* arguments) {
             SearchLimits.time = movetime;
         else
             SearchLimits.time = (movetimeGiven && movetime < share) ? movetime : share;
+    }
+    // A pondering search keeps its limits for the ponderhit.
+    Pondering = ponder;
+    if (ponder) {
+        PonderedLimits = SearchLimits;
+        SearchLimits = {};
     }
 }
 
@@ -325,12 +353,19 @@ void HandleGo(Position* p, const char* arguments) {
     // it waits for the command. So does a search with no limit but "mate"
     // that has not found its mate.
     if (InterfaceMode == ModeUci) {
-        const bool limited = SearchLimits.hasDepth || SearchLimits.hasNodes || SearchLimits.hasTime;
-        if (!StopCommanded && (SearchLimits.infinite || (!limited && !MateLimitReached))) AwaitStop(p);
+        if (!StopCommanded && AnswerMustWait()) AwaitStop(p);
         char text[8] = "0000";
         if (p->bestMove) MoveToUci(p->bestMove, text);
-        PrintOut("bestmove %s\n", text);
+        const Move reply = EngineOptions.ponder ? PonderMove(p) : 0;
+        if (reply) {
+            char replyText[8];
+            MoveToUci(reply, replyText);
+            PrintOut("bestmove %s ponder %s\n", text, replyText);
+        } else {
+            PrintOut("bestmove %s\n", text);
+        }
     }
+    Pondering = 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -267,11 +267,18 @@ TEST_F(Uci, GoArgumentsSetTheLimits) {
         SetupFen(&p, WhiteStalemated);
         SearchLimits = {true, true, true, true, true, 7, 7, 7, 7};
         HandleGo(&p, c.arguments);
-        EXPECT_EQ(SearchLimits.infinite, c.infinite) << c.arguments;
-        EXPECT_EQ(SearchLimits.hasDepth ? SearchLimits.depth : No, c.depth) << c.arguments;
-        EXPECT_EQ(SearchLimits.hasNodes ? SearchLimits.nodes : No, c.nodes) << c.arguments;
-        EXPECT_EQ(SearchLimits.hasTime ? SearchLimits.time : No, c.time) << c.arguments;
-        EXPECT_EQ(SearchLimits.hasMate ? SearchLimits.mate : No, c.mate) << c.arguments;
+        // A pondering search runs without a limit; the go line's limits wait
+        // for the ponderhit.
+        const bool ponder = std::string(c.arguments).find("ponder") != std::string::npos;
+        if (ponder) {
+            EXPECT_TRUE(SearchUnlimited() && !SearchLimits.infinite) << c.arguments;
+        }
+        const SearchLimitSet& limits = ponder ? PonderedLimits : SearchLimits;
+        EXPECT_EQ(limits.infinite, c.infinite) << c.arguments;
+        EXPECT_EQ(limits.hasDepth ? limits.depth : No, c.depth) << c.arguments;
+        EXPECT_EQ(limits.hasNodes ? limits.nodes : No, c.nodes) << c.arguments;
+        EXPECT_EQ(limits.hasTime ? limits.time : No, c.time) << c.arguments;
+        EXPECT_EQ(limits.hasMate ? limits.mate : No, c.mate) << c.arguments;
     }
 }
 
@@ -330,7 +337,7 @@ TEST_F(Uci, CommandsDuringASearch) {
         {"go depth 3", "", true, 0},
         {"go", "", true, 0},
         {"position startpos moves e2e4", "", true, 0},
-        {"ucinewgame", "", false, 1},
+        {"ucinewgame", "", true, 0},
     };
     for (const auto& c : cases) {
         NewGame(&p);

@@ -46,6 +46,10 @@ const std::string UciIdentity =
     "option name KingSafetyUpperLimit type spin default 200 min 0 max 1500\n"
     "option name Clear Hash type button\n"
     "option name Threads type spin default 1 min 1 max 64\n"
+    "option name MultiPV type spin default 1 min 1 max 64\n"
+    "option name Ponder type check default false\n"
+    "option name UCI_LimitStrength type check default false\n"
+    "option name UCI_Elo type spin default 2200 min 800 max 2200\n"
     "uciok\n";
 
 class Session : public ::testing::Test {
