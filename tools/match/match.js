@@ -533,7 +533,7 @@ function gamePgn(o, game) {
   const last = chess.getComment();
   chess.setComment(last ? `${last}, ${game.reason}` : game.reason);
   // A game without moves gets no blank line after its tags from chess.js.
-  return chess.pgn().replace(/^((?:\[.*\]\n)+)(?!\n)/, '$1\n') + '\n\n';
+  return chess.pgn().replace(/^((?:\[.*\]\n)+)(?![[\n])/, '$1\n') + '\n\n';
 }
 
 // ---------------------------------------------------------------------------

@@ -260,6 +260,13 @@ test('random games: every end confirmed by replaying it, the PGN readable', { co
         const g = r.summary.results.find((x) => x.round === round);
         assert.deepEqual(chess.history({ verbose: true }).map((m) => m.lan), g.moves);
         assert.equal(chess.getHeaders().Result, g.result);
+        assert.equal(chess.getHeaders().Termination, g.termination);
+        // The tags, one blank line, the moves.
+        const [tags, moves, ...rest] = text.trim().split('\n\n');
+        assert.equal(rest.length, 0);
+        assert.deepEqual(tags.split('\n').map((l) => /^\[(\w+) ".*"\]$/.exec(l)[1]),
+          ['Event', 'Site', 'Date', 'Round', 'White', 'Black', 'Result', 'TimeControl', 'Termination']);
+        assert.ok(moves.startsWith('1. ') && moves.endsWith(g.result), moves);
       }
     }),
     t.test('a ply limit', async () => {
