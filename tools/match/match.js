@@ -59,8 +59,8 @@ function matchStats(wins, draws, losses) {
   const variance =
     (wins * (1 - score) ** 2 + draws * (0.5 - score) ** 2 + losses * score ** 2) / n;
   const deviation = Math.sqrt(variance / n);
-  const low = eloFromScore(score - 1.959964 * deviation);
-  const high = eloFromScore(score + 1.959964 * deviation);
+  const low = eloFromScore(Math.max(0, score - 1.959964 * deviation));
+  const high = eloFromScore(Math.min(1, score + 1.959964 * deviation));
   return { games: n, score, elo: eloFromScore(score), margin: (high - low) / 2, low, high };
 }
 
@@ -70,10 +70,12 @@ function formatElo(value) {
   return (value >= 0 ? '+' : '') + value.toFixed(1);
 }
 
-function formatMargin(value) {
-  if (Number.isNaN(value)) return 'n/a';
-  if (!Number.isFinite(value)) return 'inf';
-  return value.toFixed(1);
+// "+X +/- Y"; where one end of the interval is at a score of 0 or 1 the
+// error bar has no width, and the two ends are given instead.
+function formatEloRange(s) {
+  if (Number.isNaN(s.elo)) return 'n/a';
+  if (Number.isFinite(s.margin)) return `${formatElo(s.elo)} +/- ${s.margin.toFixed(1)}`;
+  return `${formatElo(s.elo)}, from ${formatElo(s.low)} to ${formatElo(s.high)}`;
 }
 
 // ---------------------------------------------------------------------------
@@ -548,7 +550,7 @@ function summaryLines(o, state) {
   lines.push(`${n1} vs ${n2}: ${state.done} games at ${o.tc.text}, concurrency ${o.concurrency}, seed ${o.seed}`);
   lines.push(`W/D/L (${n1}): ${state.wins}/${state.draws}/${state.losses}`);
   lines.push(`Score: ${(100 * s.score).toFixed(1)}% (${state.wins + state.draws / 2}/${state.done})`);
-  lines.push(`Elo difference: ${formatElo(s.elo)} +/- ${formatMargin(s.margin)} (95%)`);
+  lines.push(`Elo difference: ${formatEloRange(s)} (95%)`);
   const w = Math.max(n1.length, n2.length, 6);
   lines.push(`${''.padEnd(15)}${n1.padStart(w)}  ${n2.padStart(w)}`);
   for (const [key, label] of [['illegal', 'illegal moves'], ['time', 'time losses'], ['hang', 'hangs'], ['crash', 'crashes']]) {
@@ -564,7 +566,7 @@ function progressLine(o, state) {
   const s = matchStats(state.wins, state.draws, state.losses);
   return `[${state.done}/${state.total}] ${o.engines[0].name} vs ${o.engines[1].name}: ` +
     `+${state.wins} =${state.draws} -${state.losses}  ${(100 * s.score).toFixed(1)}%  ` +
-    `Elo ${formatElo(s.elo)} +/- ${formatMargin(s.margin)}`;
+    `Elo ${formatEloRange(s)}`;
 }
 
 function recordGame(o, state, game) {
@@ -702,7 +704,7 @@ async function main() {
 }
 
 module.exports = {
-  eloFromScore, matchStats, parseEngineSpec, parseTimeControl, parseArgs, parseOpeningLine, loadOpenings,
+  eloFromScore, matchStats, formatEloRange, parseEngineSpec, parseTimeControl, parseArgs, parseOpeningLine, loadOpenings,
   findLegalMove, gameEnd, shuffled,
 };
 

@@ -52,6 +52,11 @@ test('Elo and its 95% error bar from wins, draws and losses', () => {
   assert.equal(allDraws.elo, 0);
   assert.equal(allDraws.margin, 0);
   assert.equal(match.matchStats(10, 0, 0).elo, Infinity);
+  const texts = [
+    [[50, 0, 50], '+0.0 +/- 69.0'], [[60, 20, 20], '+147.2 +/- 66.0'], [[20, 60, 120], '-190.8 +/- 43.5'],
+    [[19, 0, 1], '+511.5, from +307.5 to +inf'], [[0, 0, 5], '-inf, from -inf to -inf'], [[0, 3, 0], '+0.0 +/- 0.0'],
+  ];
+  for (const [wdl, text] of texts) assert.equal(match.formatEloRange(match.matchStats(...wdl)), text, wdl.join('/'));
 });
 
 test('the opening file: 50 to 100 distinct legal openings, none over', () => {
