@@ -247,6 +247,11 @@ function findLegalMove(chess, text) {
   return null;
 }
 
+// Replays a move known to be legal, given in coordinates.
+function playCoordinate(chess, lan) {
+  return chess.move({ from: lan.slice(0, 2), to: lan.slice(2, 4), promotion: lan[4] });
+}
+
 // How the game stands after a move: null while it goes on.
 function gameEnd(chess, enginePlies, maxPlies) {
   if (chess.isCheckmate()) {
@@ -432,7 +437,7 @@ async function playGame(o, engines, job) {
   const whiteIdx = job.engine1White ? 0 : 1;
   const names = [o.engines[0].name, o.engines[1].name];
   const chess = new Chess(job.opening.fen || undefined);
-  for (const m of job.opening.moves) chess.move(m);
+  for (const m of job.opening.moves) playCoordinate(chess, m);
   const bookPlies = job.opening.moves.length;
   const moves = job.opening.moves.slice();
   const comments = [];
@@ -528,7 +533,7 @@ function gamePgn(o, game) {
   chess.setHeader('TimeControl', `${o.tc.baseMs / 1000}+${o.tc.incMs / 1000}`);
   chess.setHeader('Termination', game.termination);
   for (let i = 0; i < game.moves.length; i++) {
-    chess.move(game.moves[i]);
+    playCoordinate(chess, game.moves[i]);
     if (i === game.bookPlies - 1) chess.setComment('book');
     if (i >= game.bookPlies) chess.setComment(game.comments[i - game.bookPlies]);
   }
