@@ -5,8 +5,9 @@
 # every move; the suite under AddressSanitizer and UndefinedBehaviorSanitizer
 # (without the deep perft counts, which take minutes there and which the
 # release run has checked); the threaded searches' tests under ThreadSanitizer;
-# then the other builds (scripts/test-cross.sh) and
-# a minute of the fuzz target. Each build is one CMake workflow preset: configure, build, test.
+# the match runner's self-test (tools/match); then the other builds
+# (scripts/test-cross.sh) and a minute of the fuzz target. Each build is one
+# CMake workflow preset: configure, build, test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --tests
@@ -16,6 +17,9 @@ for preset in release native debug sanitize tsan; do
   echo "=== $preset"
   cmake --workflow --preset "$preset"
 done
+echo "=== match runner"
+bash tools/match/setup.sh
+node --test tools/match/test.js
 bash scripts/test-cross.sh
 echo "=== fuzz"
 bash scripts/fuzz.sh 60
