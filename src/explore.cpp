@@ -1,6 +1,8 @@
 // explore.cpp - the search: its control state and input poll, the quiescence
 // search, the alpha-beta node, the root iteration and iterative deepening.
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -213,6 +215,15 @@ static void OrderMoves(const Position* p, Move* moves, int count, Move hashMove)
 // entries are fetched: enough to cover a memory access with a quiescence
 // search or two, few enough not to fetch for moves a cut-off never reaches.
 constexpr int PrefetchAhead = 2;
+// The shallowest node whose moves the threads tell each other about.
+constexpr int SharedDepth = 3;
+
+// The strength levels' scale: the nodes at the lowest level, the level from
+// which on no move is chosen loosely, and the margin's growth below it
+// (centipawns per 100 points of level).
+constexpr double StrengthBaseNodes = 600;
+constexpr int StrengthTopElo = 1750;
+constexpr int StrengthMarginSlope = 12;
 
 static int IsSeventhRankPawnMove(const Position* p, Move m) {
     return MovePiece(m) == Pawn && Rank(MoveDst(m)) == (p->sideToMove == White ? 6 : 1);
@@ -356,7 +367,7 @@ int AlphaBeta(Position* p, int alpha, int beta, int depth) {
     EnterNode(p);
     // 7. Every pseudo-legal move, forcing moves first.
     Move moves[MaxMoves];
-    const int count = GenerateN(p, moves, GenerateAP(p, moves, 0));
+    int count = GenerateN(p, moves, GenerateAP(p, moves, 0));
     int legalCount = count;
     // In check, the moves that surely leave the king attacked are scored as
     // the test after making them would score them, without making them.
@@ -371,15 +382,28 @@ int AlphaBeta(Position* p, int alpha, int beta, int depth) {
     bool storeAllowed = true;
     bool pvFound = false;
     int effDepth = depth;
+    // With helpers, a move another thread is searching waits at the end of
+    // the list (past listed), once; the first move is always searched first.
+    const bool shared = SearchShared && depth >= SharedDepth;
+    const int listed = count;
     for (int i = 0; i < count; i++) {
         const Move m = moves[i];
         if (i + PrefetchAhead < count) PrefetchHash(KeyAfterHint(p, moves[i + PrefetchAhead]));
         int score;
+        HashKey child = 0;
         if (MoveCaptured(m) == King) {
             // The previous move was illegal; nothing below it is kept.
             score = MateValue - p->ply;
             storeAllowed = false;
         } else {
+            if (shared) {
+                child = KeyAfterHint(p, m);
+                if (i > 0 && i < listed && SearchedElsewhere(p, child)) {
+                    moves[count++] = m;
+                    continue;
+                }
+                MarkSearching(p, child);
+            }
             effDepth = IsSeventhRankPawnMove(p, m) ? depth + SeventhRankExtension : depth;
             if (inCheck && SurelyLeavesKingAttacked(p, check, m)) {
                 score = p->ply - MateValue;
@@ -400,6 +424,7 @@ int AlphaBeta(Position* p, int alpha, int beta, int depth) {
                 }
                 UndoMove(p, &backup);
             }
+            if (shared) UnmarkSearching(p, child);
         }
         if (score >= beta) {
             if (Searching) StoreHash(nodeKey, BoundLower, beta, m, effDepth);
@@ -788,6 +813,8 @@ static int IterationsEnd(Position* p, int score) {
     return !helper && MateLimitReached;
 }
 
+static int ReportedLines = 1;  // the lines a GUI asked for (MultiPV)
+
 // The lines a UCI search reports after each depth when it reports several.
 struct RootLine {
     Move moves[PlyCapacity];  // [1] the root move
@@ -867,23 +894,36 @@ static void IterateLines(Position* p, int lines) {
             previous[k] = Lines[k].score;
         }
         PlayBestLine(p, &Lines[0]);
-        for (int k = 0; k < lines; k++)
-            PrintInfoLine(p, depth, Lines[k].selDepth, k + 1, Lines[k].score, Lines[k].alpha, Lines[k].beta,
-                          Lines[k].moves[1], Lines[k].moves, Lines[k].length);
+        // The lines asked for; one alone is reported as a search of one line does.
+        const int shown = std::min(lines, ReportedLines);
+        for (int k = 0; k < shown; k++)
+            PrintInfoLine(p, depth, Lines[k].selDepth, shown > 1 ? k + 1 : 0, Lines[k].score, Lines[k].alpha,
+                          Lines[k].beta, Lines[k].moves[1], Lines[k].moves, Lines[k].length);
         if (IterationsEnd(p, Lines[0].score)) break;
     }
     SeveralLines = false;
 }
 
+// Helpers leave out some depths, each in its own pattern (blocks of one to
+// four depths searched, then as many left out), so that at any time the
+// threads work on different depths and some run ahead of the main thread,
+// filling the table for it.
+static bool SkipsDepth(int threadIndex, int depth) {
+    static constexpr int BlockSize[20] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
+    static constexpr int BlockPhase[20] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
+    const int i = (threadIndex - 1) % 20;
+    return (depth + BlockPhase[i]) / BlockSize[i] % 2 != 0;
+}
+
 void IterativeDeepening(Position* p) {
-    // A helper starts one ply deeper every other thread, so that the helpers
-    // fill the table ahead of the main thread; it searches on until the main
-    // thread stops, ends nothing and prints nothing.
+    // A helper searches on until the main thread stops, ends nothing and
+    // prints nothing.
     const bool helper = p->threadIndex != 0;
     if (!helper && RootLineCount > 0) return IterateLines(p, RootLineCount);
     const int first = EngineOptions.firstAspirationWindow;
     int alpha = -MateValue, beta = MateValue;
-    for (int depth = helper ? 1 + (p->threadIndex & 1) : 1;; depth++) {
+    for (int depth = 1;; depth++) {
+        if (helper && SkipsDepth(p->threadIndex, depth)) continue;
         if (!helper && SearchLimits.hasDepth && depth > SearchLimits.depth) return;
         if (InterfaceMode == ModeConsole && !helper) {
             PrintOut("          +-------------------------+  \n");
@@ -895,6 +935,80 @@ void IterativeDeepening(Position* p) {
         alpha = score - first;
         beta = score + first;
         if (IterationsEnd(p, score)) return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Strength levels. A weakened engine searches a node budget that grows with
+// the level, finds its best few root moves with exact scores, and plays one
+// of those within a margin of the best at random: weaker as a person is, by
+// seeing less and choosing a little loosely, and never the same game twice.
+
+constexpr int StrengthLines = 4;
+
+bool StrengthLimited() {
+    return InterfaceMode == ModeUci && EngineOptions.limitStrength &&
+           EngineOptions.elo < FindEngineOption("UCI_Elo")->max;
+}
+
+// Node budget and margin by level: each 100 points of level doubles the
+// nodes, and the margin closes towards the top.
+int64_t StrengthNodes(int elo) { return int64_t(StrengthBaseNodes * std::exp2((elo - 800) / 100.0)); }
+
+int StrengthMargin(int elo) {
+    const int margin = (StrengthTopElo - elo) * StrengthMarginSlope / 100;
+    return margin > 0 ? margin : 0;
+}
+
+void ApplyStrengthLimit(SearchLimitSet* limits) {
+    if (!StrengthLimited()) return;
+    const int64_t budget = StrengthNodes(EngineOptions.elo);
+    if (!limits->hasNodes || limits->nodes > budget) limits->nodes = budget;
+    limits->hasNodes = true;
+}
+
+// Its own generator, seeded once from the clock and an address, so that two
+// engines started together do not choose alike.
+static uint64_t StrengthRandom() {
+    static uint64_t state = 0;
+    if (state == 0) {
+        int local = 0;
+        state = (uint64_t(PlatformTimeSeconds()) << 20) ^ uint64_t(PlatformMilliseconds()) ^
+                uint64_t(reinterpret_cast<uintptr_t>(&local)) ^ 0x9E3779B97F4A7C15ULL;
+    }
+    // splitmix64
+    uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+
+// Among the lines within the margin of the best, the closer a line the
+// likelier: its weight is what is left of the margin, plus one. A mate
+// found is never let go.
+static void ChooseWeakerLine(Position* p) {
+    const int lines = std::min(RootLineCount, MaxLines);
+    const int margin = StrengthMargin(EngineOptions.elo);
+    int best = -MateValue;
+    for (int k = 0; k < lines; k++)
+        if (Lines[k].moves[1] == p->bestMove) best = Lines[k].score;
+    if (best == -MateValue || std::abs(best) > MateBound) return;
+    int64_t total = 0;
+    int64_t weights[MaxLines] = {};
+    for (int k = 0; k < lines; k++) {
+        const int gap = best - Lines[k].score;
+        if (Lines[k].length < 1 || gap < 0 || gap > margin || std::abs(Lines[k].score) > MateBound) continue;
+        weights[k] = margin - gap + 1;
+        total += weights[k];
+    }
+    if (total == 0) return;
+    int64_t pick = int64_t(StrengthRandom() % uint64_t(total));
+    for (int k = 0; k < lines; k++) {
+        if (pick < weights[k]) {
+            PlayBestLine(p, &Lines[k]);
+            return;
+        }
+        pick -= weights[k];
     }
 }
 
@@ -939,8 +1053,11 @@ void RunSearch(Position* p, const Move* only, int onlyCount) {
         if (!fallback) fallback = p->rootMoves[i];
         legalCount++;
     }
-    // Several lines for a GUI that asks for them, one per legal move at most.
-    const int lines = InterfaceMode == ModeUci ? EngineOptions.multiPv : 1;
+    // Several lines for a GUI that asks for them, one per legal move at most;
+    // a weakened engine searches a few to choose among.
+    const int asked = InterfaceMode == ModeUci ? EngineOptions.multiPv : 1;
+    const int lines = StrengthLimited() ? std::max(asked, StrengthLines) : asked;
+    ReportedLines = asked;
     RootLineCount = lines > 1 && legalCount > 0 ? std::min({lines, legalCount, MaxLines}) : 0;
     p->bestMove = 0;
     // Nor does a report show the line of an earlier search or position.
@@ -954,5 +1071,6 @@ void RunSearch(Position* p, const Move* only, int onlyCount) {
     IterativeDeepening(p);
     if (InterfaceMode == ModeConsole) PlatformEndKeyWatch();
     StopHelpers();
+    if (StrengthLimited() && RootLineCount > 1) ChooseWeakerLine(p);
     if (!IsLegalRootMove(p, p->bestMove)) p->bestMove = fallback;
 }

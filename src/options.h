@@ -44,7 +44,7 @@ inline constexpr EngineOption EngineOptionTable[] = {
     {"MultiPV", OptionSpin, 1, 1, 64, &EngineOptionSet::multiPv, false, false},
     {"Ponder", OptionCheck, 0, 0, 1, &EngineOptionSet::ponder, false, false},
     {"UCI_LimitStrength", OptionCheck, 0, 0, 1, &EngineOptionSet::limitStrength, false, false},
-    {"UCI_Elo", OptionSpin, 2200, 800, 2200, &EngineOptionSet::elo, false, false},
+    {"UCI_Elo", OptionSpin, 1750, 800, 1750, &EngineOptionSet::elo, false, false},
 };
 
 constexpr EngineOptionSet DefaultEngineOptions() {

@@ -87,6 +87,13 @@ void IterativeDeepening(Position* position);
 // iterations, and the move to play in bestMove: a legal move, or 0 when the
 // side has none.
 void RunSearch(Position* position, const Move* only, int onlyCount);
+// Strength levels (UCI_LimitStrength with UCI_Elo below its maximum): whether
+// they are in force, the node budget and the margin of a level, and the
+// budget put into a search's limits.
+bool StrengthLimited();
+int64_t StrengthNodes(int elo);
+int StrengthMargin(int elo);
+void ApplyStrengthLimit(SearchLimitSet* limits);
 // The reply expected to bestMove: the second move of its line, or what the
 // table holds after it, when that is legal there; 0 otherwise.
 Move PonderMove(Position* position);

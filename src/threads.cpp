@@ -28,6 +28,12 @@ bool Active = false;    // the helpers belong to the search that runs now
 bool Held = false;
 void* Gate = nullptr;
 
+// What each thread is searching: the key with the low bits holding the
+// thread's index + 1.
+constexpr int SearchingSlots = 1 << 14;
+constexpr uint64_t OwnerBits = 63;
+std::atomic<uint64_t> Searchers[SearchingSlots];
+
 // Under the gate.
 unsigned Generation = 0;  // one more for every start
 int Running = 0;          // helpers not yet back from this generation's search
@@ -109,6 +115,23 @@ void ApplyWantedThreads() {
 }
 }  // namespace
 
+bool SearchShared = false;
+
+bool SearchedElsewhere(const Position* p, HashKey child) {
+    const uint64_t mark = Searchers[child & (SearchingSlots - 1)].load(std::memory_order_relaxed);
+    return mark && (mark & ~OwnerBits) == (child & ~OwnerBits) && (mark & OwnerBits) != uint64_t(p->threadIndex) + 1;
+}
+
+void MarkSearching(const Position* p, HashKey child) {
+    Searchers[child & (SearchingSlots - 1)].store((child & ~OwnerBits) | (uint64_t(p->threadIndex) + 1),
+                                                  std::memory_order_relaxed);
+}
+
+void UnmarkSearching(const Position* p, HashKey child) {
+    uint64_t mark = (child & ~OwnerBits) | (uint64_t(p->threadIndex) + 1);
+    Searchers[child & (SearchingSlots - 1)].compare_exchange_strong(mark, 0, std::memory_order_relaxed);
+}
+
 void SetSearchThreads(int count) {
     if (count < 1) count = 1;
     if (count > MaxSearchThreads) count = MaxSearchThreads;
@@ -128,6 +151,7 @@ void StartHelpers(const Position* root) {
     }
     Active = true;
     Held = false;
+    SearchShared = true;
     SetGoing();
 }
 
@@ -136,6 +160,7 @@ void StopHelpers() {
     if (!Held) Park();
     Active = false;
     Held = false;
+    SearchShared = false;
     if (WantedThreads != Count + 1) ApplyWantedThreads();
 }
 

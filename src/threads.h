@@ -34,3 +34,13 @@ void PublishHelperNodes(const Position* helper);
 // What one helper costs besides its thread's stack, and the stack reserved.
 size_t HelperBytes();
 size_t HelperStackBytes();
+
+// While helpers search, a thread marks the child it is searching in a deep
+// enough node; a thread that reaches the same node searches its other moves
+// first and comes back to the marked one last, when its result is likely in
+// the table. Only the order changes. The keys are hints: a clash costs a
+// little order, never a wrong result.
+extern bool SearchShared;  // helpers take part in this search
+bool SearchedElsewhere(const Position* p, HashKey child);
+void MarkSearching(const Position* p, HashKey child);
+void UnmarkSearching(const Position* p, HashKey child);

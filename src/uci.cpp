@@ -308,11 +308,14 @@ static void ReadGoLimits(const Position* p, const char* arguments) {
         else
             SearchLimits.time = (movetimeGiven && movetime < share) ? movetime : share;
     }
+    // A weakened engine searches its budget at most, pondering too.
+    ApplyStrengthLimit(&SearchLimits);
     // A pondering search keeps its limits for the ponderhit.
     Pondering = ponder;
     if (ponder) {
         PonderedLimits = SearchLimits;
         SearchLimits = {};
+        ApplyStrengthLimit(&SearchLimits);
     }
 }
 

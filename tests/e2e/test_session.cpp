@@ -49,7 +49,7 @@ const std::string UciIdentity =
     "option name MultiPV type spin default 1 min 1 max 64\n"
     "option name Ponder type check default false\n"
     "option name UCI_LimitStrength type check default false\n"
-    "option name UCI_Elo type spin default 2200 min 800 max 2200\n"
+    "option name UCI_Elo type spin default 1750 min 800 max 1750\n"
     "uciok\n";
 
 class Session : public ::testing::Test {
