@@ -1,6 +1,7 @@
 // platform.h - the few operating-system services the engine needs: is standard
 // input a console, is input waiting, has a key been pressed, a millisecond
-// clock, and the raw read. One source per operating system implements it.
+// clock, the raw read, and threads. One source per operating system (and one
+// for WebAssembly) implements it.
 #pragma once
 
 #include <cstddef>
@@ -32,3 +33,16 @@ uint32_t PlatformTimeSeconds();
 void* PlatformAllocateTable(size_t bytes);
 // Gives back a block from PlatformAllocateTable (bytes as allocated).
 void PlatformFreeTable(void* block, size_t bytes);
+
+// Starts entry(argument) on a new thread with a stack of stackBytes; returns a
+// handle, or nullptr when the platform cannot start threads.
+void* PlatformStartThread(void (*entry)(void*), void* argument, size_t stackBytes);
+// Waits for the thread to end and frees its handle.
+void PlatformJoinThread(void* thread);
+// A gate: threads sleep on it until another wakes them all.
+void* PlatformCreateGate();
+void PlatformLockGate(void* gate);
+void PlatformUnlockGate(void* gate);
+// Called with the gate locked; releases it while asleep, holds it again on return.
+void PlatformWaitGate(void* gate);
+void PlatformWakeGate(void* gate);
