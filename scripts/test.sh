@@ -4,7 +4,8 @@
 # perft and bench in the debug build, whose asserts check the position after
 # every move; the suite under AddressSanitizer and UndefinedBehaviorSanitizer
 # (without the deep perft counts, which take minutes there and which the
-# release run has checked); then the other builds (scripts/test-cross.sh) and
+# release run has checked); then the other builds (scripts/test-cross.sh), the
+# WebAssembly build with the page's browser test (scripts/test-web.sh) and
 # a minute of the fuzz target. Each build is one CMake workflow preset: configure, build, test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,5 +17,7 @@ for preset in release native debug sanitize; do
   cmake --workflow --preset "$preset"
 done
 bash scripts/test-cross.sh
+echo "=== wasm and the web page"
+bash scripts/test-web.sh
 echo "=== fuzz"
 bash scripts/fuzz.sh 60
