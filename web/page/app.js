@@ -439,7 +439,8 @@ function renderAll() {
   status.textContent = result ? result.text : game.inCheck() ? "Check" : `${game.turn() === "w" ? "White" : "Black"} to move`;
   status.dataset.result = result ? result.score : "";
   document.body.dataset.plies = String(state.moves.length);
-  $("#fen").value = game.fen();
+  // Not under the person's hands while they type a set-up.
+  if (document.activeElement !== $("#fen")) $("#fen").value = game.fen();
   renderMoves();
   renderGraph();
   renderEvaluation();

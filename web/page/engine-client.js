@@ -12,6 +12,7 @@ export function createEngineClient({onLine = () => {}, onRestart = () => {}} = {
     queue: null,          // SharedArrayBuffer, when isolated
     waiting: [],          // commands not yet handed to the worker
     current: null,        // {line, output, resolve}
+    stopping: null,       // the promise of the stop under way
     ready: null,          // promise of the worker's start
     loadMilliseconds: 0,
     options: {},          // name -> {type, default, min, max}
@@ -34,7 +35,10 @@ export function createEngineClient({onLine = () => {}, onRestart = () => {}} = {
   function next() {
     if (client.current || !client.waiting.length) return;
     client.current = client.waiting.shift();
-    client.worker.postMessage({type: "command", line: client.current.line});
+    // What the queue holds now was written for an earlier command (a stop
+    // that crossed the search's own end): the worker skips it.
+    const skipTo = client.queue ? Atomics.load(new Int32Array(client.queue, 0, 4), 0) : 0;
+    client.worker.postMessage({type: "command", line: client.current.line, skipTo});
   }
 
   function start() {
@@ -81,7 +85,17 @@ export function createEngineClient({onLine = () => {}, onRestart = () => {}} = {
   // Ends the running search; resolves when the engine is free again. With the
   // queue, the engine reads "stop" and answers with its bestmove; without, the
   // worker is ended and a new one is started with the options of the old.
-  client.stop = async function () {
+  client.stop = function () {
+    // One stop at a time: a second "stop" would be left for the next search.
+    if (!client.stopping) {
+      client.stopping = stopSearch().finally(() => {
+        client.stopping = null;
+      });
+    }
+    return client.stopping;
+  };
+
+  async function stopSearch() {
     if (!client.searching()) return;
     if (client.queue) {
       const current = client.current;
@@ -108,7 +122,7 @@ export function createEngineClient({onLine = () => {}, onRestart = () => {}} = {
     onRestart();
     next();
     await client.ready;
-  };
+  }
 
   client.handshake = async function () {
     const output = await client.send("uci");

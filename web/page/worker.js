@@ -7,9 +7,13 @@
 importScripts("engine.js");
 
 let engine = null;
+let queue = null;
 const pending = [];
 
-function run(line) {
+function run({line, skipTo}) {
+  // Bytes written before the page sent this line were meant for an earlier
+  // search: the engine never reads them.
+  if (queue) Atomics.store(new Int32Array(queue, 0, 4), 1, skipTo | 0);
   const keepRunning = engine.ccall("WebCommand", "number", ["string"], [line]);
   postMessage({type: "done", line, keepRunning});
 }
@@ -18,6 +22,7 @@ onmessage = async (event) => {
   const message = event.data;
   if (message.type === "start") {
     const started = performance.now();
+    queue = message.queue || null;
     engine = await createEngine({
       inputQueue: message.queue || undefined,
       print: (line) => postMessage({type: "line", line}),
@@ -27,7 +32,7 @@ onmessage = async (event) => {
     postMessage({type: "ready", milliseconds: performance.now() - started});
     while (pending.length) run(pending.shift());
   } else if (message.type === "command") {
-    if (engine) run(message.line);
-    else pending.push(message.line);
+    if (engine) run(message);
+    else pending.push(message);
   }
 };

@@ -79,6 +79,11 @@ function nativeTotals(fen) {
 }
 
 async function squareCentre(page, square) {
+  // The board in view first, as a person would scroll to it.
+  await page.$eval("#board", (board) => {
+    const rect = board.getBoundingClientRect();
+    if (rect.top < 0 || rect.bottom > window.innerHeight) board.scrollIntoView({block: "nearest"});
+  });
   const box = await (await page.$(`[data-square="${square}"]`)).boundingBox();
   return {x: box.x + box.width / 2, y: box.y + box.height / 2};
 }
@@ -99,6 +104,13 @@ async function dragSquare(page, from, to) {
 
 async function playedMoves(page) {
   return page.$$eval("#moves [data-uci]", (spans) => spans.map((span) => span.dataset.uci));
+}
+
+async function typeFen(page, fen) {
+  await page.click("#fen", {clickCount: 3});
+  await page.keyboard.press("Backspace");
+  await page.type("#fen", fen);
+  await page.click("#set-fen");
 }
 
 async function pageState(page) {
@@ -287,9 +299,7 @@ async function main() {
   const fen = "r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - 0 8";
   await page.click("#mode");
   await page.select("#mode", "analysis");
-  await page.$eval("#fen", (input) => (input.value = ""));
-  await page.type("#fen", fen);
-  await page.click("#set-fen");
+  await typeFen(page, fen);
   await waitFor(page, (f) => document.querySelector("#fen").value === f, "the FEN is set up", 5000, fen);
   const judgeBoard = new Chess(fen);
   const shown = await page.$$eval("#board [data-square]", (squares) =>
@@ -352,6 +362,43 @@ async function main() {
   await page.screenshot({path: join(screenshots, "phone.png"), fullPage: false});
   await page.screenshot({path: join(screenshots, "phone-full.png"), fullPage: true});
   await page.setViewport({width: 1280, height: 900});
+
+  // --- A promotion by two clicks and the choice of piece; the last move marked.
+  await typeFen(page, "8/4P1k1/8/8/8/8/5K2/8 w - - 0 1");
+  if (!await waitFor(page, () => document.querySelector("#fen").value.startsWith("8/4P1k1/"), "the promotion position is set up", 5000)) {
+    console.log("  (page: " + JSON.stringify(await page.evaluate(() => [document.querySelector("#fen").value,
+      document.querySelector("#setup-message").textContent, document.querySelector("#mode").value])) + ")");
+  }
+  await clickSquare(page, "e7");
+  const targets = await page.$$eval(".square.target, .square.capture-target", (s) => s.map((e) => e.dataset.square));
+  check(targets.join(",") === "e8", `the legal targets are shown (${targets.join(",")})`);
+  await clickSquare(page, "e8");
+  await page.waitForSelector(".promotion:not([hidden]) button[data-promotion]", {timeout: 5000});
+  await page.click('.promotion button[data-promotion="n"]');
+  await waitFor(page, () => document.body.dataset.plies === "1", "the promotion is played");
+  const promoted = await page.evaluate(() => ({
+    san: document.querySelector("#moves [data-ply='1']").textContent,
+    uci: document.querySelector("#moves [data-ply='1']").dataset.uci,
+    piece: document.querySelector('[data-square="e8"] [data-piece]')?.dataset.piece,
+    last: ["e7", "e8"].every((sq) => document.querySelector(`[data-square="${sq}"]`).classList.contains("last")),
+  }));
+  check(promoted.san === "e8=N+" && promoted.uci === "e7e8n" && promoted.piece === "wn" && promoted.last,
+        `the chosen piece is promoted to and the move is marked (${JSON.stringify(promoted)})`);
+  const knightEnding = new Chess("8/4P1k1/8/8/8/8/5K2/8 w - - 0 1");
+  knightEnding.move("e8=N+");
+  const drawn = await page.$eval("#game-status", (e) => [e.dataset.result, e.textContent]);
+  check(knightEnding.isInsufficientMaterial() && drawn[0] === "1/2-1/2",
+        `king and knight against king ends the game as a draw (${drawn[1]})`);
+
+  // --- Playing Black: the engine opens, the board turns.
+  await page.select("#mode", "play");
+  await page.click("#new-game");
+  await page.select("#colour", "b");
+  await waitFor(page, () => document.body.dataset.plies === "1", "as Black the engine plays the first move");
+  const opening = await playedMoves(page);
+  check(judge(opening, new Chess().fen()) === null, `the engine's first move ${opening[0]} is legal`);
+  check(await page.$eval("#board .square", (s) => s.dataset.square) === "h1", "as Black the board is seen from Black's side");
+  await page.select("#colour", "w");
 
   // --- The game survives a reload.
   await page.select("#mode", "play");
