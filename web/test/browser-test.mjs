@@ -353,14 +353,21 @@ async function main() {
   const stopMs = Number(await page.evaluate(() => document.body.dataset.stopMilliseconds));
   check(stopMs <= 100, `the stop ended the search in ${stopMs} ms (at most 100; ${Date.now() - clickAt} ms click to button)`);
 
-  // --- Phone-sized window.
-  await page.setViewport({width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true});
+  // --- Phone-sized window (the same page, narrowed; isMobile would reload it),
+  // with an analysis running.
+  await page.setViewport({width: 390, height: 844, deviceScaleFactor: 2});
   await page.evaluate(() => window.scrollTo(0, 0));
-  await sleep(300);
-  const fits = await page.evaluate(() => document.querySelector("#board").getBoundingClientRect().width <= window.innerWidth);
-  check(fits, "on a phone the board fits the width");
+  await page.click("#analyse");
+  await waitFor(page, () => document.querySelector("#thinking tbody tr"), "the analysis runs on the phone", 20000);
+  await sleep(800);
+  await page.evaluate(() => window.scrollTo(0, 0));
+  const fits = await page.evaluate(() => document.querySelector("#board").getBoundingClientRect().width <= window.innerWidth &&
+    document.documentElement.scrollWidth <= window.innerWidth);
+  check(fits, "on a phone the board and the page fit the width");
   await page.screenshot({path: join(screenshots, "phone.png"), fullPage: false});
   await page.screenshot({path: join(screenshots, "phone-full.png"), fullPage: true});
+  await page.click("#analyse");
+  await waitFor(page, () => document.querySelector("#analyse").textContent === "Analyse", "the phone analysis stops");
   await page.setViewport({width: 1280, height: 900});
 
   // --- A promotion by two clicks and the choice of piece; the last move marked.
