@@ -397,6 +397,17 @@ async function main() {
   check(knightEnding.isInsufficientMaterial() && drawn[0] === "1/2-1/2",
         `king and knight against king ends the game as a draw (${drawn[1]})`);
 
+  // --- A mate found by the analysis reads "mate in N".
+  await page.select("#mode", "analysis");
+  await typeFen(page, "k7/8/1K6/8/8/8/8/7R w - - 0 1");
+  await waitFor(page, () => document.querySelector("#fen").value.startsWith("k7/8/1K6/"), "the mate position is set up", 5000);
+  await page.click("#analyse");
+  const mateShown = await waitFor(page, () => /mate in 1 \(White\)/.test(document.querySelector("#thinking tbody tr .score")?.textContent || ""),
+                                  "the analysis shows the mate", 20000);
+  if (mateShown) check(true, `the mate reads ${await page.$eval("#thinking tbody tr .score", (e) => e.textContent)}, line ${await page.$eval("#thinking tbody tr .pv", (e) => e.textContent)}`);
+  await page.click("#analyse");
+  await waitFor(page, () => document.querySelector("#analyse").textContent === "Analyse", "the mate analysis stops");
+
   // --- Playing Black: the engine opens, the board turns.
   await page.select("#mode", "play");
   await page.click("#new-game");
