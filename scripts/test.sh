@@ -6,7 +6,8 @@
 # (without the deep perft counts, which take minutes there and which the
 # release run has checked); the threaded searches' tests under ThreadSanitizer;
 # the match runner's self-test (tools/match); then the other builds
-# (scripts/test-cross.sh) and a minute of the fuzz target. Each build is one
+# (scripts/test-cross.sh), the WebAssembly build with the page's browser test
+# (scripts/test-web.sh) and a minute of the fuzz target. Each build is one
 # CMake workflow preset: configure, build, test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,5 +22,7 @@ echo "=== match runner"
 bash tools/match/setup.sh
 node --test tools/match/test.js
 bash scripts/test-cross.sh
+echo "=== wasm and the web page"
+bash scripts/test-web.sh
 echo "=== fuzz"
 bash scripts/fuzz.sh 60

@@ -1,7 +1,7 @@
 // platform.h - the few operating-system services the engine needs: is standard
 // input a console, is input waiting, has a key been pressed, a millisecond
 // clock, the raw read, the table's memory, and the threads of a search. One
-// source per operating system implements it.
+// source per operating system (and one for WebAssembly) implements it.
 #pragma once
 
 #include <cstddef>

@@ -11,6 +11,9 @@
 #else
 #include <unistd.h>
 #endif
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -110,6 +113,19 @@ struct CaptureFile {
 }  // namespace
 #endif
 
+#ifdef __EMSCRIPTEN__
+namespace {
+EM_JS(int, PointStdoutAt, (int fd), {
+    var stdoutStream = FS.getStream(1);
+    var saved = stdoutStream.nfd;
+    stdoutStream.nfd = FS.getStream(fd).nfd;
+    return saved;
+});
+
+EM_JS(void, RestoreStdout, (int nodeFile), { FS.getStream(1).nfd = nodeFile; });
+}  // namespace
+#endif
+
 std::string CaptureOutput(const std::function<void()>& body, std::string* printed) {
     FILE* const savedLog = EngineLog;
     std::fflush(stdout);
@@ -140,6 +156,34 @@ std::string CaptureOutput(const std::function<void()>& body, std::string* printe
     EngineLog = savedLog;
     std::string text = log.Text();
     if (printed) *printed = out.Text();
+#elif defined(__EMSCRIPTEN__)
+    // The C library's stdout cannot be pointed elsewhere here, and moving
+    // descriptor 1 would close the process's own standard output (a
+    // descriptor is the node file it stands for): the stream's node file is
+    // swapped for the temporary file's instead. The log still goes to memory.
+    char* logText = nullptr;
+    size_t logSize = 0;
+    FILE* log = open_memstream(&logText, &logSize);
+    FILE* out = std::tmpfile();
+    EXPECT_TRUE(out != nullptr) << "no temporary file";
+    if (!out) return "";
+    const int savedStdout = PointStdoutAt(fileno(out));
+    EngineLog = log;
+    body();
+    std::fflush(stdout);
+    RestoreStdout(savedStdout);
+    EngineLog = savedLog;
+    std::fclose(log);
+    std::string text(logText, logSize);
+    std::free(logText);
+    if (printed) {
+        printed->clear();
+        std::rewind(out);
+        char chunk[4096];
+        size_t got;
+        while ((got = std::fread(chunk, 1, sizeof chunk, out)) > 0) printed->append(chunk, got);
+    }
+    std::fclose(out);
 #else
     // Both streams go to memory: reports are printed by the thousand, and a
     // flush per line to a file would cost a system call each. (The C library
@@ -165,6 +209,30 @@ std::string CaptureOutput(const std::function<void()>& body, std::string* printe
     return text;
 }
 
+#ifdef __EMSCRIPTEN__
+// The engine reads its standard input from the host's byte queue (see
+// platform_wasm.cpp): a fresh one holds the text and the end of the input.
+EM_JS(void, SetInputQueue, (const char* text, int length), {
+    var size = 1 << 16;
+    while (size < length) size *= 2;
+    var queue = new SharedArrayBuffer(16 + size);
+    var head = new Int32Array(queue, 0, 4);
+    new Uint8Array(queue, 16).set(HEAPU8.subarray(text, text + length));
+    head[0] = length;
+    head[2] = 1;
+    Module["inputQueue"] = queue;
+});
+
+EM_JS(void, ClearInputQueue, (), { delete Module["inputQueue"]; });
+
+void WithInput(const std::string& text, const std::function<void()>& body) {
+    SetInputQueue(text.data(), int(text.size()));
+    ResetLineReader();
+    body();
+    ResetLineReader();
+    ClearInputQueue();
+}
+#else
 void WithInput(const std::string& text, const std::function<void()>& body) {
     int pipeEnds[2];
 #ifdef _WIN32
@@ -183,6 +251,7 @@ void WithInput(const std::string& text, const std::function<void()>& body) {
     dup2(savedStdin, 0);
     close(savedStdin);
 }
+#endif
 
 void PrintTo(const PerftCase& c, std::ostream* out) { *out << "depth " << c.depth << " " << c.fen; }
 

@@ -1,0 +1,166 @@
+// engine-client.js - the page's side of the engine worker. Commands go to
+// the worker one at a time, in order; each returns a promise of the lines the
+// engine printed for it. A running search is stopped through the shared
+// input queue where the page is cross-origin isolated; elsewhere the worker
+// is replaced by a fresh one (the page keeps the info lines it had).
+
+const RingBytes = 1 << 16;
+
+export function createEngineClient({onLine = () => {}, onRestart = () => {}} = {}) {
+  const client = {
+    worker: null,
+    queue: null,          // SharedArrayBuffer, when isolated
+    waiting: [],          // commands not yet handed to the worker
+    current: null,        // {line, output, resolve}
+    stopping: null,       // the promise of the stop under way
+    ready: null,          // promise of the worker's start
+    loadMilliseconds: 0,
+    options: {},          // name -> {type, default, min, max}
+    replay: new Map(),    // setoption lines, sent again to a fresh worker
+    // ?shared=0 tries the other way on an isolated page too.
+    shared: typeof SharedArrayBuffer === "function" && self.crossOriginIsolated === true &&
+            new URLSearchParams(self.location.search).get("shared") !== "0",
+  };
+
+  function writeQueue(text) {
+    const head = new Int32Array(client.queue, 0, 4);
+    const ring = new Uint8Array(client.queue, 16);
+    const bytes = new TextEncoder().encode(text);
+    const written = Atomics.load(head, 0);
+    for (let i = 0; i < bytes.length; i++) ring[(written + i) & (RingBytes - 1)] = bytes[i];
+    Atomics.store(head, 0, (written + bytes.length) | 0);
+    Atomics.notify(head, 0);
+  }
+
+  function next() {
+    if (client.current || !client.waiting.length) return;
+    client.current = client.waiting.shift();
+    // What the queue holds now was written for an earlier command (a stop
+    // that crossed the search's own end): the worker skips it.
+    const skipTo = client.queue ? Atomics.load(new Int32Array(client.queue, 0, 4), 0) : 0;
+    client.worker.postMessage({type: "command", line: client.current.line, skipTo});
+  }
+
+  function start() {
+    client.queue = client.shared ? new SharedArrayBuffer(16 + RingBytes) : null;
+    const worker = new Worker("worker.js");
+    client.worker = worker;
+    client.ready = new Promise((resolve) => {
+      worker.onmessage = (event) => {
+        if (worker !== client.worker) return;  // a replaced worker's last words
+        const message = event.data;
+        if (message.type === "ready") {
+          client.loadMilliseconds = message.milliseconds;
+          resolve();
+        } else if (message.type === "line") {
+          if (client.current) client.current.output.push(message.line);
+          onLine(message.line, client.current && client.current.line);
+        } else if (message.type === "done") {
+          const done = client.current;
+          client.current = null;
+          if (done) done.resolve(done.output);
+          next();
+        }
+      };
+    });
+    worker.onerror = (event) => console.error("engine worker:", event.message);
+    worker.postMessage({type: "start", queue: client.queue, seed: Date.now() % 4294967296});
+  }
+
+  client.send = function (line) {
+    if (line.startsWith("setoption ")) {
+      const name = /^setoption name (.*?)(?: value |$)/.exec(line);
+      if (name) client.replay.set(name[1], line);
+    }
+    return new Promise((resolve) => {
+      client.waiting.push({line, output: [], resolve});
+      next();
+    });
+  };
+
+  client.searching = function () {
+    return Boolean(client.current && /^go\b/.test(client.current.line));
+  };
+
+  // Ends the running search; resolves when the engine is free again. With the
+  // queue, the engine reads "stop" and answers with its bestmove; without, the
+  // worker is ended and a new one is started with the options of the old.
+  client.stop = function () {
+    // One stop at a time: a second "stop" would be left for the next search.
+    if (!client.stopping) {
+      client.stopping = stopSearch().finally(() => {
+        client.stopping = null;
+      });
+    }
+    return client.stopping;
+  };
+
+  async function stopSearch() {
+    if (!client.searching()) return;
+    if (client.queue) {
+      const current = client.current;
+      writeQueue("stop\n");
+      await new Promise((resolve) => {
+        const original = current.resolve;
+        current.resolve = (output) => {
+          original(output);
+          resolve();
+        };
+      });
+      return;
+    }
+    const stopped = client.current;
+    client.worker.terminate();
+    client.current = null;
+    const later = client.waiting;
+    client.waiting = [];
+    start();
+    stopped.resolve(stopped.output);
+    client.send("uci");
+    for (const line of client.replay.values()) client.send(line);
+    client.waiting.push(...later);
+    onRestart();
+    next();
+    await client.ready;
+  }
+
+  client.handshake = async function () {
+    const output = await client.send("uci");
+    client.options = {};
+    for (const line of output) {
+      const match = /^option name (.+?) type (\w+)(.*)$/.exec(line);
+      if (!match) continue;
+      const option = {type: match[2]};
+      const rest = match[3];
+      for (const key of ["default", "min", "max"]) {
+        const value = new RegExp(`\\b${key} (\\S+)`).exec(rest);
+        if (value) option[key] = option.type === "spin" ? Number(value[1]) : value[1];
+      }
+      client.options[match[1]] = option;
+    }
+    return client.options;
+  };
+
+  start();
+  return client;
+}
+
+// One "info" line as numbers and words; null for other lines.
+export function parseInfo(line) {
+  if (!line.startsWith("info ") || !/ pv /.test(line)) return null;
+  const info = {multipv: 1};
+  const words = line.split(" ");
+  for (let i = 1; i < words.length; i++) {
+    const word = words[i];
+    if (["depth", "seldepth", "multipv", "nodes", "nps", "time"].includes(word)) info[word] = Number(words[++i]);
+    else if (word === "score") {
+      info.scoreKind = words[++i];
+      info.score = Number(words[++i]);
+      if (words[i + 1] === "lowerbound" || words[i + 1] === "upperbound") info.bound = words[++i];
+    } else if (word === "pv") {
+      info.pv = words.slice(i + 1).filter(Boolean);
+      break;
+    }
+  }
+  return info.pv ? info : null;
+}
