@@ -67,6 +67,17 @@ TEST_F(Threads, BenchAndRandomPositionsGiveLegalMoves) {
         ASSERT_NE(answer, "") << "no bestmove for " << fen;
         EXPECT_EQ(Judge(fen, answer), "") << fen << "\n" << answer;
     }
+    // Several lines, pondering and the strength levels on four threads too.
+    Send(&engine, "setoption name MultiPV value 3\nsetoption name Ponder value true\n");
+    for (const char* fen : Positions) {
+        const std::string answer = Answer(std::string("position fen ") + fen + "\ngo depth 5\n");
+        EXPECT_EQ(Judge(fen, answer), "") << fen << "\n" << answer;
+    }
+    Send(&engine, "setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 1200\n");
+    for (const char* fen : Positions) {
+        const std::string answer = Answer(std::string("position fen ") + fen + "\ngo movetime 200\n");
+        EXPECT_EQ(Judge(fen, answer), "") << fen << "\n" << answer;
+    }
 }
 
 TEST_F(Threads, CommandsDuringASearchAreAnsweredAtOnce) {
@@ -84,8 +95,7 @@ TEST_F(Threads, CommandsDuringASearchAreAnsweredAtOnce) {
     ASSERT_NE(ReadUntil(&engine, "readyok\n", Prompt), "");
     EXPECT_EQ(Count(ReadFor(&engine, 300), "bestmove"), 0) << "an infinite search answers only when stopped";
     Send(&engine, "stop\n");
-    const std::string stopped = ReadUntil(&engine, "\n", Prompt);
-    ASSERT_NE(ReadUntil(&engine, "bestmove ", Prompt), "") << stopped;
+    ASSERT_NE(ReadUntil(&engine, "bestmove ", Prompt), "");
     EXPECT_EQ(Judge(StartFen, "bestmove " + ReadUntil(&engine, "\n", Prompt)), "");
 
     // "position" and "go" during a search stop it and run after it.

@@ -1,0 +1,214 @@
+// What analysis GUIs and tournament managers expect beyond the basic
+// dialect, through real pipes: several lines (MultiPV), pondering,
+// ucinewgame and the strength levels. Every move is judged by
+// reference_rules.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "answers.h"
+#include "engine_process.h"
+#include "reference_rules.h"
+#include "uci_session.h"
+
+namespace {
+
+constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+constexpr const char* MateInOne = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
+// Long enough for a busy machine to answer a command, short enough that a
+// hang is seen: no measure of speed.
+constexpr int Prompt = 5000;
+
+long long ValueAfter(const std::string& line, const std::string& word) {
+    std::istringstream in(line);
+    for (std::string w; in >> w;)
+        if (w == word && in >> w) return std::atoll(w.c_str());
+    return -1;
+}
+
+// A line's score in centipawns, mates beyond every centipawn score.
+long long ScoreOf(const std::string& line) {
+    std::istringstream in(line);
+    for (std::string w; in >> w;) {
+        if (w != "score") continue;
+        std::string kind;
+        long long value = 0;
+        in >> kind >> value;
+        if (kind == "cp") return value;
+        return value > 0 ? 100000 - value : -100000 - value;
+    }
+    return 0;
+}
+
+class GuiFeatures : public UciSession {
+  protected:
+    void Ready() {
+        Send(&engine, "isready\n");
+        ASSERT_NE(ReadUntil(&engine, "readyok\n", Prompt), "");
+    }
+};
+
+// k lines per depth, numbered 1..k (one per legal move when there are
+// fewer), scores not rising, every pv legal, and bestmove line 1's move.
+TEST_F(GuiFeatures, MultiPvReportsTheBestLinesOfEachDepth) {
+    StartUci();
+    Send(&engine, "setoption name MultiPV value 3\n");
+    const char* fens[] = {
+        StartFen,
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        MateInOne,
+        "7k/8/5Q2/8/8/8/8/K7 b - - 0 1",  // in check, two legal moves
+    };
+    for (const char* fen : fens) {
+        const size_t legal = ReferenceMoves(fen).size();
+        const size_t k = legal < 3 ? legal : 3;
+        ASSERT_GT(k, 0u) << fen;
+        const std::string answer = Answer(std::string("position fen ") + fen + "\ngo depth 5\n");
+        ASSERT_NE(answer, "") << fen;
+        std::map<long long, std::vector<std::string>> byDepth;
+        for (const std::string& line : Lines(answer))
+            if (line.rfind("info depth ", 0) == 0) byDepth[ValueAfter(line, "depth")].push_back(line);
+        ASSERT_FALSE(byDepth.empty()) << answer;
+        for (const auto& [depth, lines] : byDepth) {
+            ASSERT_EQ(lines.size(), k) << fen << " depth " << depth << "\n" << answer;
+            for (size_t i = 0; i < lines.size(); i++) {
+                EXPECT_EQ(ValueAfter(lines[i], "multipv"), (long long)i + 1) << lines[i];
+                if (i > 0) {
+                    EXPECT_LE(ScoreOf(lines[i]), ScoreOf(lines[i - 1])) << fen << "\n" << answer;
+                }
+                const std::vector<std::string> pv = PvOf(lines[i]);
+                EXPECT_FALSE(pv.empty()) << lines[i];
+                EXPECT_EQ(RefLegalPrefix(fen, pv), int(pv.size())) << lines[i];
+            }
+        }
+        const std::vector<std::string> last = byDepth.rbegin()->second;
+        EXPECT_EQ(BestMoveIn(answer), PvOf(last[0])[0]) << answer;
+        // The lines are of different moves.
+        std::set<std::string> firsts;
+        for (const std::string& line : last) firsts.insert(PvOf(line)[0]);
+        EXPECT_EQ(firsts.size(), k) << answer;
+    }
+}
+
+// Each line's score is that of a search of its move alone (searchmoves),
+// from a cleared table, at the same depth.
+TEST_F(GuiFeatures, EachLineScoresAsItsMoveSearchedAlone) {
+    StartUci();
+    const char* quiet[] = {
+        "r1bqkbnr/1ppp1ppp/p1n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 4",
+        "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R1BQ1RK1 w - - 0 9",
+        "4k3/pp3ppp/2n1b3/8/8/2N1B3/PP3PPP/4K3 w - - 0 20",
+    };
+    int compared = 0;
+    for (const char* fen : quiet) {
+        Send(&engine, "setoption name MultiPV value 3\nsetoption name Clear Hash\n");
+        const std::string answer = Answer(std::string("position fen ") + fen + "\ngo depth 4\n");
+        std::vector<std::string> last;
+        for (const std::string& line : Lines(answer))
+            if (line.rfind("info depth 4 ", 0) == 0) last.push_back(line);
+        ASSERT_EQ(last.size(), 3u) << answer;
+        Send(&engine, "setoption name MultiPV value 1\n");
+        for (const std::string& line : last) {
+            const std::string move = PvOf(line)[0];
+            Send(&engine, "setoption name Clear Hash\n");
+            const std::string alone =
+                Answer(std::string("position fen ") + fen + "\ngo depth 4 searchmoves " + move + "\n");
+            std::string final;
+            for (const std::string& l : Lines(alone))
+                if (l.rfind("info depth 4 ", 0) == 0) final = l;
+            ASSERT_NE(final, "") << alone;
+            EXPECT_EQ(ScoreOf(final), ScoreOf(line)) << fen << " " << move << "\n" << line << "\n" << final;
+            compared++;
+        }
+    }
+    EXPECT_EQ(compared, 9);
+}
+
+// No bestmove while pondering, mate found or not; ponderhit brings the go
+// line's clock, stop answers at once; the ponder move is legal after the
+// bestmove.
+TEST_F(GuiFeatures, PonderingAnswersOnlyAfterPonderhitOrStop) {
+    StartUci();
+    Send(&engine, "setoption name Ponder value true\n");
+    Ready();
+    // A mate in one is found at once, and still no answer comes.
+    Send(&engine, std::string("position fen ") + MateInOne + "\ngo ponder wtime 4000 btime 4000\n");
+    EXPECT_EQ(Count(ReadFor(&engine, 400), "bestmove"), 0);
+    Send(&engine, "ponderhit\n");
+    std::string answer = ReadAnswer();
+    EXPECT_EQ(BestMoveIn(answer), "a1a8");
+
+    // A search ended by ponderhit within its share of the clock (a fortieth
+    // of 4 s), not running on as the pondering did.
+    Send(&engine, "position startpos moves e2e4\ngo ponder wtime 4000 btime 4000\n");
+    EXPECT_EQ(Count(ReadFor(&engine, 700), "bestmove"), 0);
+    Send(&engine, "ponderhit\n");
+    answer = ReadUntil(&engine, "bestmove ", 2000);
+    ASSERT_NE(answer, "") << "no answer in 2 s after ponderhit with a share of 100 ms";
+    answer += ReadUntil(&engine, "\n", Prompt);
+    const std::string afterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+    const std::string best = BestMoveIn(answer);
+    ASSERT_TRUE(ReferenceMoves(afterE4).count(best)) << answer;
+    const size_t ponder = answer.find(" ponder ");
+    ASSERT_NE(ponder, std::string::npos) << "a middlegame line has a reply: " << answer;
+    const std::string reply = answer.substr(ponder + 8, answer.find('\n', ponder) - ponder - 8);
+    EXPECT_TRUE(ReferenceMoves(afterE4, best).count(reply)) << answer;
+
+    // stop answers a pondering search at once.
+    Send(&engine, "position startpos\ngo ponder wtime 60000 btime 60000\n");
+    EXPECT_EQ(Count(ReadFor(&engine, 300), "bestmove"), 0);
+    Send(&engine, "stop\n");
+    answer = ReadUntil(&engine, "bestmove ", Prompt);
+    EXPECT_NE(answer, "");
+    Ready();
+}
+
+// After ucinewgame a search prints what a fresh engine prints, times aside.
+TEST_F(GuiFeatures, UcinewgameLeavesNothingOfTheGameBefore) {
+    const auto withoutTimes = [](const std::string& text) {
+        return std::regex_replace(text, std::regex(" (time|nps) [0-9]+"), "");
+    };
+    const std::string search = "position startpos moves d2d4 d7d5\ngo depth 6\n";
+    StartUci();
+    const std::string fresh = Answer(search);
+    ASSERT_NE(fresh, "");
+    StopEngine(&engine);
+    engine = EngineProcess();
+    StartUci();
+    // A game of its own first, then the new game.
+    Answer("position startpos moves e2e4 c7c5 g1f3\ngo depth 7\n");
+    Answer("position startpos moves d2d4 d7d5 c2c4\ngo depth 6\n");
+    Send(&engine, "ucinewgame\nisready\n");
+    ASSERT_NE(ReadUntil(&engine, "readyok\n", Prompt), "");
+    EXPECT_EQ(withoutTimes(Answer(search)), withoutTimes(fresh));
+}
+
+// A weakened engine plays legal moves, and two games from one opening differ.
+TEST_F(GuiFeatures, StrengthLevelsPlayLegalAndVariedGames) {
+    StartUci();
+    Send(&engine, "setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 1000\n");
+    std::vector<std::string> games[2];
+    for (auto& game : games) {
+        Send(&engine, "ucinewgame\n");
+        std::string moves;
+        for (int ply = 0; ply < 16; ply++) {
+            const std::string answer =
+                Answer("position startpos moves" + moves + "\ngo wtime 5000 btime 5000 winc 50 binc 50\n");
+            const std::string best = BestMoveIn(answer);
+            ASSERT_TRUE(ReferenceMoves(StartFen, moves).count(best)) << "after" << moves << "\n" << answer;
+            game.push_back(best);
+            moves += " " + best;
+            if (ReferenceMoves(StartFen, moves).empty()) break;
+        }
+    }
+    EXPECT_NE(games[0], games[1]);
+}
+
+}  // namespace
