@@ -22,7 +22,7 @@ namespace {
 // misses, so no node ever trusts a torn entry.
 struct HashEntry {
     uint64_t keyXorData;
-    uint64_t data;  // move 0-29, bound 30-31, sign 32, magnitude 33-47, depth 48-63
+    uint64_t data;  // move 0-29, bound 30-31, sign 32, magnitude 33-47, depth 48-55, search 56-63
 };
 static_assert(sizeof(HashEntry) == 16, "table entries are packed into 16 bytes");
 
@@ -33,6 +33,11 @@ HashEntry* HashEntries = nullptr;
 int64_t HashEntryCount = 0;
 // False while every entry is still zero (fresh from the system or just
 // cleared): clearing then has nothing to do and a resize nothing to keep.
+// While helpers search, entries carry the number of the search that stored
+// them; a search of one thread stores 0 there and always replaces.
+bool SharedSearch = false;
+uint64_t SearchNumber = 0;
+
 // Set by every thread that stores; read before it is written, so that the
 // threads do not all keep writing one cache line.
 bool HashWritten = false;
@@ -91,7 +96,7 @@ int ProbeHash(HashKey key, HashProbe* result) {
     result->move = Move(data & MoveFieldMask);
     result->bound = int((data >> 30) & 3);
     result->value = (data >> 32) & 1 ? -magnitude : magnitude;
-    result->depth = int(data >> 48);
+    result->depth = int((data >> 48) & 0xFF);
     return 1;
 }
 
@@ -107,10 +112,25 @@ void StoreHash(HashKey key, int bound, int value, Move move, int depth) {
     }
     HashEntry* entry = EntryFor(key);
     MarkWritten();
+    if (SharedSearch) {
+        // Several threads store several times as much: an entry of this
+        // search gives way only to one as deep, or to its own position.
+        const uint64_t old = LoadWord(&entry->data);
+        if ((old >> 56) == SearchNumber && int((old >> 48) & 0xFF) > depth &&
+            (LoadWord(&entry->keyXorData) ^ old) != key)
+            return;
+    }
     const uint64_t data = (uint64_t(move) & MoveFieldMask) | uint64_t(bound & 3) << 30 | sign << 32 |
-                          uint64_t(magnitude) << 33 | uint64_t(depth & 0xFFFF) << 48;
+                          uint64_t(magnitude) << 33 | uint64_t(depth & 0xFF) << 48 | SearchNumber << 56;
     StoreWord(&entry->keyXorData, key ^ data);
     StoreWord(&entry->data, data);
+}
+
+void ShareHash(bool shared) {
+    SharedSearch = shared;
+    // 1 to 255: entries of earlier searches, and those stored alone (0), are
+    // always replaced.
+    if (shared) SearchNumber = SearchNumber % 255 + 1;
 }
 
 void TouchHashPages() {

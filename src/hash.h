@@ -29,11 +29,17 @@ struct HashProbe {
     int value;
     int depth;
 };
+// Before and after a search with helpers: while shared, the entries a
+// search stores are marked as its own, and the deeper of its entries are kept
+// against shallower stores of other positions. Set by the main thread while
+// no helper runs.
+void ShareHash(bool shared);
 // Reads the entry at the key's index; returns 1 and fills result when its
 // stored key equals key, 0 otherwise.
 int ProbeHash(HashKey key, HashProbe* result);
-// Overwrites the entry at the key's index. A value of 0 is not stored, and a
-// mate score (magnitude above MateBound) is stored with depth 0.
+// Overwrites the entry at the key's index (while shared, unless it holds a
+// deeper entry of this search). A value of 0 is not stored, and a mate score
+// (magnitude above MateBound) is stored with depth 0. Depths are below 256.
 void StoreHash(HashKey key, int bound, int value, Move move, int depth);
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "eval.h"
+#include "hash.h"
 #include "platform.h"
 #include "search.h"
 #include "threads.h"
@@ -152,6 +153,7 @@ void StartHelpers(const Position* root) {
     Active = true;
     Held = false;
     SearchShared = true;
+    ShareHash(true);
     SetGoing();
 }
 
@@ -161,6 +163,7 @@ void StopHelpers() {
     Active = false;
     Held = false;
     SearchShared = false;
+    ShareHash(false);
     if (WantedThreads != Count + 1) ApplyWantedThreads();
 }
 

@@ -21,15 +21,16 @@ class HashTable : public ::testing::Test {
 constexpr HashKey SomeKey = 0x9E3779B97F4A7C15ULL;
 
 TEST_F(HashTable, KeepsEveryField) {
-    // The widest values each field holds come back whole.
+    // The widest values each field holds come back whole. No search goes
+    // deeper than the depth cap (200) and its pawn extensions: 255 is ample.
     const Move promotion = MakeMove(Pawn, B7, A8, SpecialPromotion, Queen - 2, Rook);
-    StoreHash(SomeKey, BoundLower, 30000, promotion, 65535);
+    StoreHash(SomeKey, BoundLower, 30000, promotion, 255);
     HashProbe widest{};
     ASSERT_TRUE(ProbeHash(SomeKey, &widest));
     EXPECT_EQ(widest.move, promotion);
     EXPECT_EQ(widest.bound, BoundLower);
     EXPECT_EQ(widest.value, 30000);
-    EXPECT_EQ(widest.depth, 65535);
+    EXPECT_EQ(widest.depth, 255);
     const Move e2e4 = MakeMove(Pawn, E2, E4, SpecialDoublePush);
     StoreHash(SomeKey, BoundExact, -250, e2e4, 6);
     HashProbe probe{};
@@ -182,4 +183,31 @@ TEST_F(HashTable, TouchingThePagesEmptiesTheTableAsAClear) {
     StoreHash(SomeKey, BoundExact, 9, 0, 1);
     ClearHash();  // the store after the touch is cleared too
     EXPECT_FALSE(ProbeHash(SomeKey, &probe));
+}
+
+// While helpers search, a deeper entry of the same search stays against a
+// shallower store of another position; its own position, and every store of
+// a later search, replace it. Alone, the table always replaces.
+TEST_F(HashTable, SharedSearchesKeepTheDeeperEntry) {
+    const HashKey other = SomeKey ^ (HashKey(1) << 63);  // the same slot
+    const Move e2e4 = MakeMove(Pawn, E2, E4, SpecialDoublePush);
+    HashProbe probe{};
+    ShareHash(true);
+    StoreHash(SomeKey, BoundExact, 40, e2e4, 9);
+    StoreHash(other, BoundLower, 70, 0, 3);
+    EXPECT_TRUE(ProbeHash(SomeKey, &probe));
+    EXPECT_FALSE(ProbeHash(other, &probe));
+    StoreHash(other, BoundLower, 70, 0, 9);
+    EXPECT_TRUE(ProbeHash(other, &probe)) << "as deep replaces";
+    StoreHash(other, BoundUpper, -5, 0, 1);
+    ASSERT_TRUE(ProbeHash(other, &probe)) << "its own position replaces";
+    EXPECT_EQ(probe.depth, 1);
+    ShareHash(false);
+    ShareHash(true);
+    StoreHash(SomeKey, BoundExact, 40, e2e4, 0);
+    EXPECT_TRUE(ProbeHash(SomeKey, &probe)) << "a new search replaces the last one's entries";
+    ShareHash(false);
+    StoreHash(other, BoundExact, 12, 0, 0);
+    EXPECT_TRUE(ProbeHash(other, &probe)) << "alone, always replaced";
+    EXPECT_EQ(probe.value, 12);
 }
