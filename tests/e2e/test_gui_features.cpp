@@ -170,7 +170,8 @@ TEST_F(GuiFeatures, PonderingAnswersOnlyAfterPonderhitOrStop) {
     Ready();
 }
 
-// After ucinewgame a search prints what a fresh engine prints, times aside.
+// After ucinewgame a search prints what it printed as the engine's first,
+// times aside. One process: the hash keys are drawn anew at every start.
 TEST_F(GuiFeatures, UcinewgameLeavesNothingOfTheGameBefore) {
     const auto withoutTimes = [](const std::string& text) {
         return std::regex_replace(text, std::regex(" (time|nps) [0-9]+"), "");
@@ -179,15 +180,14 @@ TEST_F(GuiFeatures, UcinewgameLeavesNothingOfTheGameBefore) {
     StartUci();
     const std::string fresh = Answer(search);
     ASSERT_NE(fresh, "");
-    StopEngine(&engine);
-    engine = EngineProcess();
-    StartUci();
-    // A game of its own first, then the new game.
+    // A game of its own, then the new game.
     Answer("position startpos moves e2e4 c7c5 g1f3\ngo depth 7\n");
     Answer("position startpos moves d2d4 d7d5 c2c4\ngo depth 6\n");
+    const std::string unchanged = Answer(search);
     Send(&engine, "ucinewgame\nisready\n");
     ASSERT_NE(ReadUntil(&engine, "readyok\n", Prompt), "");
     EXPECT_EQ(withoutTimes(Answer(search)), withoutTimes(fresh));
+    EXPECT_NE(withoutTimes(unchanged), withoutTimes(fresh)) << "without ucinewgame the table speaks";
 }
 
 // A weakened engine plays legal moves, and two games from one opening differ.
