@@ -15,9 +15,24 @@ set(ENGINE_INSTALL_BINDIR "games" CACHE STRING
 set(ENGINE_INSTALL_DOCDIR "share/doc/${ENGINE_PACKAGE}")
 set(PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
 
+# install(PROGRAMS), unlike install(TARGETS), can rename, but it never strips:
+# `cmake --install --strip` and CPack (CPACK_STRIP_FILES) strip it here, with
+# the compiler notes that Debian's own packages leave out too.
+function(install_engine destination name component)
+  install(PROGRAMS $<TARGET_FILE:engine> DESTINATION ${destination} RENAME ${name}
+          COMPONENT ${component} ${ARGN})
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/${name}\"
+                  RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR \"strip failed: \${result}\")
+  endif()
+endif()" COMPONENT ${component} ${ARGN})
+endfunction()
 if(WIN32)
-  install(PROGRAMS $<TARGET_FILE:engine> DESTINATION . COMPONENT program)
-  install(FILES ${PACKAGING_DIR}/README-windows.txt ${PACKAGING_DIR}/THIRD-PARTY-NOTICES.txt
+  install_engine(. ${ENGINE_NAME}.exe program)
+  configure_file(${PACKAGING_DIR}/README-windows.txt ${CMAKE_BINARY_DIR}/packaging/README-windows.txt @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/README-windows.txt ${PACKAGING_DIR}/THIRD-PARTY-NOTICES.txt
           DESTINATION . COMPONENT program)
   install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT licence)
   return()
@@ -45,28 +60,14 @@ else()
   install(FILES ${PACKAGING_DIR}/${ENGINE_PACKAGE}.6 DESTINATION share/man/man6 COMPONENT program)
 endif()
 
-# install(PROGRAMS), unlike install(TARGETS), can rename, but it never strips:
-# `cmake --install --strip` and CPack (CPACK_STRIP_FILES) strip it here, with
-# the compiler notes that Debian's own packages leave out too.
-function(install_engine destination component)
-  install(PROGRAMS $<TARGET_FILE:engine> DESTINATION ${destination} RENAME ${ENGINE_PACKAGE}
-          COMPONENT ${component} ${ARGN})
-  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
-  execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/${ENGINE_PACKAGE}\"
-                  RESULT_VARIABLE result)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR \"strip failed: \${result}\")
-  endif()
-endif()" COMPONENT ${component} ${ARGN})
-endfunction()
-install_engine(${ENGINE_INSTALL_BINDIR} program)
+install_engine(${ENGINE_INSTALL_BINDIR} ${ENGINE_PACKAGE} program)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${PACKAGING_DIR}/THIRD-PARTY-NOTICES.txt
         DESTINATION ${ENGINE_INSTALL_DOCDIR} COMPONENT program)
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${ENGINE_INSTALL_DOCDIR} COMPONENT licence)
 install(FILES ${PACKAGING_DIR}/debian/copyright DESTINATION ${ENGINE_INSTALL_DOCDIR}
         COMPONENT debian EXCLUDE_FROM_ALL)
 
-install_engine(. archive EXCLUDE_FROM_ALL)
+install_engine(. ${ENGINE_PACKAGE} archive EXCLUDE_FROM_ALL)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/CHANGELOG.md
               ${PACKAGING_DIR}/THIRD-PARTY-NOTICES.txt ${PACKAGING_DIR}/${ENGINE_PACKAGE}.6
         DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
