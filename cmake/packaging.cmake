@@ -67,10 +67,12 @@ install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${ENGINE_INSTALL_DOCDIR} C
 install(FILES ${PACKAGING_DIR}/debian/copyright DESTINATION ${ENGINE_INSTALL_DOCDIR}
         COMPONENT debian EXCLUDE_FROM_ALL)
 
-install_engine(. ${ENGINE_PACKAGE} archive EXCLUDE_FROM_ALL)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/CHANGELOG.md
-              ${PACKAGING_DIR}/THIRD-PARTY-NOTICES.txt ${PACKAGING_DIR}/${ENGINE_PACKAGE}.6
+# The archive lists its files in the order they are installed: sorted.
+install(FILES ${CMAKE_SOURCE_DIR}/CHANGELOG.md ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/README.md
+              ${PACKAGING_DIR}/THIRD-PARTY-NOTICES.txt
         DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
+install_engine(. ${ENGINE_PACKAGE} archive EXCLUDE_FROM_ALL)
+install(FILES ${PACKAGING_DIR}/${ENGINE_PACKAGE}.6 DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
 
 # --- CPack: the Debian package and the Linux archive ---------------------------
 # Made from the release build (amd64, x86_64) and the m32 build (i386, i686).

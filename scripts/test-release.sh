@@ -55,7 +55,6 @@ if [ "$build" = 1 ]; then
         tail -20 "$logs/release.log" | sed 's/^/    | /'
         finish
     fi
-    grep -E '^SKIP ' "$logs/release.log" | sed 's/^SKIP /SKIP release.sh: /' || true
 fi
 
 version="$(sed -n 's/^project([^ ]* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"

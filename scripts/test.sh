@@ -97,7 +97,8 @@ run_script() {  # name log start command...
         note FAIL "FAIL $name: exit status $status ($(elapsed "$start"), log: ${log#"$root"/})"
         tail -15 "$log" | sed 's/^/    | /'
     elif [ "$reported" = 0 ]; then
-        note PASS "PASS $name: $(tail -n 1 "$log") ($(elapsed "$start"))"
+        line="$(tail -n 1 "$log")"
+        note PASS "PASS $name: ${line#"$name: "} ($(elapsed "$start"))"
     elif [ "$status" -ne 0 ]; then
         echo "    (log: ${log#"$root"/})"
     fi
