@@ -67,7 +67,6 @@ install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${ENGINE_INSTALL_DOCDIR} C
 install(FILES ${PACKAGING_DIR}/debian/copyright DESTINATION ${ENGINE_INSTALL_DOCDIR}
         COMPONENT debian EXCLUDE_FROM_ALL)
 
-# The archive lists its files in the order they are installed: sorted.
 install(FILES ${CMAKE_SOURCE_DIR}/CHANGELOG.md ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/README.md
               ${PACKAGING_DIR}/THIRD-PARTY-NOTICES.txt
         DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
@@ -76,6 +75,8 @@ install(FILES ${PACKAGING_DIR}/${ENGINE_PACKAGE}.6 DESTINATION . COMPONENT archi
 
 # --- CPack: the Debian package and the Linux archive ---------------------------
 # Made from the release build (amd64, x86_64) and the m32 build (i386, i686).
+# scripts/release.sh packs the archive component with GNU tar instead of
+# CPack's TGZ, whose entries come in the order the file system lists them.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(ENGINE_DEB_ARCH amd64)
   set(ENGINE_ARCHIVE_ARCH x86_64)

@@ -18,6 +18,7 @@
 # archive entries are sorted, with fixed owners. The SHA-256 of every
 # executable is printed at the end, to compare two runs with.
 set -euo pipefail
+umask 022
 cd "$(dirname "$0")/.."
 root="$(pwd)"
 
@@ -83,10 +84,20 @@ zip_folder() {  # parent folder zip
 # --- Linux: Debian packages and archives ----------------------------------------
 for preset in release m32; do
     build "$preset" engine packaging_files
-    echo "release: packing $preset (cpack)"
-    (cd "$src/build/$preset" && cpack -G "DEB;TGZ") >"$work/$preset-cpack.log" 2>&1 ||
+    echo "release: packing $preset (cpack, tar)"
+    (cd "$src/build/$preset" && cpack -G DEB) >"$work/$preset-cpack.log" 2>&1 ||
         { cat "$work/$preset-cpack.log" >&2; exit 1; }
-    cp "$src/build/$preset"/*.deb "$src/build/$preset"/*.tar.gz "$dist/"
+    cp "$src/build/$preset"/*.deb "$dist/"
+    # The archive holds what CPack's TGZ would (the archive component), but
+    # CPack lists the files in the order the folder gives them, which
+    # depends on the file system: GNU tar sorts them.
+    if [ "$preset" = release ]; then arch=x86_64; else arch=i686; fi
+    folder="$work/archive-$arch/$name-linux-$arch"
+    mkdir -p "$folder"
+    cmake --install "$src/build/$preset" --prefix "$folder" --component archive --strip >/dev/null
+    stamp "$folder"
+    tar --sort=name --owner=0 --group=0 --numeric-owner --format=gnu -C "$work/archive-$arch" \
+        -c "$name-linux-$arch" | gzip -9n >"$dist/$name-linux-$arch.tar.gz"
 done
 
 # --- Windows ----------------------------------------------------------------------
