@@ -175,6 +175,12 @@ else
         elif ! result="$(PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games \
                          session deb-amd64 "$work/deb-play" marolith-qv)"; then
             problem="marolith-qv from PATH: $result"
+        # A folder it cannot write its log into (no file can be made in
+        # /proc, not even by root), as a GUI's may be.
+        elif ! unwritable="$(session deb-unwritable /proc /usr/games/marolith-qv)"; then
+            problem="marolith-qv in a folder it cannot write to: $unwritable"
+        elif ! grep -q 'main.out cannot be opened: running without a log.' "$logs/deb-unwritable.log"; then
+            problem="marolith-qv in /proc did not say that it runs without a log"
         elif command -v man >/dev/null 2>&1 && [ "$(man -w marolith-qv 2>/dev/null)" != /usr/share/man/man6/marolith-qv.6.gz ]; then
             problem="man -w marolith-qv does not find /usr/share/man/man6/marolith-qv.6.gz"
         fi
@@ -195,7 +201,7 @@ else
     fi
     [ ${#left[@]} -gt 0 ] && problem="${problem:-left behind after purge: ${left[*]}}"
     if [ -z "$problem" ]; then
-        pass "deb amd64: dpkg -i, marolith-qv from PATH: $result; removed and purged, nothing left"
+        pass "deb amd64: dpkg -i, marolith-qv from PATH: $result; also without a log in /proc; removed and purged, nothing left"
     else
         fail "deb amd64: $problem"
     fi
@@ -276,7 +282,7 @@ fi
 
 # --- The web page ------------------------------------------------------------------
 if [ -f "$web_zip" ]; then
-    if unzip -l "$web_zip" | grep -q 'index\.html$'; then
+    if unzip -l "$web_zip" | grep -q " $name-web/index\.html$"; then
         pass "web zip: holds an index.html"
     else
         fail "web zip: no index.html in it"
