@@ -124,7 +124,8 @@ present="$(cd "$dist" && ls | grep -v '^SHA256SUMS$' | sort | tr '\n' ' ')"
 if (cd "$dist" && sha256sum --quiet -c SHA256SUMS) >"$logs/checksums.log" 2>&1 && [ "$listed" = "$present" ]; then
     pass "checksums: SHA256SUMS matches all $(wc -l <"$dist/SHA256SUMS") files of dist/"
 else
-    fail "checksums: SHA256SUMS does not match dist/ (listed: $listed; present: $present)"
+    wrong="$(grep -v ': OK$' "$logs/checksums.log" | paste -sd ' ')"
+    fail "checksums: SHA256SUMS does not match dist/ (${wrong:+$wrong; }listed: $listed; present: $present)"
 fi
 
 # --- lintian ------------------------------------------------------------------------
