@@ -10,7 +10,8 @@
 # passed); the exit status is 1 when a check failed.
 #
 # Usage: scripts/test-release.sh [--build]
-#   --build  runs scripts/release.sh first (its log: build/test-release/release.log)
+#   --build  runs scripts/release.sh first, twice, and compares the two results
+#            (logs: build/test-release/release-1.log, release-2.log)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -48,12 +49,29 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# --build: release.sh twice. The programs of both runs must be the same byte
+# for byte; of the archives, the line names those that are the same too.
 if [ "$build" = 1 ]; then
-    echo "=== scripts/release.sh (log: ${logs#"$root"/}/release.log)"
-    if ! bash scripts/release.sh >"$logs/release.log" 2>&1; then
-        fail "release.sh: the build failed (log: ${logs#"$root"/}/release.log)"
-        tail -20 "$logs/release.log" | sed 's/^/    | /'
-        finish
+    for run in 1 2; do
+        echo "=== scripts/release.sh, run $run (log: ${logs#"$root"/}/release-$run.log)"
+        if ! bash scripts/release.sh >"$logs/release-$run.log" 2>&1; then
+            fail "release.sh: the build failed (log: ${logs#"$root"/}/release-$run.log)"
+            tail -20 "$logs/release-$run.log" | sed 's/^/    | /'
+            finish
+        fi
+        [ "$run" = 1 ] && cp -a "$root/dist" "$work/dist-1"
+    done
+    programs() { sed -n '/^release: executables/,$p' "$1" | grep -E '^ +[0-9a-f]{64} '; }
+    same=()
+    differ=()
+    for file in "$root"/dist/*; do
+        if cmp -s "$file" "$work/dist-1/${file##*/}"; then same+=("${file##*/}"); else differ+=("${file##*/}"); fi
+    done
+    if [ -n "$(programs "$logs/release-1.log")" ] &&
+        [ "$(programs "$logs/release-1.log")" = "$(programs "$logs/release-2.log")" ]; then
+        pass "reproducible: two runs of release.sh gave the same $(programs "$logs/release-1.log" | wc -l) programs; archives the same: ${same[*]:-none}${differ:+; different: ${differ[*]}}"
+    else
+        fail "reproducible: the programs of two runs of release.sh differ (logs: ${logs#"$root"/}/release-1.log, release-2.log)"
     fi
 fi
 
