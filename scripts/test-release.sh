@@ -147,11 +147,15 @@ else
 fi
 
 # --- lintian ------------------------------------------------------------------------
-if ! command -v lintian >/dev/null 2>&1; then
+tools=()
+command -v lintian >/dev/null 2>&1 || tools+=(lintian)
+command -v unzip >/dev/null 2>&1 || tools+=(unzip)
+if [ ${#tools[@]} -gt 0 ]; then
     SUDO=""
     [ "$(id -u)" -ne 0 ] && SUDO=sudo
-    { $SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq lintian; } \
-        >"$logs/lintian-install.log" 2>&1 || true
+    echo "test-release: installing ${tools[*]}"
+    { $SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${tools[@]}"; } \
+        >"$logs/tools-install.log" 2>&1 || echo "test-release: could not install ${tools[*]}"
 fi
 if command -v lintian >/dev/null 2>&1; then
     for deb in "$deb64" "$deb32"; do
@@ -251,7 +255,8 @@ done
 # --- The Windows zip under Wine ------------------------------------------------------
 windows="$work/windows"
 mkdir -p "$windows"
-unzip -q "$windows_zip" -d "$windows"
+unzip -q "$windows_zip" -d "$windows" 2>"$logs/unzip.log" ||
+    echo "test-release: unzip failed: $(head -n 1 "$logs/unzip.log")"
 folder="$windows/$name-windows"
 absent=()
 for file in engine64.exe engine32.exe README-windows.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
