@@ -11,21 +11,30 @@
 #   --native  builds both with -march=native (the native preset where the
 #             commit has one, the release preset with the flag otherwise).
 #   --rounds  how many times each program runs per commit (default 7).
+#   --help    this text.
 # The temporary folders are removed at the end; KEEP=1 keeps them. CPU=1
 # rates by processor time rather than wall time (see cpu_rate).
 set -euo pipefail
+
+# The usage is the comment block above, from "Usage:" to the line before "set".
+usage() { sed -n '/^# Usage:/,/^set /{/^set /d;s/^# \{0,1\}//;p}' "$0"; }
 
 native=0
 rounds=7
 while [ $# -gt 0 ]; do
     case "$1" in
         --native) native=1; shift ;;
-        --rounds) rounds="$2"; shift 2 ;;
-        -*) echo "unknown option $1" >&2; exit 2 ;;
+        --rounds)
+            case "${2:-}" in
+                '' | *[!0-9]*) { echo "compare-speed: --rounds needs a number"; usage; } >&2; exit 2 ;;
+            esac
+            rounds="$2"; shift 2 ;;
+        -h | --help) usage; exit 0 ;;
+        -*) { echo "compare-speed: unknown option $1"; usage; } >&2; exit 2 ;;
         *) break ;;
     esac
 done
-[ $# -ge 1 ] || { echo "usage: $0 [--native] [--rounds N] OLD [NEW]" >&2; exit 2; }
+[ $# -ge 1 ] && [ $# -le 2 ] || { usage >&2; exit 2; }
 
 repo="$(git -C "$(dirname "$0")" rev-parse --show-toplevel)"
 old="$(git -C "$repo" rev-parse --verify "$1^{commit}")"

@@ -36,16 +36,16 @@ trap cleanup EXIT
 
 show_log() { sed 's/^/    | /' "$1" | tail -40; }
 
-# The closing count of a CTest run ("100% tests passed, 0 tests failed out of N").
-summary() { grep -E '^[0-9]+% tests passed' "$1" | tail -n 1; }
+source scripts/ctest-summary.sh
 
 workflow() {  # preset label
     local preset="$1" label="$2" log="$logs/$1.log"
     echo "=== $label: cmake --workflow --preset $preset"
     if cmake --workflow --preset "$preset" >"$log" 2>&1; then
-        pass "$label: $(summary "$log") (log: ${log#"$root"/})"
+        pass "$label: $(ctest_counts "$log") (log: ${log#"$root"/})"
     else
-        fail "$label (log: ${log#"$root"/})"
+        fail "$label: $(ctest_counts "$log") (log: ${log#"$root"/})"
+        ctest_failures "$log"
         show_log "$log"
     fi
 }

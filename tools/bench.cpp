@@ -5,6 +5,7 @@
 // Usage: bench [DEPTH]; the last line reads "signature N nodes N time MS nps NPS".
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "bitboard.h"
@@ -63,9 +64,35 @@ const char* const Positions[] = {
     "3r2k1/pp3pp1/2p4p/8/4P3/1P3N2/P4PPP/3R2K1 b - - 0 25",
 };
 
+const char Usage[] =
+    "usage: bench [DEPTH]\n"
+    "Searches a fixed set of positions to DEPTH plies (default 5, at most 30), each\n"
+    "with the same hash keys and a cleared table, and prints one line per position\n"
+    "(number, best move, nodes searched, FEN), then\n"
+    "  signature N nodes N time MS nps NPS\n"
+    "The signature is the total of the nodes: it changes only when what the search\n"
+    "or the evaluation does changes (the tests check it at depth 5). The time is that\n"
+    "of the searches alone.\n";
+
+bool IsDecimal(const char* text) {
+    if (!*text) return false;
+    for (; *text; text++)
+        if (*text < '0' || *text > '9') return false;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (argc > 2 || (argc == 2 && !IsDecimal(argv[1]))) {
+        const char* unexpected = IsDecimal(argv[1]) ? argv[2] : argv[1];
+        std::fprintf(stderr, "bench: unexpected argument %s\n%s", unexpected, Usage);
+        return 2;
+    }
     const int depth = argc > 1 ? int(ReadDecimal(argv[1], 1, MaxDepth)) : DefaultDepth;
 
     SeedRandom(BenchSeed);

@@ -30,9 +30,34 @@ const char* const BenchFens[] = {
 };
 
 constexpr int DefaultRounds = 200000;
+
+const char Usage[] =
+    "usage: evalbench [ROUNDS]\n"
+    "Evaluates a fixed set of middlegame positions ROUNDS times over (default\n"
+    "200000) and prints\n"
+    "  positions N, rounds R, signature S\n"
+    "  evaluations E in T s: V evaluations per second (X ns each)\n"
+    "The signature, the sum of the scores of one round, changes only when the\n"
+    "evaluation does.\n";
+
+bool IsDecimal(const char* text) {
+    if (!*text) return false;
+    for (; *text; text++)
+        if (*text < '0' || *text > '9') return false;
+    return true;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (argc > 2 || (argc == 2 && !IsDecimal(argv[1]))) {
+        const char* unexpected = IsDecimal(argv[1]) ? argv[2] : argv[1];
+        std::fprintf(stderr, "evalbench: unexpected argument %s\n%s", unexpected, Usage);
+        return 2;
+    }
     const int rounds = argc > 1 ? std::atoi(argv[1]) : DefaultRounds;
     constexpr int count = int(sizeof BenchFens / sizeof BenchFens[0]);
 

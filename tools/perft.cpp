@@ -13,19 +13,50 @@
 #include "rules.h"
 #include "types.h"
 
+namespace {
+
+const char Usage[] =
+    "usage: perft [--divide] DEPTH [FEN]\n"
+    "Counts the leaves of the legal move tree of FEN (default: the start position)\n"
+    "DEPTH plies deep, with the engine's own move generators, and prints\n"
+    "  nodes N time MS nps NPS\n"
+    "  --divide  first one line per legal move: the move and the leaves below it\n"
+    "  --help    this text\n"
+    "FEN may be one quoted argument or its fields as separate arguments.\n"
+    "Example: perft --divide 4 \"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1\"\n";
+
+bool IsDecimal(const char* text) {
+    if (!*text) return false;
+    for (; *text; text++)
+        if (*text < '0' || *text > '9') return false;
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     bool divide = false;
     int arg = 1;
-    if (arg < argc && std::strcmp(argv[arg], "--divide") == 0) {
-        divide = true;
-        arg++;
+    // Options come before DEPTH; after it a lone "-" is a field of the FEN.
+    for (; arg < argc && argv[arg][0] == '-'; arg++) {
+        if (std::strcmp(argv[arg], "--divide") == 0) {
+            divide = true;
+        } else if (std::strcmp(argv[arg], "--help") == 0 || std::strcmp(argv[arg], "-h") == 0) {
+            std::fputs(Usage, stdout);
+            return 0;
+        } else {
+            std::fprintf(stderr, "perft: unknown option %s\n%s", argv[arg], Usage);
+            return 2;
+        }
     }
-    if (arg >= argc) {
-        std::fprintf(stderr, "usage: perft [--divide] DEPTH [FEN]\n");
+    if (arg >= argc || !IsDecimal(argv[arg])) {
+        if (arg < argc) std::fprintf(stderr, "perft: DEPTH must be a number, not %s\n", argv[arg]);
+        std::fputs(Usage, stderr);
         return 2;
     }
     const int depth = std::atoi(argv[arg++]);
-    std::string fen = arg < argc ? argv[arg] : "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    std::string fen = arg < argc ? argv[arg++] : "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    for (; arg < argc; arg++) fen += std::string(" ") + argv[arg];
 
     SeedRandom(1);
     static Position position;

@@ -1,0 +1,27 @@
+# ctest-summary.sh - sourced by test.sh and test-cross.sh: the counts of one
+# CTest run, read from its log.
+#
+# ctest_counts LOG prints "P passed, F failed, S skipped" from CTest's line
+# per test ("  3/268 Test   #3: Name .....   Passed    0.10 sec"). A test that
+# GoogleTest skipped, or that is disabled, counts as skipped; one that failed,
+# timed out, crashed or could not run ("Not Run", such as a program that was
+# not built) counts as failed. A run that never reached its tests (configure
+# or build failed) prints "no tests ran".
+ctest_counts() {
+    awk '
+        /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
+            total++
+            if ($0 ~ / Passed +[0-9.]+ sec/) passed++
+            else if ($0 ~ /Skipped|\(Disabled\)/) skipped++
+            else failed++
+        }
+        END {
+            if (total == 0) print "no tests ran"
+            else printf "%d passed, %d failed, %d skipped\n", passed, failed, skipped
+        }' "$1"
+}
+
+# The names of the tests that failed, one a line, from CTest's closing list.
+ctest_failures() {
+    sed -n '/^The following tests FAILED:/,/^Errors while running CTest/p' "$1" | grep -E '^[[:space:]]+[0-9]+ - ' || true
+}
