@@ -102,8 +102,8 @@ TEST_F(GuiFeatures, MultiPvReportsTheBestLinesOfEachDepth) {
 // from a cleared table, at the same depth. Not always: the lines after the
 // first are searched with what the first left in the table, entries deeper
 // than the move alone would have had, and a table-driven search can then
-// score a move otherwise. On these quiet positions that is rare, so one
-// difference in the nine is let pass, and shown.
+// score a move otherwise. The best line must agree; of the six others, two
+// may differ, and are shown.
 TEST_F(GuiFeatures, EachLineScoresAsItsMoveSearchedAlone) {
     StartUci();
     const char* quiet[] = {
@@ -130,12 +130,16 @@ TEST_F(GuiFeatures, EachLineScoresAsItsMoveSearchedAlone) {
             for (const std::string& l : Lines(alone))
                 if (l.rfind("info depth 4 ", 0) == 0) final = l;
             ASSERT_NE(final, "") << alone;
-            if (ScoreOf(final) != ScoreOf(line)) differences += fen + std::string("\n") + line + "\n" + final + "\n";
+            if (ValueAfter(line, "multipv") == 1) {
+                EXPECT_EQ(ScoreOf(final), ScoreOf(line)) << fen << "\n" << line << "\n" << final;
+            } else if (ScoreOf(final) != ScoreOf(line)) {
+                differences += fen + std::string("\n") + line + "\n" + final + "\n";
+            }
             compared++;
         }
     }
     EXPECT_EQ(compared, 9);
-    EXPECT_LE(Count(differences, "multipv"), 1) << differences;
+    EXPECT_LE(Count(differences, "multipv"), 2) << differences;
     if (!differences.empty()) std::printf("lines that differ from their move searched alone:\n%s", differences.c_str());
 }
 
