@@ -11,9 +11,9 @@ const path = require('node:path');
 const { performance } = require('node:perf_hooks');
 const { Chess } = require('chess.js');
 
-const USAGE = `usage: node tools/match/match.js --engine1 SPEC --engine2 SPEC [options]
+const USAGE = `usage: node tools/match/match.js --engine1 ENGINE --engine2 ENGINE [options]
 
-SPEC is a comma-separated list of key=value pairs:
+ENGINE is a comma-separated list of key=value pairs:
   cmd=PATH          the engine's program (required; a bare name is looked up in PATH)
   name=NAME         its name in the output and the PGN (default: the program's file name)
   args=A B ...      arguments for the program, separated by spaces
@@ -82,23 +82,23 @@ function formatEloRange(s) {
 // Command line
 
 function parseEngineSpec(text) {
-  const spec = { cmd: '', name: '', args: [], options: [] };
+  const desc = { cmd: '', name: '', args: [], options: [] };
   for (const part of text.split(',')) {
     if (part.trim() === '') continue;
     const eq = part.indexOf('=');
-    if (eq < 0) return { error: `engine spec: "${part}" is not key=value` };
+    if (eq < 0) return { error: `engine description: "${part}" is not key=value` };
     const key = part.slice(0, eq).trim();
     const value = part.slice(eq + 1).trim();
-    if (key === 'cmd') spec.cmd = value;
-    else if (key === 'name') spec.name = value;
-    else if (key === 'args') spec.args = value === '' ? [] : value.split(/\s+/);
-    else if (key.startsWith('option.') && key.length > 7) spec.options.push({ name: key.slice(7), value });
-    else return { error: `engine spec: unknown key "${key}"` };
+    if (key === 'cmd') desc.cmd = value;
+    else if (key === 'name') desc.name = value;
+    else if (key === 'args') desc.args = value === '' ? [] : value.split(/\s+/);
+    else if (key.startsWith('option.') && key.length > 7) desc.options.push({ name: key.slice(7), value });
+    else return { error: `engine description: unknown key "${key}"` };
   }
-  if (spec.cmd === '') return { error: 'engine spec: cmd= is missing' };
-  if (spec.cmd.includes('/')) spec.cmd = path.resolve(spec.cmd);
-  if (spec.name === '') spec.name = path.basename(spec.cmd);
-  return { spec };
+  if (desc.cmd === '') return { error: 'engine description: cmd= is missing' };
+  if (desc.cmd.includes('/')) desc.cmd = path.resolve(desc.cmd);
+  if (desc.name === '') desc.name = path.basename(desc.cmd);
+  return { desc };
 }
 
 function parseTimeControl(text) {
@@ -133,7 +133,7 @@ function parseArgs(argv) {
       case '--engine1': case '--engine2': {
         const e = parseEngineSpec(value);
         if (e.error) return e;
-        o.engines[flag === '--engine1' ? 0 : 1] = e.spec;
+        o.engines[flag === '--engine1' ? 0 : 1] = e.desc;
         break;
       }
       case '--games': if ((r = integer(flag, value, 1)).error) return r; o.games = r.value; break;
@@ -283,10 +283,10 @@ function resolveCommand(cmd) {
 
 // Each process gets a working folder of its own: the engine writes its log
 // there, and engines playing at once must not share one.
-function startEngine(spec, debug) {
+function startEngine(desc, debug) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'match-engine-'));
   const eng = {
-    spec, dir, debug, queue: [], waiter: null, partial: '', exited: false, exitText: '',
+    desc, dir, debug, queue: [], waiter: null, partial: '', exited: false, exitText: '',
     onLine: null, proc: null, closed: null,
   };
   eng.closed = new Promise((resolve) => { eng.markClosed = resolve; });
@@ -299,7 +299,7 @@ function startEngine(spec, debug) {
     pump(eng);
   };
   try {
-    eng.proc = spawn(resolveCommand(spec.cmd), spec.args, { cwd: dir, stdio: ['pipe', 'pipe', 'ignore'] });
+    eng.proc = spawn(resolveCommand(desc.cmd), desc.args, { cwd: dir, stdio: ['pipe', 'pipe', 'ignore'] });
   } catch (err) {
     finishExit(err.message);
     return eng;
@@ -313,7 +313,7 @@ function startEngine(spec, debug) {
     eng.partial = parts.pop();
     for (const raw of parts) {
       const text = raw.replace(/\r$/, '');
-      if (eng.debug) process.stderr.write(`${spec.name} > ${text}\n`);
+      if (eng.debug) process.stderr.write(`${desc.name} > ${text}\n`);
       eng.queue.push({ text, t });
     }
     pump(eng);
@@ -324,7 +324,7 @@ function startEngine(spec, debug) {
 }
 
 function send(eng, line) {
-  if (eng.debug) process.stderr.write(`${eng.spec.name} < ${line}\n`);
+  if (eng.debug) process.stderr.write(`${eng.desc.name} < ${line}\n`);
   if (!eng.exited && eng.proc) eng.proc.stdin.write(line + '\n');
 }
 
@@ -386,7 +386,7 @@ async function handshake(eng, readyMs) {
   eng.onLine = null;
   if (r.exited) return { kind: 'crash', detail: `exited before uciok (${eng.exitText})` };
   if (r.timeout) return { kind: 'hang', detail: `no uciok within ${readyMs} ms` };
-  for (const { name, value } of eng.spec.options) {
+  for (const { name, value } of eng.desc.options) {
     const known = announced.get(name.toLowerCase());
     if (!known) return { kind: 'option', detail: `the engine has no option "${name}"` };
     send(eng, value === '' ? `setoption name ${known}` : `setoption name ${known} value ${value}`);
@@ -593,8 +593,8 @@ function recordGame(o, state, game) {
   if (state.done % o.progress === 0 || state.done === state.total) process.stderr.write(progressLine(o, state) + '\n');
 }
 
-async function freshEngine(o, spec) {
-  const eng = startEngine(spec, o.debug);
+async function freshEngine(o, desc) {
+  const eng = startEngine(desc, o.debug);
   const failure = await handshake(eng, o.readyMs);
   return { eng, failure };
 }
@@ -648,11 +648,11 @@ async function runMatch(o) {
 
   // One start of each engine before the match: a wrong command or option
   // name stops everything here instead of losing every game.
-  for (const spec of o.engines) {
-    const { eng, failure } = await freshEngine(o, spec);
+  for (const desc of o.engines) {
+    const { eng, failure } = await freshEngine(o, desc);
     if (failure) {
       await killEngine(eng);
-      return { error: `${spec.name} (${spec.cmd}): ${failure.detail}` };
+      return { error: `${desc.name} (${desc.cmd}): ${failure.detail}` };
     }
     await quitEngine(eng);
   }

@@ -115,12 +115,12 @@ test('the referee reads UCI moves strictly', () => {
 });
 
 test('engine specs and time controls', () => {
-  const { spec } = match.parseEngineSpec('cmd=/bin/x,name=A B,args=-v  --uci,option.Hash=64,option.Clear Hash=');
-  assert.deepEqual(spec, {
+  const { desc } = match.parseEngineSpec('cmd=/bin/x,name=A B,args=-v  --uci,option.Hash=64,option.Clear Hash=');
+  assert.deepEqual(desc, {
     cmd: '/bin/x', name: 'A B', args: ['-v', '--uci'],
     options: [{ name: 'Hash', value: '64' }, { name: 'Clear Hash', value: '' }],
   });
-  assert.equal(match.parseEngineSpec('cmd=stockfish').spec.name, 'stockfish');
+  assert.equal(match.parseEngineSpec('cmd=stockfish').desc.name, 'stockfish');
   assert.ok(match.parseEngineSpec('name=x').error);
   assert.ok(match.parseEngineSpec('cmd=x,colour=red').error);
   assert.deepEqual(match.parseTimeControl('10+0.1'), { baseMs: 10000, incMs: 100, text: '10+0.1' });
@@ -291,8 +291,8 @@ test('a missing program or an unknown option stops the match before it starts', 
     ['cmd=/nonexistent/engine', /match: engine \(\/nonexistent\/engine\):/],
     [`${fakeSpec('F', 'random 1')},option.Threads=4`, /the engine has no option "Threads"/],
   ];
-  await Promise.all(cases.map(([spec, message]) => t.test(spec, async () => {
-    const r = await runMatch(['--engine1', spec, '--engine2', fakeSpec('G', 'random 2'), '--openings', startFile]);
+  await Promise.all(cases.map(([desc, message]) => t.test(desc, async () => {
+    const r = await runMatch(['--engine1', desc, '--engine2', fakeSpec('G', 'random 2'), '--openings', startFile]);
     assert.equal(r.code, 2);
     assert.match(r.stderr, message);
     assert.equal(r.summary, null);
