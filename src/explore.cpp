@@ -554,7 +554,9 @@ struct RootRecord {
     HashKey history[PlyCapacity + 2];
 };
 
-static HashKey* HistoryAtRoot(Position* p) { return p->keyHistory + 2 * (p->moveNumber - 1); }  // where DoMove writes
+static HashKey* HistoryAtRoot(Position* p) {
+    return p->keyHistory + 2 * (p->moveNumber - 1);
+}  // where DoMove writes
 
 static void KeepRootRecord(Position* p, RootRecord* record) {
     record->ply = p->ply;
@@ -642,7 +644,8 @@ static void PrintInfoLine(Position* p, int depth, int selDepth, int multipv, int
     char number[24] = "";
     if (multipv > 0) std::snprintf(number, sizeof number, "multipv %d ", multipv);
     char text[LineCapacity];
-    int written = std::snprintf(text, sizeof text, "info depth %d seldepth %d %sscore %s time %lld nodes %lld nps %lld pv ",
+    int written = std::snprintf(text, sizeof text,
+                                "info depth %d seldepth %d %sscore %s time %lld nodes %lld nps %lld pv ",
                                 depth, selDepth, number, scoreText, (long long)(SearchClock() - SearchStart),
                                 (long long)SearchedNodes(p), (long long)NodesPerSecond(p));
     for (int k = 1; k <= shown; k++) {
@@ -682,7 +685,9 @@ static int StoppedIteration(const Position* p) {
     return 0;
 }
 
-int SearchRoot(Position* p, int alpha, int beta, int depth) { return SearchRootFrom(p, alpha, beta, depth, 0); }
+int SearchRoot(Position* p, int alpha, int beta, int depth) {
+    return SearchRootFrom(p, alpha, beta, depth, 0);
+}
 
 int SearchRootFrom(Position* p, int alpha, int beta, int depth, int first) {
     // Every root move is searched with the window from best to beta; alpha
@@ -887,18 +892,19 @@ static void IterateLines(Position* p, int lines) {
             break;
         }
         // Best first; the root moves follow the lines' order.
-        std::stable_sort(Lines, Lines + lines, [](const RootLine& a, const RootLine& b) { return a.score > b.score; });
+        std::stable_sort(Lines, Lines + lines,
+                         [](const RootLine& a, const RootLine& b) { return a.score > b.score; });
         for (int k = 0; k < lines; k++) {
             MoveRootMoveTo(p, Lines[k].moves[1], k);
             p->rootScores[k] = Lines[k].score;
             previous[k] = Lines[k].score;
         }
         PlayBestLine(p, &Lines[0]);
-        // The lines asked for; one alone is reported as a search of one line does.
+        // The lines asked for, numbered when more than one was asked for.
         const int shown = std::min(lines, ReportedLines);
         for (int k = 0; k < shown; k++)
-            PrintInfoLine(p, depth, Lines[k].selDepth, shown > 1 ? k + 1 : 0, Lines[k].score, Lines[k].alpha,
-                          Lines[k].beta, Lines[k].moves[1], Lines[k].moves, Lines[k].length);
+            PrintInfoLine(p, depth, Lines[k].selDepth, ReportedLines > 1 ? k + 1 : 0, Lines[k].score,
+                          Lines[k].alpha, Lines[k].beta, Lines[k].moves[1], Lines[k].moves, Lines[k].length);
         if (IterationsEnd(p, Lines[0].score)) break;
     }
     SeveralLines = false;

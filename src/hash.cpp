@@ -43,7 +43,8 @@ uint64_t SearchNumber = 0;
 bool HashWritten = false;
 
 void MarkWritten() {
-    if (!__atomic_load_n(&HashWritten, __ATOMIC_RELAXED)) __atomic_store_n(&HashWritten, true, __ATOMIC_RELAXED);
+    if (!__atomic_load_n(&HashWritten, __ATOMIC_RELAXED))
+        __atomic_store_n(&HashWritten, true, __ATOMIC_RELAXED);
 }
 }  // namespace
 

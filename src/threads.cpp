@@ -120,7 +120,8 @@ bool SearchShared = false;
 
 bool SearchedElsewhere(const Position* p, HashKey child) {
     const uint64_t mark = Searchers[child & (SearchingSlots - 1)].load(std::memory_order_relaxed);
-    return mark && (mark & ~OwnerBits) == (child & ~OwnerBits) && (mark & OwnerBits) != uint64_t(p->threadIndex) + 1;
+    return mark && (mark & ~OwnerBits) == (child & ~OwnerBits) &&
+           (mark & OwnerBits) != uint64_t(p->threadIndex) + 1;
 }
 
 void MarkSearching(const Position* p, HashKey child) {

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -140,7 +140,8 @@ TEST_F(GuiFeatures, EachLineScoresAsItsMoveSearchedAlone) {
     }
     EXPECT_EQ(compared, 9);
     EXPECT_LE(Count(differences, "multipv"), 2) << differences;
-    if (!differences.empty()) std::printf("lines that differ from their move searched alone:\n%s", differences.c_str());
+    if (!differences.empty())
+        std::printf("lines that differ from their move searched alone:\n%s", differences.c_str());
 }
 
 // No bestmove while pondering, mate found or not; ponderhit brings the go
