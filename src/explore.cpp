@@ -221,7 +221,7 @@ constexpr int SharedDepth = 3;
 // The strength levels' scale: the nodes at the lowest level, the level from
 // which on no move is chosen loosely, and the margin's growth below it
 // (centipawns per 100 points of level).
-constexpr double StrengthBaseNodes = 600;
+constexpr double StrengthBaseNodes = 1200;
 constexpr int StrengthTopElo = 1750;
 constexpr int StrengthMarginSlope = 12;
 
@@ -951,9 +951,15 @@ bool StrengthLimited() {
            EngineOptions.elo < FindEngineOption("UCI_Elo")->max;
 }
 
-// Node budget and margin by level: each 100 points of level doubles the
-// nodes, and the margin closes towards the top.
-int64_t StrengthNodes(int elo) { return int64_t(StrengthBaseNodes * std::exp2((elo - 800) / 100.0)); }
+// Node budget and margin by level: from 1350 up each 100 points of level
+// doubles the nodes; below, each 150, as at such small budgets a doubling is
+// worth more between two weakened engines. The margin closes towards the top.
+int64_t StrengthNodes(int elo) {
+    constexpr int SteepFrom = 1350;
+    const double doublings = elo < SteepFrom ? (elo - 800) / 150.0
+                                             : (SteepFrom - 800) / 150.0 + (elo - SteepFrom) / 100.0;
+    return int64_t(StrengthBaseNodes * std::exp2(doublings));
+}
 
 int StrengthMargin(int elo) {
     const int margin = (StrengthTopElo - elo) * StrengthMarginSlope / 100;
