@@ -956,8 +956,8 @@ bool StrengthLimited() {
 // worth more between two weakened engines. The margin closes towards the top.
 int64_t StrengthNodes(int elo) {
     constexpr int SteepFrom = 1350;
-    const double doublings = elo < SteepFrom ? (elo - 800) / 150.0
-                                             : (SteepFrom - 800) / 150.0 + (elo - SteepFrom) / 100.0;
+    const double doublings =
+        elo < SteepFrom ? (elo - 800) / 150.0 : (SteepFrom - 800) / 150.0 + (elo - SteepFrom) / 100.0;
     return int64_t(StrengthBaseNodes * std::exp2(doublings));
 }
 
