@@ -218,11 +218,12 @@ constexpr int PrefetchAhead = 2;
 // The shallowest node whose moves the threads tell each other about.
 constexpr int SharedDepth = 3;
 
-// The strength levels' scale: the nodes at the lowest level, the level from
-// which on no move is chosen loosely, and the margin's growth below it
+// The strength levels' scale: the nodes at the lowest level, the level at
+// which the margin would close (above the highest weakened level, which so
+// still chooses a little loosely), and the margin's growth below it
 // (centipawns per 100 points of level).
-constexpr double StrengthBaseNodes = 1200;
-constexpr int StrengthTopElo = 1750;
+constexpr double StrengthBaseNodes = 600;
+constexpr int StrengthTopElo = 1800;
 constexpr int StrengthMarginSlope = 12;
 
 static int IsSeventhRankPawnMove(const Position* p, Move m) {
