@@ -222,8 +222,8 @@ constexpr int SharedDepth = 3;
 // which the margin would close (above the highest weakened level, which so
 // still chooses a little loosely), and the margin's growth below it
 // (centipawns per 100 points of level).
-constexpr double StrengthBaseNodes = 600;
-constexpr int StrengthTopElo = 1800;
+constexpr double StrengthBaseNodes = 900;
+constexpr int StrengthTopElo = 1770;
 constexpr int StrengthMarginSlope = 12;
 
 static int IsSeventhRankPawnMove(const Position* p, Move m) {
