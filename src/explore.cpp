@@ -222,7 +222,7 @@ constexpr int SharedDepth = 3;
 // which the margin would close (above the highest weakened level, which so
 // still chooses a little loosely), and the margin's growth below it
 // (centipawns per 100 points of level).
-constexpr double StrengthBaseNodes = 900;
+constexpr double StrengthBaseNodes = 1429;
 constexpr int StrengthTopElo = 1770;
 constexpr int StrengthMarginSlope = 12;
 
@@ -952,13 +952,19 @@ bool StrengthLimited() {
            EngineOptions.elo < FindEngineOption("UCI_Elo")->max;
 }
 
-// Node budget and margin by level: from 1350 up each 100 points of level
-// doubles the nodes; below, each 150, as at such small budgets a doubling is
-// worth more between two weakened engines. The margin closes towards the top.
+// Node budget and margin by level: the nodes double every 100 points of
+// level from 1350 up, every 150 below and every 225 below 1100, as at such
+// small budgets a doubling is worth more between two weakened engines. The
+// margin closes towards the top.
 int64_t StrengthNodes(int elo) {
-    constexpr int SteepFrom = 1350;
-    const double doublings =
-        elo < SteepFrom ? (elo - 800) / 150.0 : (SteepFrom - 800) / 150.0 + (elo - SteepFrom) / 100.0;
+    struct Stretch {
+        int from, to;
+        double perDoubling;
+    };
+    constexpr Stretch Stretches[] = {{800, 1100, 225}, {1100, 1350, 150}, {1350, 1 << 30, 100}};
+    double doublings = 0;
+    for (const Stretch& s : Stretches)
+        if (elo > s.from) doublings += (std::min(elo, s.to) - s.from) / s.perDoubling;
     return int64_t(StrengthBaseNodes * std::exp2(doublings));
 }
 
