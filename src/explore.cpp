@@ -218,11 +218,12 @@ constexpr int PrefetchAhead = 2;
 // The shallowest node whose moves the threads tell each other about.
 constexpr int SharedDepth = 3;
 
-// The strength levels' scale: the nodes at the lowest level, the level from
-// which on no move is chosen loosely, and the margin's growth below it
+// The strength levels' scale: the nodes at the lowest level, the level at
+// which the margin would close (above the highest weakened level, which so
+// still chooses a little loosely), and the margin's growth below it
 // (centipawns per 100 points of level).
-constexpr double StrengthBaseNodes = 600;
-constexpr int StrengthTopElo = 1750;
+constexpr double StrengthBaseNodes = 1429;
+constexpr int StrengthTopElo = 1770;
 constexpr int StrengthMarginSlope = 12;
 
 static int IsSeventhRankPawnMove(const Position* p, Move m) {
@@ -957,9 +958,21 @@ bool StrengthLimited() {
            EngineOptions.elo < FindEngineOption("UCI_Elo")->max;
 }
 
-// Node budget and margin by level: each 100 points of level doubles the
-// nodes, and the margin closes towards the top.
-int64_t StrengthNodes(int elo) { return int64_t(StrengthBaseNodes * std::exp2((elo - 800) / 100.0)); }
+// Node budget and margin by level: the nodes double every 100 points of
+// level from 1350 up, every 150 below and every 225 below 1100, as at such
+// small budgets a doubling is worth more between two weakened engines. The
+// margin closes towards the top.
+int64_t StrengthNodes(int elo) {
+    struct Stretch {
+        int from, to;
+        double perDoubling;
+    };
+    constexpr Stretch Stretches[] = {{800, 1100, 225}, {1100, 1350, 150}, {1350, 1 << 30, 100}};
+    double doublings = 0;
+    for (const Stretch& s : Stretches)
+        if (elo > s.from) doublings += (std::min(elo, s.to) - s.from) / s.perDoubling;
+    return int64_t(StrengthBaseNodes * std::exp2(doublings));
+}
 
 int StrengthMargin(int elo) {
     const int margin = (StrengthTopElo - elo) * StrengthMarginSlope / 100;
