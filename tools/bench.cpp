@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "arguments.h"
 #include "bitboard.h"
 #include "eval.h"
 #include "hash.h"
@@ -73,13 +74,6 @@ const char Usage[] =
     "The signature is the total of the nodes: it changes only when what the search\n"
     "or the evaluation does changes (the tests check it at depth 5). The time is that\n"
     "of the searches alone.\n";
-
-bool IsDecimal(const char* text) {
-    if (!*text) return false;
-    for (; *text; text++)
-        if (*text < '0' || *text > '9') return false;
-    return true;
-}
 
 }  // namespace
 

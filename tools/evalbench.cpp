@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "arguments.h"
 #include "bitboard.h"
 #include "eval.h"
 #include "notation.h"
@@ -40,12 +41,6 @@ const char Usage[] =
     "The signature, the sum of the scores of one round, changes only when the\n"
     "evaluation does.\n";
 
-bool IsDecimal(const char* text) {
-    if (!*text) return false;
-    for (; *text; text++)
-        if (*text < '0' || *text > '9') return false;
-    return true;
-}
 }  // namespace
 
 int main(int argc, char** argv) {

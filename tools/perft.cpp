@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "arguments.h"
 #include "bitboard.h"
 #include "notation.h"
 #include "perft.h"
@@ -24,13 +25,6 @@ const char Usage[] =
     "  --help    this text\n"
     "FEN may be one quoted argument or its fields as separate arguments.\n"
     "Example: perft --divide 4 \"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1\"\n";
-
-bool IsDecimal(const char* text) {
-    if (!*text) return false;
-    for (; *text; text++)
-        if (*text < '0' || *text > '9') return false;
-    return true;
-}
 
 }  // namespace
 
