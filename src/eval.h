@@ -37,7 +37,6 @@ void InitEvalTables();
 void ResetPawnTables();
 bool AttachPawnTable(int threadIndex);
 void DetachPawnTable(int threadIndex);
-size_t PawnTableBytes();
 
 // Static score in centipawns, seen from the side that made the last move.
 // explain nonzero prints the report of every term; it never changes the value.

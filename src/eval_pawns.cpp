@@ -238,7 +238,6 @@ void DetachPawnTable(int threadIndex) {
     PawnCaches[threadIndex] = nullptr;
 }
 
-size_t PawnTableBytes() { return sizeof(PawnCache); }
 
 const PawnEntry* ScanPawnFilesCached(const Position* p, EvalWork* w) {
     const PawnEntry* entry = PawnEntryFor(p);

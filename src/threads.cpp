@@ -190,7 +190,6 @@ void PublishHelperNodes(const Position* helper) {
     Helpers[helper->threadIndex]->nodes.store(helper->nodes, std::memory_order_relaxed);
 }
 
-size_t HelperBytes() { return sizeof(Helper) + PawnTableBytes(); }
 
 // Deep lines keep a move list per node on the stack, as the main thread's
 // do; a 32-bit process has the address space for fewer large reservations.

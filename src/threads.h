@@ -31,8 +31,7 @@ int64_t HelperNodes();
 // A helper publishes its count now and then (its threadIndex picks the slot).
 void PublishHelperNodes(const Position* helper);
 
-// What one helper costs besides its thread's stack, and the stack reserved.
-size_t HelperBytes();
+// The stack reserved for each helper.
 size_t HelperStackBytes();
 
 // While helpers search, a thread marks the child it is searching in a deep
