@@ -16,6 +16,7 @@ pass() { echo "PASS $1"; }
 fail() { echo "FAIL $1"; failed=$((failed + 1)); }
 skip() { echo "SKIP $1"; }
 show_log() { sed 's/^/    | /' "$1" | tail -40; }
+source scripts/ctest-summary.sh
 
 if ! bash scripts/install-web.sh --browser >"$logs/install.log" 2>&1; then
   echo "    (installing: see ${logs#"$root"/}/install.log)"
@@ -34,8 +35,11 @@ echo "=== wasm: cmake --workflow --preset wasm"
 if cmake --workflow --preset wasm >"$logs/wasm.log" 2>&1; then
   pass "wasm: $(grep -E '^[0-9]+% tests passed' "$logs/wasm.log" | tail -n 1) (log: build/test-web/wasm.log)"
 else
-  fail "wasm (log: build/test-web/wasm.log)"
-  show_log "$logs/wasm.log"
+  fail "wasm: $(ctest_counts "$logs/wasm.log") (log: build/test-web/wasm.log)"
+  # The failed tests' names and what the end of the run said, without the
+  # line per test, so that a CI log that shows only this output still tells.
+  ctest_failures "$logs/wasm.log" | head -20 | sed 's/^/    | /'
+  grep -v '^ *[0-9]*/[0-9]* Test ' "$logs/wasm.log" | tail -25 | sed 's/^/    | /'
 fi
 
 echo "=== browser: web/test/browser-test.mjs"

@@ -105,6 +105,8 @@ run_script() {  # name log start command...
         line="$(tail -n 1 "$log")"
         note PASS "PASS $name: ${line#"$name: "} ($(elapsed "$start"))"
     elif [ "$status" -ne 0 ]; then
+        # What the script showed under its FAIL lines (indented with "|").
+        grep '^    | ' "$log" | tail -40
         echo "    (log: ${log#"$root"/})"
     fi
 }

@@ -922,6 +922,54 @@ static bool SkipsDepth(int threadIndex, int depth) {
     return (depth + BlockPhase[i]) / BlockSize[i] % 2 != 0;
 }
 
+// Each thread's deepest iteration of this search that ended inside its
+// window: its line, written by that thread alone and read by the main
+// thread once the helpers have parked.
+struct CompletedIteration {
+    int depth;  // 0: none yet
+    int score, alpha, beta, selDepth;
+    int length;
+    Move moves[PlyCapacity];  // [1] the root move
+};
+static CompletedIteration Completed[MaxSearchThreads];
+static int IsLegalRootMove(Position* p, Move move);
+
+static void KeepCompletedIteration(const Position* p, int depth, int score, int alpha, int beta) {
+    CompletedIteration* c = &Completed[p->threadIndex];
+    // A helper held for an option starts again from depth 1.
+    if (depth <= c->depth || !p->bestMove || p->pv[1] != p->bestMove) return;
+    c->depth = depth;
+    c->score = score;
+    c->alpha = alpha;
+    c->beta = beta;
+    c->selDepth = p->selDepth;
+    c->length = p->pvLength;
+    std::memcpy(c->moves, p->pv, sizeof c->moves);
+}
+
+// The main thread plays its last completed iteration's move unless a helper
+// completed a deeper one: then the deepest (the best score among equals),
+// reported as its own line first. A search stopped by the clock mostly
+// stops inside an iteration, whose work is otherwise lost.
+static void PlayDeepestLine(Position* p, int helpers) {
+    const CompletedIteration* chosen = nullptr;
+    int depth = Completed[0].depth;
+    for (int i = 1; i <= helpers; i++) {
+        const CompletedIteration* c = &Completed[i];
+        if (c->depth < depth || !c->depth || (c->depth == depth && (!chosen || c->score <= chosen->score)))
+            continue;
+        if (!IsLegalRootMove(p, c->moves[1])) continue;
+        chosen = c;
+        depth = c->depth;
+    }
+    if (!chosen || chosen->moves[1] == p->bestMove) return;
+    p->bestMove = chosen->moves[1];
+    std::memcpy(p->pv, chosen->moves, sizeof p->pv);
+    p->pvLength = chosen->length;
+    PrintInfoLine(p, chosen->depth, chosen->selDepth, 0, chosen->score, chosen->alpha, chosen->beta,
+                  chosen->moves[1], chosen->moves, chosen->length);
+}
+
 void IterativeDeepening(Position* p) {
     // A helper searches on until the main thread stops, ends nothing and
     // prints nothing.
@@ -939,6 +987,7 @@ void IterativeDeepening(Position* p) {
         }
         int score = 0;
         if (!SearchOneDepth(p, depth, 0, &alpha, &beta, &score)) return;
+        if (HelperCount() > 0) KeepCompletedIteration(p, depth, score, alpha, beta);
         alpha = score - first;
         beta = score + first;
         if (IterationsEnd(p, score)) return;
@@ -1085,11 +1134,18 @@ void RunSearch(Position* p, const Move* only, int onlyCount) {
 
     // The iterations, the helpers' beside the main thread's; in the console a
     // key press may end them.
+    // The helpers of this search; an option may change their number once
+    // it ends.
+    const int helpers = HelperCount();
+    for (CompletedIteration& c : Completed) c.depth = 0;
     StartHelpers(p);
     if (InterfaceMode == ModeConsole) PlatformBeginKeyWatch();
     IterativeDeepening(p);
     if (InterfaceMode == ModeConsole) PlatformEndKeyWatch();
     StopHelpers();
+    // The console shows the main thread's iterations as they end and plays
+    // the line it showed.
+    if (helpers > 0 && InterfaceMode == ModeUci && RootLineCount == 0) PlayDeepestLine(p, helpers);
     if (StrengthLimited() && RootLineCount > 1) ChooseWeakerLine(p);
     if (!IsLegalRootMove(p, p->bestMove)) p->bestMove = fallback;
 }

@@ -80,6 +80,26 @@ TEST_F(Threads, BenchAndRandomPositionsGiveLegalMoves) {
     }
 }
 
+// A search stopped by the clock may play a helper's deeper line instead of
+// the main thread's: the GUI is still shown the line of the move played, as
+// the last line before bestmove.
+TEST_F(Threads, TheMovePlayedIsTheLastLineShown) {
+    StartUci();
+    SetThreads(4);
+    std::vector<std::string> fens(std::begin(Positions), std::end(Positions) - 3);
+    for (uint32_t seed = 0; seed < 40; seed++) fens.push_back(RefRandomFen(9100 + seed));
+    for (const std::string& fen : fens) {
+        const std::string answer = Answer("position fen " + fen + "\ngo wtime 8000 btime 8000\n");
+        ASSERT_NE(answer, "") << "no bestmove for " << fen;
+        EXPECT_EQ(Judge(fen, answer), "") << fen << "\n" << answer;
+        std::vector<std::string> last;
+        for (const std::string& line : Lines(answer))
+            if (line.rfind("info depth ", 0) == 0 && line.find(" pv ") != std::string::npos) last = PvOf(line);
+        if (last.empty()) continue;  // no iteration completed
+        EXPECT_EQ(last[0], BestMoveIn(answer)) << fen << "\n" << answer;
+    }
+}
+
 TEST_F(Threads, CommandsDuringASearchAreAnsweredAtOnce) {
     StartUci();
     SetThreads(4);
