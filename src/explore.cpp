@@ -958,6 +958,8 @@ static void PlayDeepestLine(Position* p, int helpers) {
         const CompletedIteration* c = &Completed[i];
         if (c->depth < depth || !c->depth || (c->depth == depth && (!chosen || c->score <= chosen->score)))
             continue;
+        // "go depth N" is answered at depth N, as by one thread.
+        if (SearchLimits.hasDepth && c->depth > SearchLimits.depth) continue;
         if (!IsLegalRootMove(p, c->moves[1])) continue;
         chosen = c;
         depth = c->depth;
