@@ -238,7 +238,6 @@ void DetachPawnTable(int threadIndex) {
     PawnCaches[threadIndex] = nullptr;
 }
 
-
 const PawnEntry* ScanPawnFilesCached(const Position* p, EvalWork* w) {
     const PawnEntry* entry = PawnEntryFor(p);
     w->pawnFiles = &entry->scan;

@@ -923,13 +923,11 @@ static bool SkipsDepth(int threadIndex, int depth) {
 }
 
 // Each thread's deepest iteration of this search that ended inside its
-// window: its line, written by that thread alone and read by the main
-// thread once the helpers have parked.
+// window, written by that thread alone and read by the main thread once the
+// helpers have parked.
 struct CompletedIteration {
     int depth;  // 0: none yet
-    int score, alpha, beta, selDepth;
-    int length;
-    Move moves[PlyCapacity];  // [1] the root move
+    RootLine line;
 };
 static CompletedIteration Completed[MaxSearchThreads];
 static int IsLegalRootMove(Position* p, Move move);
@@ -939,12 +937,7 @@ static void KeepCompletedIteration(const Position* p, int depth, int score, int 
     // A helper held for an option starts again from depth 1.
     if (depth <= c->depth || !p->bestMove || p->pv[1] != p->bestMove) return;
     c->depth = depth;
-    c->score = score;
-    c->alpha = alpha;
-    c->beta = beta;
-    c->selDepth = p->selDepth;
-    c->length = p->pvLength;
-    std::memcpy(c->moves, p->pv, sizeof c->moves);
+    KeepLine(p, &c->line, score, alpha, beta);
 }
 
 // The main thread plays its last completed iteration's move unless a helper
@@ -956,20 +949,19 @@ static void PlayDeepestLine(Position* p, int helpers) {
     int depth = Completed[0].depth;
     for (int i = 1; i <= helpers; i++) {
         const CompletedIteration* c = &Completed[i];
-        if (c->depth < depth || !c->depth || (c->depth == depth && (!chosen || c->score <= chosen->score)))
-            continue;
+        if (!c->depth || c->depth < depth) continue;
         // "go depth N" is answered at depth N, as by one thread.
         if (SearchLimits.hasDepth && c->depth > SearchLimits.depth) continue;
-        if (!IsLegalRootMove(p, c->moves[1])) continue;
+        const bool better = c->depth > depth || (chosen && c->line.score > chosen->line.score);
+        if (!better || !IsLegalRootMove(p, c->line.moves[1])) continue;
         chosen = c;
         depth = c->depth;
     }
-    if (!chosen || chosen->moves[1] == p->bestMove) return;
-    p->bestMove = chosen->moves[1];
-    std::memcpy(p->pv, chosen->moves, sizeof p->pv);
-    p->pvLength = chosen->length;
-    PrintInfoLine(p, chosen->depth, chosen->selDepth, 0, chosen->score, chosen->alpha, chosen->beta,
-                  chosen->moves[1], chosen->moves, chosen->length);
+    if (!chosen || chosen->line.moves[1] == p->bestMove) return;
+    const RootLine& line = chosen->line;
+    PlayBestLine(p, &line);
+    PrintInfoLine(p, chosen->depth, line.selDepth, 0, line.score, line.alpha, line.beta, line.moves[1],
+                  line.moves, line.length);
 }
 
 void IterativeDeepening(Position* p) {
@@ -1134,12 +1126,13 @@ void RunSearch(Position* p, const Move* only, int onlyCount) {
     p->pvLength = 0;
     HelperNodesSeen = 0;
 
-    // The iterations, the helpers' beside the main thread's; in the console a
-    // key press may end them.
     // The helpers of this search; an option may change their number once
     // it ends.
     const int helpers = HelperCount();
     for (CompletedIteration& c : Completed) c.depth = 0;
+
+    // The iterations, the helpers' beside the main thread's; in the console a
+    // key press may end them.
     StartHelpers(p);
     if (InterfaceMode == ModeConsole) PlatformBeginKeyWatch();
     IterativeDeepening(p);

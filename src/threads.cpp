@@ -190,7 +190,6 @@ void PublishHelperNodes(const Position* helper) {
     Helpers[helper->threadIndex]->nodes.store(helper->nodes, std::memory_order_relaxed);
 }
 
-
 // Deep lines keep a move list per node on the stack, as the main thread's
 // do; a 32-bit process has the address space for fewer large reservations.
 size_t HelperStackBytes() { return sizeof(void*) >= 8 ? size_t(32) << 20 : size_t(8) << 20; }
