@@ -68,14 +68,20 @@ TEST_F(Threads, BenchAndRandomPositionsGiveLegalMoves) {
         EXPECT_EQ(Judge(fen, answer), "") << fen << "\n" << answer;
     }
     // Several lines, pondering and the strength levels on four threads too.
+    // Three lines of the Kiwipete middlegame to depth 5 take some 15 million
+    // nodes on four threads: the node cap keeps them to seconds under
+    // ThreadSanitizer on a two-core machine, and the easy positions still end
+    // by depth.
     Send(&engine, "setoption name MultiPV value 3\nsetoption name Ponder value true\n");
     for (const char* fen : Positions) {
-        const std::string answer = Answer(std::string("position fen ") + fen + "\ngo depth 5\n");
+        const std::string answer = Answer(std::string("position fen ") + fen + "\ngo depth 5 nodes 300000\n");
+        ASSERT_NE(answer, "") << "no bestmove for " << fen;
         EXPECT_EQ(Judge(fen, answer), "") << fen << "\n" << answer;
     }
     Send(&engine, "setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 1200\n");
     for (const char* fen : Positions) {
         const std::string answer = Answer(std::string("position fen ") + fen + "\ngo movetime 200\n");
+        ASSERT_NE(answer, "") << "no bestmove for " << fen;
         EXPECT_EQ(Judge(fen, answer), "") << fen << "\n" << answer;
     }
 }
