@@ -600,6 +600,30 @@ static int LegalLineLength(Position* p, const Move* line, int length) {
     return legal;
 }
 
+// Each root move's reply in the last line of the main thread that went past
+// it. A line may end at its first move when the reply came from the table,
+// and by the time the move is played the entry may have been replaced.
+struct KnownReply {
+    Move root, reply;
+};
+static KnownReply KnownReplies[MaxMoves];
+static int KnownReplyCount = 0;
+
+static void NoteReply(const Move* line, int length) {
+    if (length < 2) return;
+    int i = 0;
+    while (i < KnownReplyCount && KnownReplies[i].root != line[1]) i++;
+    if (i == MaxMoves) return;
+    if (i == KnownReplyCount) KnownReplyCount++;
+    KnownReplies[i] = {line[1], line[2]};
+}
+
+static Move ReplyKnownTo(Move root) {
+    for (int i = 0; i < KnownReplyCount; i++)
+        if (KnownReplies[i].root == root) return KnownReplies[i].reply;
+    return 0;
+}
+
 Move PonderMove(Position* p) {
     if (!p->bestMove) return 0;
     Move line[3] = {0, p->bestMove, 0};
@@ -618,6 +642,8 @@ Move PonderMove(Position* p) {
         UndoMove(p, &backup);
         RestoreRootRecord(p, &record);
     }
+    if (line[2] && LegalLineLength(p, line, 2) == 2) return line[2];
+    line[2] = ReplyKnownTo(p->bestMove);
     return line[2] && LegalLineLength(p, line, 2) == 2 ? line[2] : 0;
 }
 
@@ -883,6 +909,7 @@ static void IterateLines(Position* p, int lines) {
             if (!SearchOneDepth(p, depth, i, &alpha, &beta, &score)) break;
             MoveRootMoveTo(p, p->bestMove, i);
             KeepLine(p, &Lines[i], score, alpha, beta);
+            NoteReply(Lines[i].moves, Lines[i].length);
             // A stop from here on plays this depth's best line.
             PlayBestLine(p, &Lines[0]);
         }
@@ -960,6 +987,7 @@ static void PlayDeepestLine(Position* p, int helpers) {
     if (!chosen || chosen->line.moves[1] == p->bestMove) return;
     const RootLine& line = chosen->line;
     PlayBestLine(p, &line);
+    NoteReply(line.moves, line.length);
     PrintInfoLine(p, chosen->depth, line.selDepth, 0, line.score, line.alpha, line.beta, line.moves[1],
                   line.moves, line.length);
 }
@@ -982,6 +1010,7 @@ void IterativeDeepening(Position* p) {
         int score = 0;
         if (!SearchOneDepth(p, depth, 0, &alpha, &beta, &score)) return;
         if (HelperCount() > 0) KeepCompletedIteration(p, depth, score, alpha, beta);
+        if (!helper && p->pv[1] == p->bestMove) NoteReply(p->pv, p->pvLength);
         alpha = score - first;
         beta = score + first;
         if (IterationsEnd(p, score)) return;
@@ -1125,6 +1154,7 @@ void RunSearch(Position* p, const Move* only, int onlyCount) {
     // Nor does a report show the line of an earlier search or position.
     p->pvLength = 0;
     HelperNodesSeen = 0;
+    KnownReplyCount = 0;
 
     // The helpers of this search; an option may change their number once
     // it ends.

@@ -701,4 +701,18 @@ TEST_F(Search, UciReportsFollowTheirFormats) {
               Count(printed, "info currmove"));
 }
 
+// The reply offered for pondering outlives a line cut at its first move and
+// the table entry that still knew the reply.
+TEST_F(Search, ThePonderReplyOutlivesItsTableEntry) {
+    const char* fen = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+    SetupFen(&p, fen);
+    Go("depth 3");
+    ASSERT_NE(p.bestMove, 0);
+    p.pvLength = 1;
+    ClearHash();
+    const Move reply = PonderMove(&p);
+    ASSERT_NE(reply, 0);
+    EXPECT_TRUE(ReferenceMoves(fen, UciText(p.bestMove)).count(UciText(reply))) << UciText(reply);
+}
+
 }  // namespace
