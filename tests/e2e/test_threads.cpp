@@ -45,6 +45,14 @@ class Threads : public UciSession {
         const std::set<std::string> legal = ReferenceMoves(fen);
         const std::string best = BestMoveIn(answer);
         if (legal.empty() ? best != "0000" : !legal.count(best)) wrong += "illegal bestmove " + best + "\n";
+        // The ponder move, when named, is a reply to the move played.
+        const size_t at = answer.rfind("bestmove ");
+        if (at == std::string::npos) return wrong;
+        const std::vector<std::string> words = PvOf("pv " + answer.substr(at, answer.find('\n', at) - at));
+        if (words.size() == 4 && words[2] == "ponder" && !ReferenceMoves(fen, best).count(words[3]))
+            wrong += "illegal ponder move " + words[3] + "\n";
+        else if (words.size() != 2 && words.size() != 4)
+            wrong += "bestmove line not read: " + answer.substr(at) + "\n";
         return wrong;
     }
 
