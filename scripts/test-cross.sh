@@ -14,25 +14,12 @@ bash scripts/install-cross.sh
 
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
-passed=0
-failed=0
-skipped=0
-pass() { echo "PASS $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL $1"; failed=$((failed + 1)); }
-skip() { echo "SKIP $1"; skipped=$((skipped + 1)); }
+source scripts/check-verdicts.sh
 
 # Logs stay in build/test-cross; the Wine prefix is temporary.
 logs="$root/build/test-cross"
 rm -rf "$logs"
 mkdir -p "$logs"
-work="$(mktemp -d)"
-cleanup() {
-    if [ -n "${WINEPREFIX:-}" ] && command -v wineserver >/dev/null 2>&1; then
-        wineserver -k >/dev/null 2>&1 || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 show_log() { sed 's/^/    | /' "$1" | tail -40; }
 
@@ -72,15 +59,12 @@ fi
 # --- Wine ---------------------------------------------------------------------
 
 wine_ok=0
-if ! command -v wine >/dev/null 2>&1 || ! command -v wineserver >/dev/null 2>&1; then
+if ! have_wine; then
     echo "wine is not installed: the Windows builds are built, not tested"
 else
-    # A fresh prefix, and one server for all builds: it persists until the
-    # cleanup, so that Wine's background programs start once, here.
-    export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    mkdir -p "$WINEPREFIX"
+    # One prefix and one server for all builds.
     echo "=== Wine: a fresh prefix"
-    if wineserver -p >"$logs/wineboot.log" 2>&1 && timeout 300 wineboot -i >>"$logs/wineboot.log" 2>&1; then
+    if fresh_wine_prefix "$logs/wineboot.log"; then
         wine_ok=1
     else
         fail "wine: wineboot in a fresh prefix (log: ${logs#"$root"/}/wineboot.log)"
@@ -90,10 +74,7 @@ fi
 
 wine32_ok=0
 if [ "$wine_ok" = 1 ]; then
-    if ! command -v dpkg-query >/dev/null 2>&1 ||
-        dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q "ok installed"; then
-        wine32_ok=1
-    fi
+    if have_wine32; then wine32_ok=1; fi
 fi
 
 # --- Windows ------------------------------------------------------------------

@@ -25,12 +25,7 @@ case "${1:-}" in
     *) { echo "test-release: unknown argument $1"; usage; } >&2; exit 2 ;;
 esac
 
-passed=0
-failed=0
-skipped=0
-pass() { echo "PASS $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL $1"; failed=$((failed + 1)); }
-skip() { echo "SKIP $1"; skipped=$((skipped + 1)); }
+source scripts/check-verdicts.sh
 finish() {
     echo "test-release: $passed passed, $failed failed, $skipped skipped"
     [ "$failed" -eq 0 ]
@@ -40,14 +35,6 @@ finish() {
 logs="$root/build/test-release"
 rm -rf "$logs"
 mkdir -p "$logs"
-work="$(mktemp -d)"
-cleanup() {
-    if [ -n "${WINEPREFIX:-}" ] && command -v wineserver >/dev/null 2>&1; then
-        wineserver -k >/dev/null 2>&1 || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 # --build: release.sh twice. The programs of both runs must be the same byte
 # for byte; of the archives, the line names those that are the same too.
@@ -264,17 +251,14 @@ for file in engine64.exe engine32.exe README-windows.txt LICENSE.txt THIRD-PARTY
 done
 if [ ${#absent[@]} -gt 0 ]; then
     fail "windows zip: missing ${absent[*]}"
-elif ! command -v wine >/dev/null 2>&1 || ! command -v wineserver >/dev/null 2>&1; then
+elif ! have_wine; then
     skip "windows zip: wine is not installed (bash scripts/install-cross.sh installs it)"
 else
-    export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    mkdir -p "$WINEPREFIX"
-    if ! { wineserver -p && timeout 300 wineboot -i; } >"$logs/wineboot.log" 2>&1; then
+    if ! fresh_wine_prefix "$logs/wineboot.log"; then
         fail "windows zip: wineboot in a fresh prefix failed (log: ${logs#"$root"/}/wineboot.log)"
     else
         for bits in 64 32; do
-            if [ "$bits" = 32 ] && command -v dpkg-query >/dev/null 2>&1 &&
-                ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'ok installed'; then
+            if [ "$bits" = 32 ] && ! have_wine32; then
                 skip "windows zip engine32.exe: Wine cannot run 32-bit programs here (wine32 missing)"
                 continue
             fi
