@@ -86,6 +86,16 @@ TEST_F(Threads, BenchAndRandomPositionsGiveLegalMoves) {
         ASSERT_NE(answer, "") << "no bestmove for " << fen;
         EXPECT_EQ(Judge(fen, answer), "") << fen << "\n" << answer;
     }
+    // Pondering on four threads: no answer until ponderhit, then the clock
+    // of the go line.
+    for (const char* fen : Positions) {
+        Send(&engine, std::string("position fen ") + fen + "\ngo ponder wtime 2000 btime 2000\n");
+        const std::string pondering = ReadFor(&engine, 150);
+        EXPECT_EQ(Count(pondering, "bestmove"), 0) << fen << "\n" << pondering;
+        const std::string answer = Answer("ponderhit\n");
+        ASSERT_NE(answer, "") << "no bestmove for " << fen;
+        EXPECT_EQ(Judge(fen, pondering + answer), "") << fen << "\n" << pondering << answer;
+    }
     Send(&engine, "setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 1200\n");
     for (const char* fen : Positions) {
         const std::string answer = Answer(std::string("position fen ") + fen + "\ngo movetime 200\n");
