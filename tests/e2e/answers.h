@@ -1,4 +1,4 @@
-// answers.h - reading the engine's answers in tests: its lines, the move of
+// answers.h - reading the engine's answers in tests: its lines, the moves of
 // a "bestmove" line, the principal variation of an "info" line, and how often
 // a text occurs; plus the legal moves of a position by the reference rules.
 #pragma once
@@ -17,11 +17,27 @@ inline std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// The words of the last "bestmove" answer in the text: "bestmove", the move,
+// then "ponder" and the reply when it names one; none when there is no answer.
+inline std::vector<std::string> BestMoveWords(const std::string& text) {
+    const size_t at = text.rfind("bestmove ");
+    if (at == std::string::npos) return {};
+    std::istringstream line(text.substr(at, text.find('\n', at) - at));
+    std::vector<std::string> words;
+    for (std::string word; line >> word;) words.push_back(word);
+    return words;
+}
+
 // The move of the last "bestmove" answer in the text ("" when there is none).
 inline std::string BestMoveIn(const std::string& text) {
-    const size_t at = text.rfind("bestmove ");
-    if (at == std::string::npos) return "";
-    return text.substr(at + 9, text.find_first_of(" \n", at + 9) - at - 9);
+    const std::vector<std::string> words = BestMoveWords(text);
+    return words.size() >= 2 ? words[1] : "";
+}
+
+// The ponder move of the last "bestmove" answer ("" when it names none).
+inline std::string PonderMoveIn(const std::string& text) {
+    const std::vector<std::string> words = BestMoveWords(text);
+    return words.size() == 4 && words[2] == "ponder" ? words[3] : "";
 }
 
 // The moves after "pv" in an info line (the pv is its last field).

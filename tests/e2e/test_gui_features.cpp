@@ -169,9 +169,8 @@ TEST_F(GuiFeatures, PonderingAnswersOnlyAfterPonderhitOrStop) {
     const std::string afterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
     const std::string best = BestMoveIn(answer);
     ASSERT_TRUE(ReferenceMoves(afterE4).count(best)) << answer;
-    const size_t ponder = answer.find(" ponder ");
-    ASSERT_NE(ponder, std::string::npos) << "a middlegame line has a reply: " << answer;
-    const std::string reply = answer.substr(ponder + 8, answer.find('\n', ponder) - ponder - 8);
+    const std::string reply = PonderMoveIn(answer);
+    ASSERT_NE(reply, "") << "a middlegame line has a reply: " << answer;
     EXPECT_TRUE(ReferenceMoves(afterE4, best).count(reply)) << answer;
 
     // stop answers a pondering search at once.

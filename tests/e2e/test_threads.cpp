@@ -46,13 +46,12 @@ class Threads : public UciSession {
         const std::string best = BestMoveIn(answer);
         if (legal.empty() ? best != "0000" : !legal.count(best)) wrong += "illegal bestmove " + best + "\n";
         // The ponder move, when named, is a reply to the move played.
-        const size_t at = answer.rfind("bestmove ");
-        if (at == std::string::npos) return wrong;
-        const std::vector<std::string> words = PvOf("pv " + answer.substr(at, answer.find('\n', at) - at));
-        if (words.size() == 4 && words[2] == "ponder" && !ReferenceMoves(fen, best).count(words[3]))
-            wrong += "illegal ponder move " + words[3] + "\n";
-        else if (words.size() != 2 && words.size() != 4)
-            wrong += "bestmove line not read: " + answer.substr(at) + "\n";
+        const std::vector<std::string> words = BestMoveWords(answer);
+        const std::string reply = PonderMoveIn(answer);
+        if (!reply.empty() && !ReferenceMoves(fen, best).count(reply))
+            wrong += "illegal ponder move " + reply + "\n";
+        else if (!words.empty() && words.size() != 2 && reply.empty())
+            wrong += "bestmove line not read: " + answer.substr(answer.rfind("bestmove ")) + "\n";
         return wrong;
     }
 
