@@ -1,5 +1,5 @@
-# ctest-summary.sh - sourced by test.sh and test-cross.sh: the counts of one
-# CTest run, read from its log.
+# ctest-summary.sh - sourced by the test scripts: the counts of one CTest
+# run, and the names and causes of its failures, read from its log.
 #
 # ctest_counts LOG prints "P passed, F failed, S skipped" from CTest's line
 # per test ("  3/268 Test   #3: Name .....   Passed    0.10 sec"). A test that
@@ -24,4 +24,11 @@ ctest_counts() {
 # The names of the tests that failed, one a line, from CTest's closing list.
 ctest_failures() {
     sed -n '/^The following tests FAILED:/,/^Errors while running CTest/p' "$1" | grep -E '^[[:space:]]+[0-9]+ - ' || true
+}
+
+# Why they failed: each failed assertion and any sanitizer report, with what
+# follows it (a Windows test's lines may end in CR under Wine).
+ctest_why() {
+    grep -E -A8 ': Failure.?$|WARNING: ThreadSanitizer|ERROR: AddressSanitizer|runtime error:' "$1" |
+        head -80 | sed 's/^/    ! /'
 }

@@ -33,6 +33,7 @@ workflow() {  # preset label
     else
         fail "$label: $(ctest_counts "$log") (log: ${log#"$root"/})"
         ctest_failures "$log"
+        ctest_why "$log"
         show_log "$log"
     fi
 }

@@ -85,9 +85,7 @@ run_workflow() {  # name preset log start
     else
         note FAIL "FAIL $name: $counts ($(elapsed "$start"), log: ${log#"$root"/})"
         ctest_failures "$log" | head -20
-        # Why: each failed assertion and any sanitizer report, with what follows it.
-        grep -E -A8 ': Failure$|WARNING: ThreadSanitizer|ERROR: AddressSanitizer|runtime error:' "$log" |
-            head -80 | sed 's/^/    ! /'
+        ctest_why "$log"
         grep -v '^ *[0-9]*/[0-9]* Test ' "$log" | tail -15 | sed 's/^/    | /'
     fi
 }

@@ -335,8 +335,13 @@ std::string ReadUntil(EngineProcess* e, const std::string& marker, int timeoutMs
 
 std::string ReadFor(EngineProcess* e, int milliseconds) {
     const long long deadline = NowMs() + milliseconds;
-    const size_t from = e->received.size();
     while (NowMs() < deadline && ReadSome(e, 20)) {
     }
-    return e->received.substr(from);
+    // Whole lines only: a line cut by the end of the time is left for the next
+    // read, so that neither a marker nor a line is split between two texts.
+    const size_t end = e->received.rfind('\n');
+    if (end == std::string::npos || end < e->consumed) return "";
+    std::string text = e->received.substr(e->consumed, end + 1 - e->consumed);
+    e->consumed = end + 1;
+    return text;
 }

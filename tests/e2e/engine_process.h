@@ -27,7 +27,7 @@ struct EngineProcess {
     bool terminal = false;
     std::string folder;    // working folder holding main.out
     std::string received;  // everything read so far
-    size_t consumed = 0;   // part of received already returned by ReadUntil
+    size_t consumed = 0;   // part of received already returned by ReadUntil or ReadFor
     int exitCode = -1;
 };
 
@@ -39,7 +39,9 @@ void Send(EngineProcess* engine, const std::string& text);
 // Reads until marker has arrived after what earlier calls returned; returns the
 // text from there up to and including the marker, or "" after the time-out.
 std::string ReadUntil(EngineProcess* engine, const std::string& marker, int timeoutMs = 30000);
-// Reads whatever arrives within the time (for checking that nothing comes).
+// Reads for the time; returns the whole lines that arrived after what earlier
+// calls returned, up to the last line feed (for checking what comes, or that
+// nothing does, within the time).
 std::string ReadFor(EngineProcess* engine, int milliseconds);
 // Closes the engine's input and waits for its exit; returns its exit code, or
 // -1 when it did not exit in time (it is then killed).
