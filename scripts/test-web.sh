@@ -36,9 +36,11 @@ if cmake --workflow --preset wasm >"$logs/wasm.log" 2>&1; then
   pass "wasm: $(grep -E '^[0-9]+% tests passed' "$logs/wasm.log" | tail -n 1) (log: build/test-web/wasm.log)"
 else
   fail "wasm: $(ctest_counts "$logs/wasm.log") (log: build/test-web/wasm.log)"
-  # The failed tests' names and what the end of the run said, without the
-  # line per test, so that a CI log that shows only this output still tells.
+  # The failed tests' names, their failed assertions, and what the end of the
+  # run said without the line per test, so that a CI log that shows only this
+  # output still tells.
   ctest_failures "$logs/wasm.log" | head -20 | sed 's/^/    | /'
+  ctest_why "$logs/wasm.log"
   grep -v '^ *[0-9]*/[0-9]* Test ' "$logs/wasm.log" | tail -25 | sed 's/^/    | /'
 fi
 
