@@ -854,6 +854,7 @@ struct RootLine {
     int score;
     int alpha, beta;  // the window the score was found in
     int selDepth;
+    int depth;  // 0: not found in this search
 };
 constexpr int MaxLines = 64;  // the MultiPV option's maximum
 static RootLine Lines[MaxLines];
@@ -877,6 +878,13 @@ static void PlayBestLine(Position* p, const RootLine* line) {
     p->pvLength = line->length;
 }
 
+// A line printed as the first of the lines asked for: the line of the
+// move to play.
+static void PrintRootLine(Position* p, const RootLine* line) {
+    PrintInfoLine(p, line->depth, line->selDepth, ReportedLines > 1 ? 1 : 0, line->score, line->alpha,
+                  line->beta, line->moves[1], line->moves, line->length);
+}
+
 // Moves the root move m to index i, the moves from i on keeping their order
 // behind it.
 static void MoveRootMoveTo(Position* p, Move m, int i) {
@@ -898,6 +906,8 @@ static void MoveRootMoveTo(Position* p, Move m, int i) {
 static void IterateLines(Position* p, int lines) {
     const int first = EngineOptions.firstAspirationWindow;
     int previous[MaxLines] = {};
+    // No line of an earlier search may be chosen or shown.
+    for (int k = 0; k < lines; k++) Lines[k].depth = 0;
     SeveralLines = true;
     for (int depth = 1;; depth++) {
         if (SearchLimits.hasDepth && depth > SearchLimits.depth) break;
@@ -909,14 +919,21 @@ static void IterateLines(Position* p, int lines) {
             if (!SearchOneDepth(p, depth, i, &alpha, &beta, &score)) break;
             MoveRootMoveTo(p, p->bestMove, i);
             KeepLine(p, &Lines[i], score, alpha, beta);
+            Lines[i].depth = depth;
             NoteReply(Lines[i].moves, Lines[i].length);
             // A stop from here on plays this depth's best line.
             PlayBestLine(p, &Lines[0]);
         }
         if (i < lines) {
             // Stopped inside the depth: the best line of this depth if it
-            // was found, else of the last depth.
-            if (i > 0 || depth > 1) PlayBestLine(p, &Lines[0]);
+            // was found, shown first, as a GUI takes the last first line it
+            // read for the move played; else the last depth's, already shown.
+            if (i > 0) {
+                PlayBestLine(p, &Lines[0]);
+                PrintRootLine(p, &Lines[0]);
+            } else if (depth > 1) {
+                PlayBestLine(p, &Lines[0]);
+            }
             break;
         }
         // Best first; the root moves follow the lines' order.
@@ -1088,7 +1105,9 @@ static void ChooseWeakerLine(Position* p) {
     int64_t weights[MaxLines] = {};
     for (int k = 0; k < lines; k++) {
         const int gap = best - Lines[k].score;
-        if (Lines[k].length < 1 || gap < 0 || gap > margin || std::abs(Lines[k].score) > MateBound) continue;
+        if (Lines[k].depth == 0 || Lines[k].length < 1 || gap < 0 || gap > margin ||
+            std::abs(Lines[k].score) > MateBound)
+            continue;
         weights[k] = margin - gap + 1;
         total += weights[k];
     }
@@ -1096,6 +1115,9 @@ static void ChooseWeakerLine(Position* p) {
     int64_t pick = int64_t(StrengthRandom() % uint64_t(total));
     for (int k = 0; k < lines; k++) {
         if (pick < weights[k]) {
+            // The line chosen is shown as the first line, so that a GUI
+            // shows the move it is given.
+            if (Lines[k].moves[1] != p->bestMove) PrintRootLine(p, &Lines[k]);
             PlayBestLine(p, &Lines[k]);
             return;
         }

@@ -98,6 +98,53 @@ TEST_F(GuiFeatures, MultiPvReportsTheBestLinesOfEachDepth) {
     }
 }
 
+// The first move of the last line 1 printed before bestmove, "" when none:
+// what a GUI shows as the engine's choice.
+std::string LastFirstLineMove(const std::string& answer) {
+    std::string move;
+    for (const std::string& line : Lines(answer)) {
+        if (line.rfind("info depth ", 0) != 0 || line.find(" pv ") == std::string::npos) continue;
+        const long long number = ValueAfter(line, "multipv");
+        if (number == 1 || number == -1) move = PvOf(line)[0];
+    }
+    return move;
+}
+
+// A search that a limit stops inside a depth plays the line it showed last
+// as line 1, with several lines and with a weakened engine choosing among
+// its lines.
+TEST_F(GuiFeatures, TheMovePlayedIsTheLastFirstLineShown) {
+    StartUci();
+    const char* positions[] = {
+        "startpos moves e2e4",
+        "fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R1BQ1RK1 w - - 0 9",
+    };
+    struct Setting {
+        int lines;
+        int elo;  // 0: full strength
+    };
+    const Setting settings[] = {{2, 0}, {3, 0}, {1, 1200}, {2, 1400}};
+    const char* limits[] = {"nodes 20000", "nodes 100000", "nodes 250000", "movetime 300", "movetime 700"};
+    for (const Setting& setting : settings) {
+        Send(&engine, "setoption name MultiPV value " + std::to_string(setting.lines) + "\n");
+        Send(&engine, std::string("setoption name UCI_LimitStrength value ") +
+                          (setting.elo ? "true" : "false") + "\n");
+        if (setting.elo) Send(&engine, "setoption name UCI_Elo value " + std::to_string(setting.elo) + "\n");
+        for (const char* position : positions) {
+            for (const char* limit : limits) {
+                const std::string answer =
+                    Answer(std::string("ucinewgame\nposition ") + position + "\ngo " + limit + "\n");
+                ASSERT_NE(answer, "") << position << " " << limit;
+                const std::string shown = LastFirstLineMove(answer);
+                EXPECT_NE(shown, "") << answer;
+                EXPECT_EQ(BestMoveIn(answer), shown) << "MultiPV " << setting.lines << " Elo " << setting.elo
+                                                     << " " << position << " go " << limit << "\n"
+                                                     << answer;
+            }
+        }
+    }
+}
+
 // Each line's score is that of a search of its move alone (searchmoves),
 // from a cleared table, at the same depth. Not always: the lines after the
 // first are searched with what the first left in the table, entries deeper
