@@ -11,7 +11,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # The test programs are Windows programs too: CTest, and the listing of the
 # GoogleTest cases, start each of them through Wine (Debian's wine runs both
 # widths). Without Wine the tests still build, and cannot pass.
+# They start through cmake/wine-run.sh, which tries again a start that Wine
+# itself failed.
 find_program(ENGINE_WINE wine)
 if(ENGINE_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${ENGINE_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
 endif()
