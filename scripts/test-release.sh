@@ -26,6 +26,7 @@ case "${1:-}" in
 esac
 
 source scripts/check-verdicts.sh
+source scripts/apt.sh
 finish() {
     echo "test-release: $passed passed, $failed failed, $skipped skipped"
     [ "$failed" -eq 0 ]
@@ -138,11 +139,8 @@ tools=()
 command -v lintian >/dev/null 2>&1 || tools+=(lintian)
 command -v unzip >/dev/null 2>&1 || tools+=(unzip)
 if [ ${#tools[@]} -gt 0 ]; then
-    SUDO=""
-    [ "$(id -u)" -ne 0 ] && SUDO=sudo
     echo "test-release: installing ${tools[*]}"
-    { $SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${tools[@]}"; } \
-        >"$logs/tools-install.log" 2>&1 || echo "test-release: could not install ${tools[*]}"
+    apt_install "${tools[@]}" >"$logs/tools-install.log" 2>&1 || echo "test-release: could not install ${tools[*]}"
 fi
 if command -v lintian >/dev/null 2>&1; then
     for deb in "$deb64" "$deb32"; do
