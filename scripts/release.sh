@@ -32,6 +32,10 @@ esac
 source scripts/apt.sh
 bash scripts/install-deps.sh
 bash scripts/install-cross.sh
+# The web page's build: emscripten, node, and the npm packages of web/.
+if grep -q '"name": *"wasm"' CMakePresets.json; then
+    bash scripts/install-web.sh
+fi
 need=()
 command -v zip >/dev/null 2>&1 || need+=(zip)
 command -v objdump >/dev/null 2>&1 || need+=(binutils)
