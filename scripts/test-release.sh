@@ -4,7 +4,8 @@
 # package installed with dpkg -i, its program started from PATH for a UCI
 # handshake and a search, then removed and purged without a trace; both
 # Windows programs from the zip under Wine in a fresh prefix; both Linux
-# archives unpacked and their programs run. Each check prints one line
+# archives unpacked and their programs run; in every download, each file its
+# texts (READMEs and manual page) name. Each check prints one line
 # "PASS name: ...", "FAIL name: ..." or "SKIP name: why" (what this machine
 # cannot do, such as installing a package without root, is skipped, never
 # passed); the exit status is 1 when a check failed.
@@ -338,7 +339,7 @@ check_texts() {  # LABEL TREE [rooted]: the READMEs and manual pages found in TR
     elif [ ${#absent[@]} -gt 0 ]; then
         fail "$label texts: ${#absent[@]} of the $names files they name are not in it: ${absent[*]:0:12}${absent[12]:+ ...}"
     else
-        pass "$label texts: all $names files named in ${texts[*]} are in it"
+        pass "$label texts: every file named in ${texts[*]##*/} is in it (names checked: $names)"
     fi
 }
 for arch in x86_64 i686; do

@@ -100,6 +100,11 @@ server.on("clientError", (error, socket) => {
   }
   socket.destroy();
 });
+// CONNECT never reaches the handler either; a server of files tunnels nothing.
+server.on("connect", (request, socket) => {
+  socket.on("error", () => {});
+  socket.end("HTTP/1.1 405 Method Not Allowed\r\nAllow: GET, HEAD\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+});
 server.listen(port, "127.0.0.1", () => {
   console.log(`serving ${root} on http://127.0.0.1:${server.address().port}/`);
 });

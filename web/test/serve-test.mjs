@@ -108,6 +108,7 @@ const badRequests = [
   ["a bad HTTP version", "GET / HTTP/9.x\r\nHost: x\r\n\r\n", 400],
   ["a request target that is no URL", "GET http://[::1/ HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 400],
   ["a method other than GET and HEAD", "POST /index.html HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", 405],
+  ["a request to open a tunnel", "CONNECT 127.0.0.1:22 HTTP/1.1\r\nHost: 127.0.0.1:22\r\n\r\n", 405],
   ["a missing file", "/nothing-here.html", 404],
 ];
 
