@@ -310,18 +310,18 @@ fi
 # the program). Not files of a download: the log the engine writes where it
 # runs.
 not_files=" main.out "
-text_names() {  # TEXT...
-    sed -E 's/\r$//; s#[a-z]+://[^ )>"]*##g; s/\\-/-/g' "$@" |
+text_names() {  # a text on standard input
+    sed -E 's/\r$//; s#[a-z]+://[^ )>"]*##g; s/\\-/-/g' |
         grep -oE '[A-Za-z0-9_./~-]*[A-Za-z0-9_]\.(txt|md|sh|mjs|js|json|exe|dll|6|gz|html|css|svg|png|ico|wasm|webmanifest|deb|zip|cmake|cpp|h|py|out)\b|\b(scripts|build|tools|tests|src|web|packaging|docs|dist|lib)/[A-Za-z0-9_./-]*|(^|[ (])(/[a-z]+)+(/[A-Za-z0-9_.+-]+)*' |
         sed -E 's/^[ (]//; s/[.,]+$//' | grep '[A-Za-z]' | sort -u
 }
 check_texts() {  # LABEL TREE [rooted]: the READMEs and manual pages found in TREE
-    local label="$1" tree="$2" rooted="${3:-}" text folder reader names=0 texts=() absent=()
+    local label="$1" tree="$2" rooted="${3:-}" text folder reader=() names=0 texts=() absent=()
     while IFS= read -r text; do
         texts+=("${text#"$tree"/}")
         folder="$(dirname "$text")"
-        reader=cat
-        [[ "$text" == *.gz ]] && reader="gzip -dc"
+        reader=(cat)
+        [[ "$text" == *.gz ]] && reader=(gzip -dc)
         while IFS= read -r word; do
             [ -z "$word" ] && continue
             case "$not_files" in *" $word "*) continue ;; esac
@@ -332,7 +332,7 @@ check_texts() {  # LABEL TREE [rooted]: the READMEs and manual pages found in TR
             else
                 [ -e "$folder/$word" ] || absent+=("$word (${text##*/})")
             fi
-        done < <($reader "$text" | text_names)
+        done < <("${reader[@]}" "$text" | text_names)
     done < <(find "$tree" -type f \( -name 'README*' -o -name '*.6' -o -name '*.6.gz' \) | sort)
     if [ ${#texts[@]} -eq 0 ]; then
         fail "$label texts: no README and no manual page in it"
