@@ -3,7 +3,7 @@
 #
 # Components:
 #   program  the engine as ${ENGINE_PACKAGE} (Linux) or engine64.exe /
-#            engine32.exe (Windows), the README, the notices, the manual page
+#            engine32.exe (Windows), the user's text, the notices, the manual page
 #   licence  LICENSE (a Debian package carries it in its copyright file)
 #   debian   the copyright file and the changelog of the Debian package
 #   archive  the flat layout of the Linux archives: everything in one folder
@@ -60,15 +60,62 @@ else()
   install(FILES ${PACKAGING_DIR}/${ENGINE_PACKAGE}.6 DESTINATION share/man/man6 COMPONENT program)
 endif()
 
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(ENGINE_DEB_ARCH amd64)
+  set(ENGINE_ARCHIVE_ARCH x86_64)
+else()
+  set(ENGINE_DEB_ARCH i386)
+  set(ENGINE_ARCHIVE_ARCH i686)
+endif()
+
+# The text for the user of a Linux download, in two forms: for the archive's
+# folder (README-linux.txt beside the program) and for an installed program
+# (README in the documentation folder, as the Debian package has it). Each
+# names only files that its download holds (scripts/test-release.sh checks).
+set(LINUX_FILES "This folder holds the program marolith-qv, built for ${ENGINE_ARCHIVE_ARCH} processors,
+its manual page marolith-qv.6, this text, CHANGELOG.md (what each version
+brings), LICENSE (the MIT licence) and THIRD-PARTY-NOTICES.txt (the parts
+made by others that the program contains). The program needs no installing:
+keep the folder where you like and start it from there.")
+set(LINUX_MAN "man ./marolith-qv.6")
+set(LINUX_START "./marolith-qv")
+set(LINUX_GUI_PROGRAM "the full path of marolith-qv in this
+folder")
+set(LINUX_XBOARD "./marolith-qv   (in this folder)")
+set(LINUX_REMOVE "
+Removing it
+-----------
+
+Delete the folder, and the main.out files in the folders it was started in:
+the engine writes nothing else.")
+configure_file(${PACKAGING_DIR}/README-linux.txt ${CMAKE_BINARY_DIR}/packaging/README-linux.txt @ONLY)
+set(LINUX_FILES "Installed, this is the program marolith-qv in the system's folder for games
+(/usr/games for the Debian package: in a user's PATH, not in root's), with
+its manual page; its documentation folder holds this text, the licence (MIT)
+and THIRD-PARTY-NOTICES.txt, the parts made by others that the program
+contains.")
+set(LINUX_MAN "man marolith-qv")
+set(LINUX_START "marolith-qv")
+set(LINUX_GUI_PROGRAM "marolith-qv (or
+/usr/games/marolith-qv)")
+set(LINUX_XBOARD "marolith-qv")
+set(LINUX_REMOVE "
+Removing it
+-----------
+
+The Debian package:  sudo apt remove marolith-qv ; then delete the main.out
+files in the folders it was started in: the engine writes nothing else.")
+configure_file(${PACKAGING_DIR}/README-linux.txt ${CMAKE_BINARY_DIR}/packaging/README @ONLY)
+
 install_engine(${ENGINE_INSTALL_BINDIR} ${ENGINE_PACKAGE} program)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${PACKAGING_DIR}/THIRD-PARTY-NOTICES.txt
+install(FILES ${CMAKE_BINARY_DIR}/packaging/README ${PACKAGING_DIR}/THIRD-PARTY-NOTICES.txt
         DESTINATION ${ENGINE_INSTALL_DOCDIR} COMPONENT program)
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${ENGINE_INSTALL_DOCDIR} COMPONENT licence)
 install(FILES ${PACKAGING_DIR}/debian/copyright DESTINATION ${ENGINE_INSTALL_DOCDIR}
         COMPONENT debian EXCLUDE_FROM_ALL)
 
-install(FILES ${CMAKE_SOURCE_DIR}/CHANGELOG.md ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/README.md
-              ${PACKAGING_DIR}/THIRD-PARTY-NOTICES.txt
+install(FILES ${CMAKE_SOURCE_DIR}/CHANGELOG.md ${CMAKE_SOURCE_DIR}/LICENSE
+              ${CMAKE_BINARY_DIR}/packaging/README-linux.txt ${PACKAGING_DIR}/THIRD-PARTY-NOTICES.txt
         DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
 install_engine(. ${ENGINE_PACKAGE} archive EXCLUDE_FROM_ALL)
 install(FILES ${PACKAGING_DIR}/${ENGINE_PACKAGE}.6 DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
@@ -77,13 +124,6 @@ install(FILES ${PACKAGING_DIR}/${ENGINE_PACKAGE}.6 DESTINATION . COMPONENT archi
 # Made from the release build (amd64, x86_64) and the m32 build (i386, i686).
 # scripts/release.sh packs the archive component with GNU tar instead of
 # CPack's TGZ, whose entries come in the order the file system lists them.
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-  set(ENGINE_DEB_ARCH amd64)
-  set(ENGINE_ARCHIVE_ARCH x86_64)
-else()
-  set(ENGINE_DEB_ARCH i386)
-  set(ENGINE_ARCHIVE_ARCH i686)
-endif()
 
 set(CPACK_PACKAGE_NAME ${ENGINE_PACKAGE})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -10,6 +10,7 @@
 # on from the last; remove that folder to start again from the seeds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/apt.sh
 seconds="${1:-60}"
 case "$seconds" in
   '' | *[!0-9]*) echo "usage: scripts/fuzz.sh [SECONDS]" >&2; exit 2 ;;
@@ -32,10 +33,7 @@ fuzzer_links() {
 
 if ! fuzzer_links; then
   echo "fuzz: clang++ or libFuzzer missing, installing clang and libclang-rt-14-dev"
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO=sudo
-  if ! { $SUDO apt-get update -qq &&
-         DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq clang libclang-rt-14-dev; }; then
+  if ! apt_install clang libclang-rt-14-dev; then
     echo "fuzz: the installation failed"
   fi
 fi

@@ -5,6 +5,7 @@
 # Never fails: it names what could not be installed, and scripts/test-cross.sh
 # then reports the builds and tests that need it as skipped.
 set -uo pipefail
+source "$(dirname "$0")/apt.sh"
 
 wanted=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 g++-multilib wine wine64 wine32:i386)
 
@@ -27,14 +28,13 @@ SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO=sudo
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
     echo "install-cross: adding the i386 architecture"
+    apt_wait
     $SUDO dpkg --add-architecture i386 || echo "install-cross: could not add the i386 architecture"
 fi
 echo "install-cross: installing $need"
-$SUDO apt-get update -qq || echo "install-cross: apt-get update failed"
 # One at a time, so that a package that cannot be had keeps no other out.
 for pkg in $need; do
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "$pkg" >/dev/null 2>&1 ||
-        echo "install-cross: could not install $pkg"
+    apt_install --no-install-recommends "$pkg" >/dev/null || echo "install-cross: could not install $pkg"
 done
 still="$(missing)"
 [ -n "$still" ] && echo "install-cross: still missing: $still (what needs it will be skipped)"

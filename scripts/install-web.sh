@@ -5,6 +5,7 @@
 #   install-web.sh [--browser]   also chromium
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/apt.sh
 packages=()
 command -v emcc >/dev/null || packages+=(emscripten)
 command -v node >/dev/null || packages+=(nodejs)
@@ -17,14 +18,8 @@ if [ "${1:-}" = "--browser" ]; then
   command -v chromium >/dev/null || packages+=(chromium)
 fi
 if [ ${#packages[@]} -gt 0 ]; then
-  if [ "$(id -u)" = 0 ]; then
-    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${packages[@]}" >/dev/null
-  elif command -v sudo >/dev/null; then
-    sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${packages[@]}" >/dev/null
-  else
-    echo "install-web: cannot install ${packages[*]} (not root, no sudo)" >&2
-    exit 1
-  fi
+  echo "install-web: installing ${packages[*]}"
+  apt_install "${packages[@]}" >/dev/null
 fi
 if [ ! -f web/node_modules/.package-lock.json ] || [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
   (cd web && npm ci --no-audit --no-fund --loglevel=error)

@@ -29,16 +29,19 @@ case "${1:-}" in
     *) { echo "release: unknown argument $1"; usage; } >&2; exit 2 ;;
 esac
 
+source scripts/apt.sh
 bash scripts/install-deps.sh
 bash scripts/install-cross.sh
+# The web page's build: emscripten, node, and the npm packages of web/.
+if grep -q '"name": *"wasm"' CMakePresets.json; then
+    bash scripts/install-web.sh
+fi
 need=()
 command -v zip >/dev/null 2>&1 || need+=(zip)
 command -v objdump >/dev/null 2>&1 || need+=(binutils)
 if [ ${#need[@]} -gt 0 ]; then
-    SUDO=""
-    [ "$(id -u)" -ne 0 ] && SUDO=sudo
     echo "release: installing ${need[*]}"
-    $SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${need[@]}" >/dev/null
+    apt_install "${need[@]}" >/dev/null
 fi
 
 export SOURCE_DATE_EPOCH="$(git log -1 --format=%ct HEAD)"

@@ -4,7 +4,8 @@
 # package installed with dpkg -i, its program started from PATH for a UCI
 # handshake and a search, then removed and purged without a trace; both
 # Windows programs from the zip under Wine in a fresh prefix; both Linux
-# archives unpacked and their programs run. Each check prints one line
+# archives unpacked and their programs run; in every download, each file its
+# texts (READMEs and manual page) name. Each check prints one line
 # "PASS name: ...", "FAIL name: ..." or "SKIP name: why" (what this machine
 # cannot do, such as installing a package without root, is skipped, never
 # passed); the exit status is 1 when a check failed.
@@ -26,6 +27,7 @@ case "${1:-}" in
 esac
 
 source scripts/check-verdicts.sh
+source scripts/apt.sh
 finish() {
     echo "test-release: $passed passed, $failed failed, $skipped skipped"
     [ "$failed" -eq 0 ]
@@ -138,11 +140,8 @@ tools=()
 command -v lintian >/dev/null 2>&1 || tools+=(lintian)
 command -v unzip >/dev/null 2>&1 || tools+=(unzip)
 if [ ${#tools[@]} -gt 0 ]; then
-    SUDO=""
-    [ "$(id -u)" -ne 0 ] && SUDO=sudo
     echo "test-release: installing ${tools[*]}"
-    { $SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${tools[@]}"; } \
-        >"$logs/tools-install.log" 2>&1 || echo "test-release: could not install ${tools[*]}"
+    apt_install "${tools[@]}" >"$logs/tools-install.log" 2>&1 || echo "test-release: could not install ${tools[*]}"
 fi
 if command -v lintian >/dev/null 2>&1; then
     for deb in "$deb64" "$deb32"; do
@@ -225,7 +224,7 @@ for arch in x86_64 i686; do
     tar -xzf "$archive" -C "$dir"
     program="$dir/$name-linux-$arch/marolith-qv"
     absent=()
-    for file in marolith-qv marolith-qv.6 README.md LICENSE CHANGELOG.md THIRD-PARTY-NOTICES.txt; do
+    for file in marolith-qv marolith-qv.6 README-linux.txt LICENSE CHANGELOG.md THIRD-PARTY-NOTICES.txt; do
         [ -e "$dir/$name-linux-$arch/$file" ] || absent+=("$file")
     done
     if [ ${#absent[@]} -gt 0 ]; then
@@ -298,5 +297,67 @@ if [ -f "$web_zip" ]; then
 else
     skip "web zip: CMakePresets.json has no wasm preset"
 fi
+
+# --- The texts of each download --------------------------------------------------
+# A download's texts speak to someone who has only that download: every file
+# its READMEs and its manual page name must be in it. The names are the words
+# that look like files: with a file type (engine64.exe, marolith-qv.6,
+# README-web.txt), relative paths (scripts/play.sh) and absolute ones
+# (/usr/games/marolith-qv); web addresses are left out. A relative name is
+# looked for beside the text that names it; an absolute one, in a package
+# (whose files go to absolute paths), in its unpacked tree, and elsewhere it
+# names a place of the system (the manual page says where the package puts
+# the program). Not files of a download: the log the engine writes where it
+# runs.
+not_files=" main.out "
+text_names() {  # a text on standard input
+    sed -E 's/\r$//; s#[a-z]+://[^ )>"]*##g; s/\\-/-/g' |
+        grep -oE '[A-Za-z0-9_./~-]*[A-Za-z0-9_]\.(txt|md|sh|mjs|js|json|exe|dll|6|gz|html|css|svg|png|ico|wasm|webmanifest|deb|zip|cmake|cpp|h|py|out)\b|\b(scripts|build|tools|tests|src|web|packaging|docs|dist|lib)/[A-Za-z0-9_./-]*|(^|[ (])(/[a-z]+)+(/[A-Za-z0-9_.+-]+)*' |
+        sed -E 's/^[ (]//; s/[.,]+$//' | grep '[A-Za-z]' | sort -u
+}
+check_texts() {  # LABEL TREE [rooted]: the READMEs and manual pages found in TREE
+    local label="$1" tree="$2" rooted="${3:-}" text folder reader=() names=0 texts=() absent=()
+    while IFS= read -r text; do
+        texts+=("${text#"$tree"/}")
+        folder="$(dirname "$text")"
+        reader=(cat)
+        [[ "$text" == *.gz ]] && reader=(gzip -dc)
+        while IFS= read -r word; do
+            [ -z "$word" ] && continue
+            case "$not_files" in *" $word "*) continue ;; esac
+            [[ "$word" == /* && -z "$rooted" ]] && continue
+            names=$((names + 1))
+            if [[ "$word" == /* ]]; then
+                [ -e "$tree$word" ] || absent+=("$word (${text##*/})")
+            else
+                [ -e "$folder/$word" ] || absent+=("$word (${text##*/})")
+            fi
+        done < <("${reader[@]}" "$text" | text_names)
+    done < <(find "$tree" -type f \( -name 'README*' -o -name '*.6' -o -name '*.6.gz' \) | sort)
+    if [ ${#texts[@]} -eq 0 ]; then
+        fail "$label texts: no README and no manual page in it"
+    elif [ ${#absent[@]} -gt 0 ]; then
+        fail "$label texts: ${#absent[@]} of the $names files they name are not in it: ${absent[*]:0:12}${absent[12]:+ ...}"
+    else
+        pass "$label texts: every file named in ${texts[*]##*/} is in it (names checked: $names)"
+    fi
+}
+for arch in x86_64 i686; do
+    mkdir -p "$work/texts-$arch"
+    tar -xzf "$dist/$name-linux-$arch.tar.gz" -C "$work/texts-$arch" && check_texts "linux $arch archive" "$work/texts-$arch"
+done
+for deb in "$deb64" "$deb32"; do
+    arch="${deb##*_}"
+    arch="${arch%.deb}"
+    mkdir -p "$work/texts-deb-$arch"
+    dpkg-deb -x "$deb" "$work/texts-deb-$arch" && check_texts "deb $arch" "$work/texts-deb-$arch" rooted
+done
+for zip in "$windows_zip" "$web_zip"; do
+    [ -f "$zip" ] || continue
+    label="${zip##*-}"
+    label="${label%.zip} zip"
+    mkdir -p "$work/texts-$label"
+    unzip -q "$zip" -d "$work/texts-$label" && check_texts "$label" "$work/texts-$label"
+done
 
 finish

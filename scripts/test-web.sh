@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # test-web.sh - the WebAssembly build and the page: installs what is missing,
-# runs the wasm workflow preset (the unit, end-to-end and sameness tests under
+# sends the page's server bad requests (web/test/serve-test.mjs), runs the
+# wasm workflow preset (the unit, end-to-end and sameness tests under
 # node), the browser test in headless Chromium against the page served by
 # serve-web.sh, and the speed line of bench-wasm.sh; prints the page's
 # first-load size. Each result is a PASS, FAIL or SKIP line; what cannot be
@@ -24,6 +25,17 @@ fi
 export NODE_PATH="${NODE_PATH:-$(dirname "$(dirname "$(dpkg -L node-acorn 2>/dev/null | grep -m1 '/acorn/package.json$' || echo /usr/share/nodejs/acorn/x)")")}"
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-8}"
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-8}"
+
+echo "=== server: web/test/serve-test.mjs"
+# The page's server against bad requests; it needs node only.
+if ! command -v node >/dev/null; then
+  skip "server: node could not be installed"
+elif timeout 120 node --test web/test/serve-test.mjs >"$logs/serve.log" 2>&1; then
+  pass "server: $(sed -n 's/^# pass //p' "$logs/serve.log") checks of bad and good requests, the server still serving after each (log: build/test-web/serve.log)"
+else
+  fail "server: $(sed -n 's/^# fail //p' "$logs/serve.log") of $(sed -n 's/^# tests //p' "$logs/serve.log") checks failed (log: build/test-web/serve.log)"
+  grep -E '^ *not ok |^ +error: |^ +[+-] ' "$logs/serve.log" | head -30 | sed 's/^/    | /'
+fi
 
 if ! command -v emcc >/dev/null || ! command -v node >/dev/null; then
   skip "wasm: emscripten or node could not be installed"

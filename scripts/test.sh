@@ -7,8 +7,9 @@
 # counts, which take minutes there and which the release run has checked);
 # the threaded searches' tests under ThreadSanitizer; the match runner's
 # self-test (tools/match); the other builds (scripts/test-cross.sh: Linux
-# 32-bit, both Windows builds under Wine); the WebAssembly build with the
-# page's browser test (scripts/test-web.sh); a minute of the fuzz target; and
+# 32-bit, both Windows builds under Wine); the page's server against bad
+# requests and the WebAssembly build with the page's browser test
+# (scripts/test-web.sh); a minute of the fuzz target; and
 # the release packages (scripts/test-release.sh).
 #
 # Usage: scripts/test.sh [STEP...]   (default: every step, in order)

@@ -4,6 +4,7 @@
 # package, an unrelated engine used as a sparring partner.
 set -euo pipefail
 cd "$(dirname "$0")"
+source ../../scripts/apt.sh
 need=()
 command -v node >/dev/null 2>&1 || need+=(nodejs)
 command -v npm >/dev/null 2>&1 || need+=(npm)
@@ -11,9 +12,6 @@ if [ "${1:-}" = "--stockfish" ] && ! command -v stockfish >/dev/null 2>&1 && [ !
   need+=(stockfish)
 fi
 if [ ${#need[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO=sudo
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${need[@]}"
+  apt_install "${need[@]}"
 fi
 npm ci --no-audit --no-fund --loglevel=error
