@@ -156,7 +156,6 @@ function newGame(number, line) {
     depth: 0,           // of variations
     variations: [],     // open variations: {line, at}
     inMoves: false,
-    ended: false,
   };
 }
 
@@ -271,7 +270,7 @@ function finish(game, games, ending, Chess) {
     game.result = header && Results.has(header) ? header : "*";
     if (!game.error) game.warnings.push(`Game ${game.number} has no result at the end of its moves.`);
   }
-  const {chess, depth, variations, inMoves, ended, ...kept} = game;
+  const {chess, depth, variations, inMoves, ...kept} = game;
   games.push(kept);
 }
 

@@ -16,12 +16,11 @@ export const MaxSeconds = 5;
 
 // Drops of expected score, in percentage points, from which a move is marked.
 // The curve below already shrinks a pawn's worth where the game is decided,
-// so equal steps in expected score suit both an even and a won position. A
-// search of half a second moves its score by a few tens of centipawns from
-// one position to the next: at 10 points (about a pawn lost from an even
-// game) such noise stays below the first mark, and 30 points (a piece at
-// even material, or a won game thrown to a lost one) is what a player calls
-// a blunder.
+// so equal steps in expected score suit an even and a won position alike.
+// From an even game, 10 points is 1.1 pawns lost, 20 is 2.3 and 30 is 3.8 (a
+// piece). A search of half a second moves its score by a few tens of
+// centipawns from one position to the next: that noise stays below the first
+// mark, and a piece given away is what a player calls a blunder.
 export const Thresholds = [
   {mark: "blunder", drop: 30},
   {mark: "mistake", drop: 20},
