@@ -1,0 +1,461 @@
+// pgn.js - games in and out as PGN. Import reads every game of a text: its
+// headers, its main line checked move by move with the rules library, the
+// comments and annotation glyphs of the main line; variations are read past.
+// A game that cannot be read says where it stopped, in a player's words, and
+// the games after it are still read. Export writes the seven-tag roster, the
+// other headers, the moves with their comments and glyphs, and the result.
+//
+// The rules library is a parameter (the page passes the Chess class it
+// imports), so that this module loads both in the page and under node.
+
+export const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+export const Roster = ["Event", "Site", "Date", "Round", "White", "Black", "Result"];
+const RosterDefaults = {Event: "?", Site: "?", Date: "????.??.??", Round: "?", White: "?", Black: "?"};
+const Results = new Set(["1-0", "0-1", "1/2-1/2", "*"]);
+// The six glyphs that stand for the first six NAGs.
+export const Glyphs = {"!": 1, "?": 2, "!!": 3, "??": 4, "!?": 5, "?!": 6};
+const GlyphOfNag = Object.fromEntries(Object.entries(Glyphs).map(([glyph, nag]) => [nag, glyph]));
+const MaxLine = 79;
+
+// Short algebraic or coordinates, as a player writes them; anything else in
+// the movetext is not a move at all.
+const MoveLike = /^(?:[KQRBNP]?[a-h]?[1-8]?[x:-]?[a-h][1-8](?:=?[QRBNqrbn])?|[O0]-[O0](?:-[O0])?)[+#]?$/;
+const NullMoves = new Set(["--", "Z0", "0000", "@@@@"]);
+
+// ---------------------------------------------------------------------------
+// Reading
+
+// The text as tokens, each with the line it starts on. An unclosed comment
+// ends the text with a token of its own.
+function tokenize(text) {
+  const tokens = [];
+  let i = 0;
+  let line = 1;
+  const n = text.length;
+  const push = (type, extra) => tokens.push({type, line, ...extra});
+  while (i < n) {
+    const c = text[i];
+    if (c === "\n") {
+      line++;
+      i++;
+      continue;
+    }
+    if (c === " " || c === "\t" || c === "\r" || c === "\f" || c === "\v" || c === "\ufeff") {
+      i++;
+      continue;
+    }
+    // An escape line (a % in the first column) and a ; comment run to the end of the line.
+    if ((c === "%" && (i === 0 || text[i - 1] === "\n")) || c === ";") {
+      const end = text.indexOf("\n", i);
+      if (c === ";") push("comment", {text: text.slice(i + 1, end < 0 ? n : end).trim()});
+      i = end < 0 ? n : end;
+      continue;
+    }
+    if (c === "{") {
+      const end = text.indexOf("}", i + 1);
+      if (end < 0) {
+        push("unclosed-comment");
+        break;
+      }
+      const body = text.slice(i + 1, end);
+      push("comment", {text: body.replace(/\s+/g, " ").trim()});
+      line += body.split("\n").length - 1;
+      i = end + 1;
+      continue;
+    }
+    if (c === "}") {
+      push("stray", {text: "}"});
+      i++;
+      continue;
+    }
+    if (c === "[") {
+      const tag = /\[[ \t]*([A-Za-z0-9_]+)[ \t]*"((?:[^"\\\n]|\\.)*)"[ \t]*\]/y;
+      tag.lastIndex = i;
+      const match = tag.exec(text);
+      if (match) {
+        push("tag", {name: match[1], value: match[2].replace(/\\(.)/g, "$1")});
+        i = tag.lastIndex;
+      } else {
+        const end = text.indexOf("\n", i);
+        push("bad-tag", {text: text.slice(i, end < 0 ? n : end).trim()});
+        i = end < 0 ? n : end;
+      }
+      continue;
+    }
+    if (c === "(" || c === ")") {
+      push(c);
+      i++;
+      continue;
+    }
+    if (c === "$") {
+      const match = /\$(\d+)/y;
+      match.lastIndex = i;
+      const found = match.exec(text);
+      if (found) {
+        push("nag", {nag: Number(found[1])});
+        i = match.lastIndex;
+      } else {
+        push("stray", {text: "$"});
+        i++;
+      }
+      continue;
+    }
+    // A run of symbol characters: move numbers, moves, results.
+    let j = i;
+    while (j < n && !/[\s{}()[\];$"]/.test(text[j])) j++;
+    if (j === i) {
+      push("stray", {text: c});
+      i++;
+      continue;
+    }
+    splitSymbol(text.slice(i, j), push);
+    i = j;
+  }
+  return tokens;
+}
+
+function splitSymbol(word, push) {
+  let rest = word;
+  while (rest) {
+    if (Results.has(rest) || rest === "½-½") {
+      push("result", {result: rest === "½-½" ? "1/2-1/2" : rest});
+      return;
+    }
+    // "12." "12..." "12" and the "..." of "12. ... Nf6"; "1.e4" carries its move.
+    const number = /^(\d*)(\.+)|^(\d+)$/.exec(rest);
+    if (number) {
+      if (number[1] || number[3]) push("number", {number: Number(number[1] || number[3])});
+      rest = rest.slice(number[0].length);
+      continue;
+    }
+    if (/^e\.p\.$/i.test(rest) || rest === "ep") return;
+    const glyph = /^(.*?)([!?]+)$/.exec(rest);
+    let san = glyph ? glyph[1] : rest;
+    san = san.replace(/e\.p\.$/i, "");
+    if (san) push("move", {san});
+    if (glyph) push("glyph", {glyph: glyph[2]});
+    return;
+  }
+}
+
+const sideName = (colour) => (colour === "w" ? "White" : "Black");
+
+function newGame(number, line) {
+  return {
+    number,
+    line,               // where the game starts in the text
+    headers: {},
+    startFen: StartFen,
+    comment: "",        // before the first move
+    moves: [],          // {san, from, to, promotion, uci, fen, comment, nags}
+    result: "*",
+    error: null,        // in a player's words, with where it stopped
+    errorLine: null,
+    warnings: [],
+    chess: null,
+    depth: 0,           // of variations
+    variations: [],     // open variations: {line, at}
+    inMoves: false,
+  };
+}
+
+// Where the main line stands, for a message: "move 14 (Black)".
+function here(game) {
+  const [, side, , , , full] = game.chess.fen().split(" ");
+  return `move ${full} (${sideName(side)})`;
+}
+
+// The move a comment or variation came after, "move 9"; before any move, the start.
+function lastMove(game) {
+  if (!game.moves.length) return "before the first move";
+  const [, side, , , , full] = game.moves[game.moves.length - 1].fen.split(" ");
+  // After Black's move the count has gone on to the next one.
+  return `at move ${side === "w" ? Number(full) - 1 : Number(full)}`;
+}
+
+function fail(game, text, line) {
+  if (game.error) return;
+  game.error = `Game ${game.number}${text}`;
+  game.errorLine = line;
+}
+
+function startMoves(game, Chess, token) {
+  game.inMoves = true;
+  const variant = game.headers.Variant;
+  if (variant && !/^(standard|chess|normal)$/i.test(variant)) {
+    fail(game, ` is a game of ${variant}, which the page cannot play.`, token.line);
+    return;
+  }
+  const fen = game.headers.FEN;
+  if (fen !== undefined) {
+    try {
+      game.chess = new Chess(fen);
+      game.startFen = game.chess.fen();
+    } catch (error) {
+      game.chess = new Chess();
+      fail(game, `: the starting position in its FEN header cannot be set up (${reason(error)}).`, token.line);
+      return;
+    }
+  } else {
+    game.chess = new Chess();
+  }
+}
+
+function reason(error) {
+  return String(error && error.message ? error.message : error).replace(/^Invalid FEN: /, "").replace(/\.$/, "");
+}
+
+function playMove(game, token) {
+  const chess = game.chess;
+  const raw = token.san;
+  if (NullMoves.has(raw)) {
+    fail(game, `, ${here(game)}: ${raw} is a null move (a pass), which a game here cannot hold.`, token.line);
+    return;
+  }
+  if (chess.isCheckmate() || chess.isStalemate()) {
+    const why = chess.isCheckmate() ? "checkmate" : "stalemate";
+    fail(game, `, ${here(game)}: ${raw} comes after the game ended in ${why}.`, token.line);
+    return;
+  }
+  if (!MoveLike.test(raw)) {
+    fail(game, `, ${here(game)}: "${raw}" is not a move (moves are written like e4, Nf3, exd5, O-O, e8=Q).`,
+         token.line);
+    return;
+  }
+  // Castling with zeros, a pawn's letter and a colon for a capture are old
+  // habits; the rules library reads the rest, lower-case promotions too.
+  let san = raw.replace(/^0-0-0/, "O-O-O").replace(/^0-0/, "O-O").replace(/^P(?=[a-h])/, "").replace(":", "x");
+  san = san.replace(/([1-8])(=?)([qrbn])([+#]?)$/, (all, rank, eq, piece, check) => rank + eq + piece.toUpperCase() + check);
+  let move = null;
+  try {
+    move = chess.move(san);
+  } catch {
+    move = null;
+  }
+  if (!move) {
+    fail(game, `, ${here(game)}: ${raw} is not a legal move here.`, token.line);
+    return;
+  }
+  game.moves.push({san: move.san, from: move.from, to: move.to, promotion: move.promotion || "",
+                   uci: move.from + move.to + (move.promotion || ""), fen: move.after, comment: "", nags: []});
+}
+
+function addComment(game, text) {
+  if (!text) return;
+  if (game.moves.length) {
+    const move = game.moves[game.moves.length - 1];
+    move.comment = move.comment ? `${move.comment} ${text}` : text;
+  } else {
+    game.comment = game.comment ? `${game.comment} ${text}` : text;
+  }
+}
+
+function addNag(game, nag) {
+  if (game.moves.length) game.moves[game.moves.length - 1].nags.push(nag);
+}
+
+// Closes a game: what was left open is an error, a missing result a warning.
+function finish(game, games, ending, Chess) {
+  if (!game.inMoves) startMoves(game, Chess, {line: game.line});
+  if (game.depth > 0) {
+    const open = game.variations[0];
+    fail(game, `: the variation opened ${open.at} (line ${open.line}) is never closed.`, open.line);
+  }
+  if (ending === "result") {
+    const header = game.headers.Result;
+    if (header && Results.has(header) && header !== game.result)
+      game.warnings.push(`Game ${game.number}: the Result header says ${header}, the moves end with ${game.result}.`);
+  } else {
+    const header = game.headers.Result;
+    game.result = header && Results.has(header) ? header : "*";
+    if (!game.error) game.warnings.push(`Game ${game.number} has no result at the end of its moves.`);
+  }
+  const {chess, depth, variations, inMoves, ...kept} = game;
+  games.push(kept);
+}
+
+// Every game of the text. Chess is the rules library's class. Returns
+// {games, error}: error is set when the text holds no game at all.
+export function parsePgn(text, Chess) {
+  const tokens = tokenize(String(text ?? ""));
+  const games = [];
+  let game = null;
+  const begin = (token) => {
+    game = newGame(games.length + 1, token.line);
+    return game;
+  };
+  for (const token of tokens) {
+    if (token.type === "tag" || token.type === "bad-tag") {
+      // A header after moves begins the next game, even without a result.
+      if (game && game.inMoves) finish(game, games, "headers", Chess);
+      if (!game || game.inMoves) begin(token);
+      if (token.type === "bad-tag") {
+        fail(game, `: the header on line ${token.line} is not written as [Name "value"]: ${token.text}`, token.line);
+      } else if (token.name === "__proto__") {
+        game.warnings.push(`Game ${game.number}: the header ${token.name} was left out.`);
+      } else {
+        game.headers[token.name] = token.value;
+      }
+      continue;
+    }
+    if (!game) begin(token);
+    if (token.type === "unclosed-comment") {
+      if (!game.inMoves) startMoves(game, Chess, token);
+      fail(game, `: the comment opened ${lastMove(game)} (line ${token.line}) is never closed.`, token.line);
+      finish(game, games, "end", Chess);
+      game = null;
+      break;
+    }
+    if (!game.inMoves) {
+      startMoves(game, Chess, token);
+    }
+    switch (token.type) {
+      case "comment":
+        if (game.depth === 0) addComment(game, token.text);
+        break;
+      case "(":
+        if (game.depth === 0 && !game.moves.length && !game.error)
+          fail(game, `, ${here(game)}: a variation cannot come before the first move.`, token.line);
+        game.depth++;
+        game.variations.push({line: token.line, at: lastMove(game)});
+        break;
+      case ")":
+        if (game.depth === 0) {
+          fail(game, `, ${here(game)}: ")" closes a variation that was never opened.`, token.line);
+        } else {
+          game.depth--;
+          game.variations.pop();
+        }
+        break;
+      case "nag":
+        if (game.depth === 0) addNag(game, token.nag);
+        break;
+      case "glyph":
+        if (game.depth === 0) {
+          const nag = Glyphs[token.glyph];
+          if (nag) addNag(game, nag);
+          else game.warnings.push(`Game ${game.number}: the sign ${token.glyph} on line ${token.line} was left out.`);
+        }
+        break;
+      case "number":
+        break;
+      case "move":
+        if (game.depth === 0 && !game.error) playMove(game, token);
+        break;
+      case "stray":
+        if (game.depth === 0 || token.text === "}") {
+          const what = token.text === "}" ? `"}" closes a comment that was never opened`
+                                          : `the sign "${token.text}" cannot stand here`;
+          fail(game, `, ${here(game)}: ${what} (line ${token.line}).`, token.line);
+        }
+        break;
+      case "result":
+        if (game.depth === 0) {
+          game.result = token.result;
+          finish(game, games, "result", Chess);
+          game = null;
+        }
+        break;
+    }
+  }
+  if (game && (game.inMoves || Object.keys(game.headers).length)) {
+    finish(game, games, "end", Chess);
+  }
+  if (!games.length) return {games, error: "There is no game in this text: a PGN has headers like [White \"...\"] and moves like 1. e4 e5."};
+  return {games, error: null};
+}
+
+// A line for a list of games to pick from.
+export function gameLabel(game) {
+  const h = game.headers;
+  const known = (value) => (value && value !== "?" && !/^\?+(\.\?+)*$/.test(value) ? value : "");
+  const players = `${known(h.White) || "?"} – ${known(h.Black) || "?"}`;
+  const year = known(h.Date) ? h.Date.replace(/\.\?\?/g, "") : "";
+  const where = [known(h.Event), year].filter(Boolean).join(" ");
+  return [`${game.number}. ${players}`, where, game.result].filter(Boolean).join(", ") +
+         (game.error ? " (cannot be read to the end)" : "");
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+function quote(value) {
+  return String(value).replace(/\\/g, "\\\\").replace(/"/g, "\\\"").replace(/[\r\n]+/g, " ");
+}
+
+// Comment text cannot hold the brace that would end it.
+function commentWords(text) {
+  const words = String(text).replace(/}/g, ")").split(/\s+/).filter(Boolean);
+  if (!words.length) return [];
+  words[0] = "{" + words[0];
+  words[words.length - 1] += "}";
+  return words;
+}
+
+function wrap(words) {
+  const lines = [];
+  let current = "";
+  for (const word of words) {
+    if (current && current.length + 1 + word.length > MaxLine) {
+      lines.push(current);
+      current = word;
+    } else {
+      current = current ? `${current} ${word}` : word;
+    }
+  }
+  if (current) lines.push(current);
+  return lines.join("\n");
+}
+
+// One game as PGN text. game: {headers, startFen, moves, result} where a move
+// is its SAN or {san, comment, nags}; options.annotations: per move
+// {nags: [n...], comment} added after the move's own (the review's marks and
+// scores). The result comes from game.result, else the Result header.
+export function exportPgn(game, {annotations = []} = {}) {
+  const headers = game.headers || {};
+  const startFen = game.startFen || StartFen;
+  const result = Results.has(game.result) ? game.result : Results.has(headers.Result) ? headers.Result : "*";
+  const out = [];
+  for (const name of Roster) {
+    const value = name === "Result" ? result : headers[name] !== undefined ? headers[name] : RosterDefaults[name];
+    out.push(`[${name} "${quote(value)}"]`);
+  }
+  const custom = startFen !== StartFen || headers.FEN !== undefined;
+  for (const [name, value] of Object.entries(headers)) {
+    if (Roster.includes(name) || name === "SetUp" || name === "FEN") continue;
+    out.push(`[${name} "${quote(value)}"]`);
+  }
+  if (custom) out.push(`[SetUp "1"]`, `[FEN "${quote(startFen)}"]`);
+
+  const fields = startFen.split(" ");
+  let white = fields[1] !== "b";
+  let full = Number(fields[5]) || 1;
+  const words = [];
+  if (game.comment) words.push(...commentWords(game.comment));
+  let needNumber = true;
+  (game.moves || []).forEach((entry, index) => {
+    const move = typeof entry === "string" ? {san: entry} : entry;
+    const extra = annotations[index] || {};
+    if (white) words.push(`${full}.`);
+    else if (needNumber) words.push(`${full}...`);
+    needNumber = false;
+    const nags = [...(move.nags || []), ...(extra.nags || [])];
+    const glyph = nags.find((nag) => GlyphOfNag[nag]);
+    words.push(move.san + (glyph ? GlyphOfNag[glyph] : ""));
+    for (const nag of nags) if (nag !== glyph) words.push(`$${nag}`);
+    for (const text of [move.comment, extra.comment]) {
+      if (!text) continue;
+      words.push(...commentWords(text));
+      needNumber = true;
+    }
+    if (!white) full++;
+    white = !white;
+  });
+  words.push(result);
+  return `${out.join("\n")}\n\n${wrap(words)}\n`;
+}
+
+// Several games, one blank line between them.
+export function exportPgnGames(games, options) {
+  return games.map((game, index) => exportPgn(game, options && options[index])).join("\n");
+}

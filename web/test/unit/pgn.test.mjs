@@ -1,0 +1,213 @@
+// PGN import and export. The rules library's own PGN reader is the oracle
+// for the moves and comments of the main line; the errors are read as a
+// player would read them.
+import test from "node:test";
+import assert from "node:assert/strict";
+import {parsePgn, exportPgn, exportPgnGames, gameLabel, StartFen} from "../../page/pgn.js";
+
+const {Chess} = await import(new URL("../../node_modules/chess.js/dist/esm/chess.js", import.meta.url));
+
+// Four games as they come from different programs: nested variations,
+// comments of both kinds, NAGs and glyphs, an escape line, "e.p.", castling
+// with zeros, numbers glued to moves, a set-up position, every result.
+const Collection = [
+  `% written by hand for the tests
+[Event "Club championship"]
+[Site "Riverside"]
+[Date "2024.03.09"]
+[Round "4"]
+[White "Ames, Dora"]
+[Black "Quist, Leo"]
+[Result "1-0"]
+[WhiteElo "1810"]
+[ECO "C65"]
+[Annotator "Dora \\"the\\" Ames"]
+
+{A quiet Spanish.} 1. e4 e5 2. Nf3 Nc6 3. Bb5 Nf6 $6 (3... a6 4. Ba4 (4. Bxc6 dxc6
+5. O-O f6) 4... Nf6 5. O-O Be7 $1 {the main line}) 4. 0-0 Nxe4 5. d4 Nd6 6. Bxc6
+dxc6 7. dxe5 Nf5 8. Qxd8+ Kxd8 9. Nc3 Ke8?! ; the king goes back
+10. h3 h5 11. Bf4 Be7 12. Rad1 Be6 13. Ng5 Rh6 14. Rfe1 Bb4 15. g4!! hxg4
+16. hxg4 Nh4 17. Nxe6 fxe6 18. Kh2 Rh7 $2 19. Bg5 1-0`,
+  `[Event "Blitz"]
+[White "Ng"]
+[Black "Ortiz"]
+[Result "0-1"]
+
+1.d4 Nf6 2.c4 e6 3.Nc3 Bb4 4.e3 O-O 5.Bd3 d5 6.Nf3 c5 7.O-O Nc6 8.a3 Bxc3
+9.bxc3 dxc4 10.Bxc4 Qc7 11.Bd3?? (11.Ba2 e5) 11...e5 12.Qc2 Re8 13.Nxe5 Nxe5
+14.dxe5 Qxe5 15.f3 Bd7 16.a4 Qh5 17.g4?! Qh3 18.Rf2 Bxg4 0-1`,
+  `[Event "Study"]
+[White "?"]
+[Black "?"]
+[Result "1/2-1/2"]
+[SetUp "1"]
+[FEN "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 41"]
+
+41. exd6 e.p. Kd7 42. Kd2 Kxd6 {the pawns are gone} 1/2-1/2`,
+  `[Event "Unfinished"]
+[White "Lee"]
+[Black "Park"]
+[Result "*"]
+
+1. c4 (1. Nf3 d5 (1... Nf6 2. c4 (2. g3)) 2. g3) 1... e5 2. Nc3 Nf6 3. g3 d5
+4. cxd5 Nxd5 5. Bg2 Nb6 *`,
+].join("\n\n");
+
+test("every game of a collection: headers, main line, comments and NAGs", () => {
+  const {games, error} = parsePgn(Collection, Chess);
+  assert.equal(error, null);
+  assert.equal(games.length, 4);
+  for (const game of games) assert.equal(game.error, null, game.error);
+
+  // The rules library's reader, on each game alone, gives the same main line.
+  const texts = Collection.split(/\n\n(?=\[Event)/);
+  games.forEach((game, index) => {
+    const oracle = new Chess();
+    // It reads neither escape lines, nor escaped quotes, nor "e.p.".
+    oracle.loadPgn(texts[index].replace(/^%.*\n/gm, "").replace(/\\"/g, "'").replace(/ e\.p\./g, ""));
+    assert.deepEqual(game.moves.map((m) => m.san), oracle.history(), `game ${index + 1}`);
+    const history = oracle.history({verbose: true});
+    assert.deepEqual(game.moves.map((m) => m.fen), history.map((m) => m.after));
+    assert.deepEqual(game.moves.map((m) => m.uci), history.map((m) => m.from + m.to + (m.promotion || "")));
+  });
+
+  const [spanish, blitz, study, open] = games;
+  assert.equal(spanish.headers.White, "Ames, Dora");
+  assert.equal(spanish.headers.WhiteElo, "1810");
+  assert.equal(spanish.headers.Annotator, "Dora \"the\" Ames");
+  assert.equal(spanish.result, "1-0");
+  assert.equal(spanish.comment, "A quiet Spanish.");
+  assert.equal(spanish.moves.length, 37);
+  assert.equal(spanish.moves[6].san, "O-O");           // written 0-0
+  assert.deepEqual(spanish.moves[5].nags, [6]);         // $6 before the variation
+  assert.deepEqual(spanish.moves[17].nags, [6]);        // Ke8?!
+  assert.equal(spanish.moves[17].comment, "the king goes back");
+  assert.deepEqual(spanish.moves[28].nags, [3]);        // g4!!
+  assert.deepEqual(spanish.moves[35].nags, [2]);        // $2
+  assert.equal(blitz.moves[20].san, "Bd3");
+  assert.deepEqual(blitz.moves[20].nags, [4]);
+  assert.equal(blitz.result, "0-1");
+  assert.equal(study.startFen, "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 41");
+  assert.equal(study.moves[0].san, "exd6");
+  assert.equal(study.moves[3].comment, "the pawns are gone");
+  assert.equal(study.result, "1/2-1/2");
+  assert.equal(open.result, "*");
+  assert.deepEqual(open.moves.map((m) => m.san).slice(0, 3), ["c4", "e5", "Nc3"]);
+  for (const game of games) assert.deepEqual(game.warnings, []);
+
+  assert.deepEqual(games.map(gameLabel), [
+    "1. Ames, Dora – Quist, Leo, Club championship 2024.03.09, 1-0",
+    "2. Ng – Ortiz, Blitz, 0-1",
+    "3. ? – ?, Study, 1/2-1/2",
+    "4. Lee – Park, Unfinished, *",
+  ]);
+});
+
+test("export then import gives the same moves, headers and result", () => {
+  const {games} = parsePgn(Collection, Chess);
+  const text = exportPgnGames(games);
+  for (const line of text.split("\n")) assert.ok(line.length < 80, `too long: ${line}`);
+  const again = parsePgn(text, Chess);
+  assert.equal(again.games.length, games.length);
+  again.games.forEach((game, index) => {
+    const before = games[index];
+    assert.equal(game.error, null);
+    assert.deepEqual(game.moves, before.moves);
+    assert.equal(game.result, before.result);
+    assert.equal(game.startFen, before.startFen);
+    assert.equal(game.comment, before.comment);
+    // The roster is always written: unknown tags as "?".
+    const expected = {Event: "?", Site: "?", Date: "????.??.??", Round: "?", White: "?", Black: "?", ...before.headers};
+    assert.deepEqual(game.headers, expected);
+  });
+  // The rules library reads the export too.
+  const oracle = new Chess();
+  oracle.loadPgn(exportPgn(games[1]));
+  assert.deepEqual(oracle.history(), games[1].moves.map((m) => m.san));
+});
+
+test("export: roster order, set-up position, move numbers after comments, glyphs and scores", () => {
+  const chess = new Chess("4k3/8/8/8/8/8/4P3/4K3 b - - 0 30");
+  const moves = ["Kd7", "e4", "Ke6", "Kf2"].map((san) => chess.move(san).san);
+  const text = exportPgn({headers: {White: "Me", Opening: "none", FEN: "ignored", SetUp: "1"},
+                          startFen: "4k3/8/8/8/8/8/4P3/4K3 b - - 0 30", moves, result: "*"},
+                         {annotations: [{comment: "+0.35"}, {nags: [4], comment: "#-3"}, null, {nags: [6, 10]}]});
+  assert.equal(text, `[Event "?"]
+[Site "?"]
+[Date "????.??.??"]
+[Round "?"]
+[White "Me"]
+[Black "?"]
+[Result "*"]
+[Opening "none"]
+[SetUp "1"]
+[FEN "4k3/8/8/8/8/8/4P3/4K3 b - - 0 30"]
+
+30... Kd7 {+0.35} 31. e4?? {#-3} 31... Ke6 32. Kf2?! $10 *
+`);
+  // A long game wraps under 80 columns, comments included.
+  const long = new Chess();
+  const sans = [];
+  for (let i = 0; i < 40; i++) {
+    const move = long.moves()[(i * 7) % long.moves().length];
+    sans.push(long.move(move).san);
+  }
+  const wrapped = exportPgn({headers: {}, moves: sans.map((san) => ({san, comment: "a long comment of several words"}))});
+  for (const line of wrapped.split("\n")) assert.ok(line.length < 80, line);
+  assert.deepEqual(parsePgn(wrapped, Chess).games[0].moves.map((m) => m.san), sans);
+});
+
+test("bad PGN says where it stopped, and the other games are still read", () => {
+  const cases = [
+    ["1. e4 e5 2. Nf3 Nc6 3. Bxf7 *", "Game 1, move 3 (White): Bxf7 is not a legal move here."],
+    [`${Collection.split("\n\n[Event")[0]}\n\n[Event "x"]\n1. e4 e5 2. Nf3 Nc6 3. Bc4 Nf6 4. Ng5 d5 5. exd5 Nxd5
+6. Nxf7 Kxf7 7. Qf3+ Ke6 8. Nc3 Nb4 9. a3 Nxc2+ 10. Kd1 Nxa1 11. Nxd5 Qh4 12. Nxc7+ Kd7 13. Qf7+ Qe7
+14. Nxa8 Nxe5 *`, "Game 2, move 14 (Black): Nxe5 is not a legal move here."],
+    ["1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 8. c3 O-O 9. h3 {Closed\n\nline *",
+     "Game 1: the comment opened at move 9 (line 1) is never closed."],
+    ["1. e4 (1. d4 d5 2. c4 *", "Game 1: the variation opened at move 1 (line 1) is never closed."],
+    ["1. e4 e5 ) 2. Nf3 *", "Game 1, move 2 (White): \")\" closes a variation that was never opened."],
+    ["1. e4 e5 2. Nf3 } *", "Game 1, move 2 (Black): \"}\" closes a comment that was never opened (line 1)."],
+    ["1. e4 e5 2. P-KB4 *", "Game 1, move 2 (White): \"P-KB4\" is not a move (moves are written like e4, Nf3, exd5, O-O, e8=Q)."],
+    ["1. f3 e5 2. g4 Qh4# 3. Nc3 0-1", "Game 1, move 3 (White): Nc3 comes after the game ended in checkmate."],
+    ["1. e4 -- 2. d4 *", "Game 1, move 1 (Black): -- is a null move (a pass), which a game here cannot hold."],
+    ["[White \"Ann]\n1. e4 *", "Game 1: the header on line 1 is not written as [Name \"value\"]: [White \"Ann]"],
+    ["[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]\n\n1. e4 *",
+     "Game 1: the starting position in its FEN header cannot be set up (missing white king)."],
+    ["[Variant \"Chess960\"]\n\n1. e4 *", "Game 1 is a game of Chess960, which the page cannot play."],
+  ];
+  for (const [text, message] of cases) {
+    const {games} = parsePgn(text, Chess);
+    const bad = games.find((game) => game.error);
+    assert.ok(bad, text);
+    assert.equal(bad.error, message);
+  }
+  // The game after a bad one is read, the moves before the error are kept.
+  const {games} = parsePgn("[Event \"a\"]\n1. e4 e5 2. Ke3 *\n\n[Event \"b\"]\n1. d4 d5 *", Chess);
+  assert.equal(games.length, 2);
+  assert.deepEqual(games[0].moves.map((m) => m.san), ["e4", "e5"]);
+  assert.equal(games[0].errorLine, 2);
+  assert.equal(games[1].error, null);
+  assert.deepEqual(games[1].moves.map((m) => m.san), ["d4", "d5"]);
+  assert.match(gameLabel(games[0]), /cannot be read to the end/);
+
+  assert.match(parsePgn("   \n", Chess).error, /There is no game in this text/);
+});
+
+test("lenient where real files are: a missing result, a header that contradicts it, CR LF, odd numbers", () => {
+  const {games} = parsePgn("[Event \"a\"]\r\n[Result \"1-0\"]\r\n\r\n1. e4 e5\r\n\r\n[Event \"b\"]\r\n[Result \"1-0\"]\r\n\r\n" +
+                           "1 d4 1... d5 2. c4 e6 3. Nc3 ... Nf6 0-1\n", Chess);
+  assert.equal(games.length, 2);
+  assert.equal(games[0].error, null);
+  assert.equal(games[0].result, "1-0");
+  assert.deepEqual(games[0].warnings, ["Game 1 has no result at the end of its moves."]);
+  assert.deepEqual(games[1].moves.map((m) => m.san), ["d4", "d5", "c4", "e6", "Nc3", "Nf6"]);
+  assert.equal(games[1].result, "0-1");
+  assert.deepEqual(games[1].warnings, ["Game 2: the Result header says 1-0, the moves end with 0-1."]);
+  // Coordinates and lower-case promotions, as some programs write them.
+  const promotion = parsePgn("[FEN \"8/4P1k1/8/8/8/8/8/4K3 w - - 0 1\"]\n\n1. e7e8q Kf6 2. e1e2 *", Chess).games[0];
+  assert.equal(promotion.error, null);
+  assert.deepEqual(promotion.moves.map((m) => m.san), ["e8=Q", "Kf6", "Ke2"]);
+  assert.equal(promotion.moves[0].promotion, "q");
+  assert.equal(parsePgn("1. e4 *", Chess).games[0].startFen, StartFen);
+});
