@@ -424,11 +424,14 @@ Move ParseMove(Position* p, const char* text) {
     }
     const int from = FirstSquare(candidates);
     int special = SpecialNone;
+    int target = to;  // where the piece goes: a castling king does not go to its rook
     if (kind == King) {
         if (Chess960Mode) {
             if (p->board[to] == (s == White ? Rook : -Rook)) {
                 const int wing = CastlingWingOf(p, to);
-                return wing < 0 ? 0 : MakeMove(King, from, CastlingKingTarget(s, wing), SpecialCastling);
+                if (wing < 0) return 0;
+                special = SpecialCastling;
+                target = CastlingKingTarget(s, wing);
             }
         } else {
             const int files = Line(to) - Line(from);
@@ -450,8 +453,8 @@ Move ParseMove(Position* p, const char* text) {
     // A king letter after a move that promotes nothing has no place in the
     // two-bit promotion field.
     if (promotionKind > Queen) return 0;
-    const int code = p->board[to];
-    return MakeMove(kind, from, to, special, promotionKind - 2, KindOf(code));
+    const int code = special == SpecialCastling ? 0 : p->board[to];
+    return MakeMove(kind, from, target, special, promotionKind - 2, KindOf(code));
 }
 
 void MoveToUci(Move move, char* text) {
