@@ -16,7 +16,7 @@ struct EngineOptionSet {
     int multiPv;  // the best root moves each UCI iteration reports
     int ponder;
     int limitStrength;
-    int elo;  // the strength played at when limitStrength is on
+    int elo;       // the strength played at when limitStrength is on
     int chess960;  // Chess960 FENs and castling notation (the rule layer's Chess960Mode)
 };
 extern EngineOptionSet EngineOptions;

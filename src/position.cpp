@@ -44,7 +44,8 @@ void SetCastling(Position* p, int side, int kingHome, int shortRook, int longRoo
         c.empty[side][wing] = (c.walk[side][wing] | RankSpan(rook, CastlingRookTarget(side, wing))) &
                               ~(SquareMask[kingHome] | SquareMask[rook]);
     }
-    for (int flags = 0; flags < 4; flags++) c.keys[side][flags] = CastlingKeyOf(side, flags, shortRook, longRook);
+    for (int flags = 0; flags < 4; flags++)
+        c.keys[side][flags] = CastlingKeyOf(side, flags, shortRook, longRook);
 }
 
 void NewGame(Position* p) {

@@ -77,8 +77,12 @@ enum CastlingFlags : uint8_t { CastleShortLost = 1, CastleLongLost = 2, CastleBo
 // A castling's wing: the king's side (towards h, flag CastleShortLost) or the queen's.
 enum CastlingWing : int { WingShort = 0, WingLong = 1 };
 // Where castling takes the king and its rook, whatever files they start on.
-constexpr int CastlingKingTarget(int side, int wing) { return (side == White ? 0 : 56) + (wing == WingShort ? 6 : 2); }
-constexpr int CastlingRookTarget(int side, int wing) { return (side == White ? 0 : 56) + (wing == WingShort ? 5 : 3); }
+constexpr int CastlingKingTarget(int side, int wing) {
+    return (side == White ? 0 : 56) + (wing == WingShort ? 6 : 2);
+}
+constexpr int CastlingRookTarget(int side, int wing) {
+    return (side == White ? 0 : 56) + (wing == WingShort ? 5 : 3);
+}
 
 // ---------------------------------------------------------------------------
 // Capacities.

@@ -219,7 +219,8 @@ TEST(Chess960Fen, RightsWithoutKingAndRookAreDropped) {
         NewGame(&p);
         std::vector<char> text(c.fen, c.fen + std::strlen(c.fen) + 1);
         const std::string out = CaptureOutput([&] { ParseFen(&p, text.data()); });
-        EXPECT_EQ(out.find("castling right without king and rook at home dropped!") != std::string::npos, c.report)
+        EXPECT_EQ(out.find("castling right without king and rook at home dropped!") != std::string::npos,
+                  c.report)
             << c.fen << ": " << out;
         EXPECT_EQ(p.alreadymoved[White], c.white) << c.fen;
         EXPECT_EQ(p.alreadymoved[Black], c.black) << c.fen;
@@ -249,8 +250,10 @@ TEST(Chess960Notation, KingTakesRookOnlyInChess960) {
         // The other mode's spelling is no castling: two squares is no king
         // step, and the king does not take its own rook.
         CaptureOutput([&] { EXPECT_EQ(ParseMove(&p, mode ? "e1g1" : "e1h1"), 0u); });
-        for (const char* words : {"O-O", "0-0", "o-o"}) EXPECT_TRUE(SameMove(ParseMove(&p, words), shortCastling));
-        for (const char* words : {"O-O-O", "0-0-0"}) EXPECT_TRUE(SameMove(ParseMove(&p, words), longCastling));
+        for (const char* words : {"O-O", "0-0", "o-o"})
+            EXPECT_TRUE(SameMove(ParseMove(&p, words), shortCastling));
+        for (const char* words : {"O-O-O", "0-0-0"})
+            EXPECT_TRUE(SameMove(ParseMove(&p, words), longCastling));
     }
     // A king beside its rook: f1g1 is a castling only where g1 holds the rook.
     Chess960Scope scope;
@@ -308,8 +311,9 @@ TEST(Chess960Castling, KeysAndTakeBackAfterEveryCastling) {
     for (int mode : {0, 1}) {
         Chess960Scope scope(mode);
         castlingsChecked = 0;
-        std::vector<std::string> fens = {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-                                         "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"};
+        std::vector<std::string> fens = {
+            "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+            "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"};
         // The Chess960 positions are read in the mode that reads them.
         if (mode)
             for (size_t i = 0; i < list.size(); i += 4) fens.push_back(list[i].fen);

@@ -411,7 +411,8 @@ std::string RefFen(const RefPosition& p) {
         for (int wing = 0; wing < 2; wing++) {
             if (!p.castle[side][wing]) continue;
             const char file = char('a' + FileOf(p.rookHome[side][wing]));
-            castling += p.chess960 ? (side == RefWhite ? char(std::toupper(file)) : file) : letters[side][wing];
+            castling +=
+                p.chess960 ? (side == RefWhite ? char(std::toupper(file)) : file) : letters[side][wing];
         }
     if (castling.empty()) castling.push_back('-');
     const std::string ep = EnPassantSquareReal(p, p.epSquare) ? SquareName(p.epSquare) : "-";

@@ -42,10 +42,10 @@ TEST_F(Chess960Uci, CastlingIsTheKingTakingItsRook) {
         const char* castling;
     } cases[] = {
         {"r4k1r/pppppppp/8/8/8/8/PPPPPPPP/RNQ2K1R w HAha - 0 1", "f1h1"},  // king crosses the rook's target
-        {"4k3/8/8/8/8/8/8/6KR w H - 0 1", "g1h1"},                        // king already on its target
-        {"4k3/8/8/8/8/8/8/5KR1 w G - 0 1", "f1g1"},                       // side by side: they swap
-        {"4k3/8/8/8/8/8/8/3RK3 w D - 0 1", "e1d1"},                       // rook already on its target
-        {"4k3/8/8/8/8/8/8/RK6 w A - 0 1", "b1a1"},                        // rook crosses the king's target
+        {"4k3/8/8/8/8/8/8/6KR w H - 0 1", "g1h1"},                         // king already on its target
+        {"4k3/8/8/8/8/8/8/5KR1 w G - 0 1", "f1g1"},                        // side by side: they swap
+        {"4k3/8/8/8/8/8/8/3RK3 w D - 0 1", "e1d1"},                        // rook already on its target
+        {"4k3/8/8/8/8/8/8/RK6 w A - 0 1", "b1a1"},                         // rook crosses the king's target
         {"rk6/8/8/8/8/8/8/4K3 b a - 0 1", "b8a8"},
         {"n1bb1rkr/qpnppppp/2p5/p7/P1P5/5P2/1P1PPRPP/NQBBN1KR w Hhf - 1 9", "g1h1"},
     };
@@ -60,7 +60,8 @@ TEST_F(Chess960Uci, CastlingIsTheKingTakingItsRook) {
                 EXPECT_EQ(PvOf(line)[0], c.castling) << line;
             }
         // Read as a game move: the position after it is the reference's.
-        const std::string read = Answer(std::string("position fen ") + c.fen + " moves " + c.castling + "\ngo depth 2\n");
+        const std::string read =
+            Answer(std::string("position fen ") + c.fen + " moves " + c.castling + "\ngo depth 2\n");
         EXPECT_EQ(read.find("erroneous"), std::string::npos) << c.fen << "\n" << read;
         const std::set<std::string> replies = ReferenceMoves(c.fen, c.castling, true);
         const std::string reply = BestMoveIn(read);
@@ -100,10 +101,12 @@ TEST_F(Chess960Uci, FenFormsAndTheirChecks) {
         }
     }
     // The G right is the inner rook's: castling with it is possible, with h1's not.
-    const std::string inner = Answer("position fen 1r2k2r/8/8/8/8/8/8/1R2K1RR w Gb - 0 1\ngo depth 2 searchmoves e1g1\n");
+    const std::string inner =
+        Answer("position fen 1r2k2r/8/8/8/8/8/8/1R2K1RR w Gb - 0 1\ngo depth 2 searchmoves e1g1\n");
     EXPECT_EQ(BestMoveIn(inner), "e1g1");
     const std::string dropped = Said("position fen 4k3/8/8/8/8/8/8/R3K3 w HA - 0 1\n");
-    EXPECT_NE(dropped.find("castling right without king and rook at home dropped!"), std::string::npos) << dropped;
+    EXPECT_NE(dropped.find("castling right without king and rook at home dropped!"), std::string::npos)
+        << dropped;
     EXPECT_EQ(BestMoveIn(Answer("go depth 2 searchmoves e1a1\n")), "e1a1");
     // With the option off again, everything is standard chess: f1h1 is refused.
     Send(&engine, "setoption name UCI_Chess960 value false\n");
@@ -152,10 +155,14 @@ TEST_F(Chess960Uci, AGameAgainstItselfToItsEnd) {
             break;
         }
         ASSERT_NE(std::find(legal.begin(), legal.end(), best), legal.end())
-            << "illegal bestmove " << best << " in " << fen << "\n" << answer;
-        if (++seen[key] >= 3) end = "threefold repetition";
-        else if (p.halfmoveClock >= 100) end = "fifty moves";
-        else if (DeadPosition(p)) end = "no mating material";
+            << "illegal bestmove " << best << " in " << fen << "\n"
+            << answer;
+        if (++seen[key] >= 3)
+            end = "threefold repetition";
+        else if (p.halfmoveClock >= 100)
+            end = "fifty moves";
+        else if (DeadPosition(p))
+            end = "no mating material";
         if (!end.empty()) break;
         const char king = p.toMove == RefWhite ? 'K' : 'k', rook = p.toMove == RefWhite ? 'R' : 'r';
         const int from = (best[1] - '1') * 8 + (best[0] - 'a'), to = (best[3] - '1') * 8 + (best[2] - 'a');
