@@ -1,5 +1,5 @@
-// bitboard.cpp - the board tables: masks, step attacks, castling paths and
-// the sliding-attack tables indexed by line occupancy.
+// bitboard.cpp - the board tables: masks, step attacks and the
+// sliding-attack tables indexed by line occupancy.
 #include "bitboard.h"
 #include "output.h"
 #include "types.h"
@@ -8,8 +8,6 @@ Bitboard SquareMask[64];
 Bitboard RankMask[8];
 Bitboard FileMask[8];
 Bitboard AheadMask[2][8];
-Bitboard CastlePathShort[2];
-Bitboard CastlePathLong[2];
 Bitboard KnightAttacks[64];
 Bitboard KingAttacks[64];
 Bitboard PawnPush[64][2];
@@ -70,13 +68,6 @@ static void InitLineMasks() {
             AheadMask[Black][r] |= RankMask[7 - ahead];
         }
     }
-}
-
-static void InitCastlePaths() {
-    CastlePathShort[Black] = SquareMask[F8] | SquareMask[G8];
-    CastlePathShort[White] = SquareMask[F1] | SquareMask[G1];
-    CastlePathLong[Black] = SquareMask[B8] | SquareMask[C8] | SquareMask[D8];
-    CastlePathLong[White] = SquareMask[B1] | SquareMask[C1] | SquareMask[D1];
 }
 
 static void InitStepTables() {
@@ -190,7 +181,6 @@ static void InitLineTables() {
 void InitBoardTables() {
     InitSingleBits();
     InitLineMasks();
-    InitCastlePaths();
     InitStepTables();
     InitReverseByte();
     InitSlidingTables();

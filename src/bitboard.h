@@ -22,8 +22,6 @@ extern Bitboard SquareMask[64];
 extern Bitboard RankMask[8];
 extern Bitboard FileMask[8];
 extern Bitboard AheadMask[2][8];
-extern Bitboard CastlePathShort[2];
-extern Bitboard CastlePathLong[2];
 extern Bitboard KnightAttacks[64];
 extern Bitboard KingAttacks[64];
 extern Bitboard PawnPush[64][2];

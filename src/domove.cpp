@@ -63,20 +63,22 @@ void DoMove(Position* p, Move move, MoveBackup* backup) {
         if (captured != 0) RemovePiece(p, edit, e, captured, dst);
         ShiftPiece(p, edit, s, piece, src, dst);
         backup->placed = uint8_t(piece);
+    } else if (special == SpecialCastling) {
+        // 6a. Castling: the king is lifted first and placed last, since in
+        // Chess960 the rook may end on the king's home or start on its target.
+        int home, inside;
+        RemovePiece(p, edit, s, King, src);
+        if (CastlingRookSquares(p, s, dst, &home, &inside))
+            ShiftPiece(p, edit, s, Rook, home, inside);
+        else
+            ReportError("domove", 67, "Illegal Castling, Line(dst) is neither 6 nor 2!");
+        PutPiece(p, edit, s, King, dst);
+        backup->placed = uint8_t(King);
     } else {
-        // 6a. The pawn taken en passant stands behind dst.
+        // 6b. The pawn taken en passant stands behind dst.
         if (special == SpecialEnPassant) {
             const int victim = s == White ? dst - 8 : dst + 8;
             RemovePiece(p, edit, e, Pawn, victim);
-        }
-
-        // 6b. Castling moves the rook; the king follows as any king move.
-        int corner, inside;
-        if (special == SpecialCastling) {
-            if (CastlingRookSquares(s, dst, &corner, &inside))
-                ShiftPiece(p, edit, s, Rook, corner, inside);
-            else
-                ReportError("domove", 67, "Illegal Castling, Line(dst) is neither 6 nor 2!");
         }
 
         // 6c. Lift the moving piece (as the board has it).
@@ -98,26 +100,27 @@ void DoMove(Position* p, Move move, MoveBackup* backup) {
     }
 
     // 7. Castling rights lost by this move: all of them by castling or any
-    // king move, one by a rook leaving its corner.
+    // king move, one by a rook leaving its home.
     uint8_t ownAfter = ownFlags, enemyAfter = enemyFlags;
+    const CastlingSetup& castling = p->castling;
     if (piece == Rook) {
-        if (src == KingHome(s) + 3) ownAfter |= CastleShortLost;
-        if (src == KingHome(s) - 4) ownAfter |= CastleLongLost;
+        if (src == castling.rookHome[s][WingShort]) ownAfter |= CastleShortLost;
+        if (src == castling.rookHome[s][WingLong]) ownAfter |= CastleLongLost;
     }
     if (piece == King || special == SpecialCastling) ownAfter |= CastleBothLost;
     if (piece == King) p->kingSquare[s] = int8_t(dst);
-    // A rook taken on its corner can no longer castle: without this, another
-    // rook reaching that corner later would be offered a castling.
+    // A rook taken on its home can no longer castle: without this, another
+    // rook reaching that square later would be offered a castling.
     if (captured == Rook) {
-        if (dst == KingHome(e) + 3) enemyAfter |= CastleShortLost;
-        if (dst == KingHome(e) - 4) enemyAfter |= CastleLongLost;
+        if (dst == castling.rookHome[e][WingShort]) enemyAfter |= CastleShortLost;
+        if (dst == castling.rookHome[e][WingLong]) enemyAfter |= CastleLongLost;
     }
     p->alreadymoved[s] = ownAfter;
     p->alreadymoved[e] = enemyAfter;
 
     // 8. Castling flags in the key, where they changed.
-    edit.key ^= CastlingKeyChange(s, ownFlags, ownAfter);
-    edit.key ^= CastlingKeyChange(e, enemyFlags, enemyAfter);
+    edit.key ^= CastlingKeyChange(p, s, ownFlags, ownAfter);
+    edit.key ^= CastlingKeyChange(p, e, enemyFlags, enemyAfter);
 
     EndPieceEdit(p, edit);
 

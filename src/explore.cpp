@@ -517,7 +517,7 @@ static void ReportNewBest(const Position* p, const Move* line, int walkLength, i
     if (InterfaceMode == ModeUci) {
         if (depth < 3) return;
         char text[8];
-        MoveToUci(line[1], text);
+        MoveToUci(p, line[1], text);
         PrintOut("info currmove %s currmovenumber %d depth %d seldepth %d nps %lld\n", text, index + 1, depth,
                  p->pvLength, (long long)NodesPerSecond(p));
         return;
@@ -677,7 +677,7 @@ static void PrintInfoLine(Position* p, int depth, int selDepth, int multipv, int
                                 (long long)SearchedNodes(p), (long long)NodesPerSecond(p));
     for (int k = 1; k <= shown; k++) {
         char move[8];
-        MoveToUci(line[k], move);
+        MoveToUci(p, line[k], move);
         written += std::snprintf(text + written, sizeof text - size_t(written), "%s ", move);
     }
     PrintOut("%s\n", text);

@@ -74,20 +74,26 @@ int GenerateAP(const Position* p, Move* moves, int count) {
 
 int CastlingOpen(const Position* p, bool kingSide) {
     const int s = p->sideToMove;
-    const int home = KingHome(s);
-    const int step = kingSide ? 1 : -1;
-    const int rookHome = kingSide ? home + 3 : home - 4;
-    const Bitboard path = kingSide ? CastlePathShort[s] : CastlePathLong[s];
+    const int wing = kingSide ? WingShort : WingLong;
+    const CastlingSetup& c = p->castling;
     const uint8_t right = kingSide ? CastleShortLost : CastleLongLost;
-    return p->kingSquare[s] == home && (p->pieces[Rook][s] & SquareMask[rookHome]) &&
-           !(p->allPieces & path) && !(p->alreadymoved[s] & right) && !IsAttacked(p, home) &&
-           !IsAttacked(p, home + step) && !IsAttacked(p, home + 2 * step);
+    if (p->alreadymoved[s] & right) return 0;
+    if (p->kingSquare[s] != c.kingHome[s] || !(p->pieces[Rook][s] & SquareMask[c.rookHome[s][wing]]) ||
+        (p->allPieces & c.empty[s][wing]))
+        return 0;
+    FOR_EACH_SQUARE(sq, c.walk[s][wing]) {
+        if (IsAttacked(p, sq)) return 0;
+    }
+    return 1;
 }
 
 static int CastlingMoves(const Position* p, Move* moves, int count) {
-    const int home = KingHome(p->sideToMove);
-    if (CastlingOpen(p, true)) moves[count++] = MakeMove(King, home, home + 2, SpecialCastling);
-    if (CastlingOpen(p, false)) moves[count++] = MakeMove(King, home, home - 2, SpecialCastling);
+    const int s = p->sideToMove;
+    const int home = p->castling.kingHome[s];
+    if (CastlingOpen(p, true))
+        moves[count++] = MakeMove(King, home, CastlingKingTarget(s, WingShort), SpecialCastling);
+    if (CastlingOpen(p, false))
+        moves[count++] = MakeMove(King, home, CastlingKingTarget(s, WingLong), SpecialCastling);
     return count;
 }
 

@@ -1,4 +1,6 @@
 // init.cpp - the random generator and the Zobrist keys drawn from it.
+#include <initializer_list>
+
 #include "rules.h"
 
 ZobristKeySet ZobristKeys;
@@ -32,4 +34,16 @@ void InitHashKeys() {
         ZobristKeys.epKey[sq] = Random64();
     }
     ZobristKeys.sideKey = Random64();
+    // Drawn from a generator of their own (splitmix64), so that the shared
+    // stream, and with it every key and choice drawn before, stays as it was.
+    uint64_t state = 0x960C0A571E5ULL;
+    for (int side = 0; side < 2; side++) {
+        for (int sq = 0; sq < 64; sq++) {
+            uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+            ZobristKeys.castleRookKey[side][sq] = z ^ (z >> 31);
+        }
+        for (int corner : {A1, H1, A8, H8}) ZobristKeys.castleRookKey[side][corner] = 0;
+    }
 }

@@ -64,22 +64,17 @@ inline void ShiftPiece(Position* p, PieceEdit& e, int side, int kind, int from, 
     p->board[to] = int8_t(side == White ? kind : -kind);
 }
 
-// The castling rook's corner and the square beside the king it moves to, by
+// The castling rook's home and the square beside the king it moves to, by
 // the king's target square; false for a target no castling reaches.
-inline bool CastlingRookSquares(int side, int kingTarget, int* corner, int* inside) {
-    const int base = side == White ? 0 : 56;
-    if (Line(kingTarget) == 6) {
-        *corner = base + 7, *inside = base + 5;
-        return true;
-    }
-    if (Line(kingTarget) == 2) {
-        *corner = base + 0, *inside = base + 3;
-        return true;
-    }
-    return false;
+inline bool CastlingRookSquares(const Position* p, int side, int kingTarget, int* corner, int* inside) {
+    const int wing = Line(kingTarget) == 6 ? WingShort : Line(kingTarget) == 2 ? WingLong : -1;
+    if (wing < 0) return false;
+    *corner = p->castling.rookHome[side][wing];
+    *inside = CastlingRookTarget(side, wing);
+    return true;
 }
 
 // A change of a side's castling flags in the key (nothing when they are unchanged).
-inline HashKey CastlingKeyChange(int side, uint8_t before, uint8_t after) {
-    return before == after ? 0 : ZobristKeys.castleKey[side][before] ^ ZobristKeys.castleKey[side][after];
+inline HashKey CastlingKeyChange(const Position* p, int side, uint8_t before, uint8_t after) {
+    return before == after ? 0 : p->castling.keys[side][before] ^ p->castling.keys[side][after];
 }

@@ -16,7 +16,8 @@ struct EngineOptionSet {
     int multiPv;  // the best root moves each UCI iteration reports
     int ponder;
     int limitStrength;
-    int elo;  // the strength played at when limitStrength is on
+    int elo;       // the strength played at when limitStrength is on
+    int chess960;  // Chess960 FENs and castling notation (the rule layer's Chess960Mode)
 };
 extern EngineOptionSet EngineOptions;
 
@@ -45,6 +46,7 @@ inline constexpr EngineOption EngineOptionTable[] = {
     {"Ponder", OptionCheck, 0, 0, 1, &EngineOptionSet::ponder, false, false},
     {"UCI_LimitStrength", OptionCheck, 0, 0, 1, &EngineOptionSet::limitStrength, false, false},
     {"UCI_Elo", OptionSpin, 1750, 800, 1750, &EngineOptionSet::elo, false, false},
+    {"UCI_Chess960", OptionCheck, 0, 0, 1, &EngineOptionSet::chess960, false, false},
 };
 
 constexpr EngineOptionSet DefaultEngineOptions() {

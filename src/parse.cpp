@@ -50,6 +50,51 @@ static char* TakeField(char** cursor, char* end, bool* endedByBlank) {
     return field;
 }
 
+// The castling field of a Chess960 FEN: Shredder-FEN names each castling
+// rook by its file (HAha), X-FEN writes K or Q for the outermost rook of a
+// wing and a file only where another rook stands further out. The king must
+// stand on its back rank between the two, and each wing has one rook; the
+// homes found go to the set-up, the rights kept to rights. Returns whether a
+// right was dropped.
+static bool ReadChess960Rights(Position* trial, const int8_t* board, const char* field, uint8_t* rights) {
+    int rookHome[2][2] = {{-1, -1}, {-1, -1}};
+    bool dropped = false;
+    for (const char* c = field; *c; c++) {
+        const bool upper = *c >= 'A' && *c <= 'Z';
+        const char letter = char(upper ? *c : *c - 'a' + 'A');
+        if (letter != 'K' && letter != 'Q' && (letter < 'A' || letter > 'H')) continue;
+        const int s = upper ? White : Black;
+        const int base = s == White ? A1 : A8;
+        const int8_t rook = int8_t(s == White ? Rook : -Rook);
+        int kingFile = -1;
+        for (int f = 0; f < 8; f++)
+            if (board[base + f] == (s == White ? King : -King)) kingFile = f;
+        int rookFile = -1;
+        if (kingFile >= 0) {
+            if (letter == 'K') {
+                for (int f = 7; f > kingFile && rookFile < 0; f--)
+                    if (board[base + f] == rook) rookFile = f;
+            } else if (letter == 'Q') {
+                for (int f = 0; f < kingFile && rookFile < 0; f++)
+                    if (board[base + f] == rook) rookFile = f;
+            } else if (board[base + letter - 'A'] == rook && letter - 'A' != kingFile) {
+                rookFile = letter - 'A';
+            }
+        }
+        const int wing = rookFile > kingFile ? WingShort : WingLong;
+        if (rookFile < 0 || (rookHome[s][wing] >= 0 && rookHome[s][wing] != base + rookFile)) {
+            dropped = true;
+            continue;
+        }
+        rookHome[s][wing] = base + rookFile;
+        rights[s] &= uint8_t(wing == WingShort ? ~CastleShortLost : ~CastleLongLost);
+        const int king = base + kingFile;
+        SetCastling(trial, s, king, rookHome[s][WingShort] >= 0 ? rookHome[s][WingShort] : base + 7,
+                    rookHome[s][WingLong] >= 0 ? rookHome[s][WingLong] : base);
+    }
+    return dropped;
+}
+
 char* ParseFen(Position* p, char* text) {
     static const char pieceLetters[] = "PpNnBbRrQqKk";
     static const char files[] = "abcdefgh";
@@ -135,22 +180,28 @@ char* ParseFen(Position* p, char* text) {
     // Field 3: castling rights. A right whose king or rook is not at home
     // could be used later by a rook that arrives there: it is dropped.
     uint8_t rights[2] = {CastleBothLost, CastleBothLost};
-    for (const char* c = fields[2]; *c; c++) {
-        if (*c == 'K') rights[White] &= uint8_t(~CastleShortLost);
-        if (*c == 'Q') rights[White] &= uint8_t(~CastleLongLost);
-        if (*c == 'k') rights[Black] &= uint8_t(~CastleShortLost);
-        if (*c == 'q') rights[Black] &= uint8_t(~CastleLongLost);
-    }
     bool rightDropped = false;
-    for (int s = 0; s < 2; s++) {
-        const int home = KingHome(s);
-        const int8_t king = int8_t(s == White ? King : -King);
-        const int8_t rook = int8_t(s == White ? Rook : -Rook);
-        const bool kingHome = board[home] == king;
-        const uint8_t held = rights[s];
-        if (!kingHome || board[home + 3] != rook) rights[s] |= CastleShortLost;
-        if (!kingHome || board[home - 4] != rook) rights[s] |= CastleLongLost;
-        rightDropped |= rights[s] != held;
+    SetCastling(&trial, White, E1, H1, A1);
+    SetCastling(&trial, Black, E8, H8, A8);
+    if (Chess960Mode) {
+        rightDropped = ReadChess960Rights(&trial, board, fields[2], rights);
+    } else {
+        for (const char* c = fields[2]; *c; c++) {
+            if (*c == 'K') rights[White] &= uint8_t(~CastleShortLost);
+            if (*c == 'Q') rights[White] &= uint8_t(~CastleLongLost);
+            if (*c == 'k') rights[Black] &= uint8_t(~CastleShortLost);
+            if (*c == 'q') rights[Black] &= uint8_t(~CastleLongLost);
+        }
+        for (int s = 0; s < 2; s++) {
+            const int home = KingHome(s);
+            const int8_t king = int8_t(s == White ? King : -King);
+            const int8_t rook = int8_t(s == White ? Rook : -Rook);
+            const bool kingHome = board[home] == king;
+            const uint8_t held = rights[s];
+            if (!kingHome || board[home + 3] != rook) rights[s] |= CastleShortLost;
+            if (!kingHome || board[home - 4] != rook) rights[s] |= CastleLongLost;
+            rightDropped |= rights[s] != held;
+        }
     }
     if (rightDropped) ReportError("parse", 272, "castling right without king and rook at home dropped!\n");
     trial.alreadymoved[White] = rights[White];
@@ -230,14 +281,25 @@ static int RankOfDigit(char c) { return IndexIn(RankDigits, c); }
 
 static Move CastlingByText(const Position* p, bool kingSide) {
     const int s = p->sideToMove;
-    const int home = KingHome(s);
     if (CastlingOpen(p, kingSide))
-        return MakeMove(King, home, kingSide ? home + 2 : home - 2, SpecialCastling);
+        return MakeMove(King, p->castling.kingHome[s], CastlingKingTarget(s, kingSide ? WingShort : WingLong),
+                        SpecialCastling);
     if (kingSide)
         ReportError("parse", 62, "Small Castling not allowed, alreadymoved-flag = %d.\n", p->alreadymoved[s]);
     else
         ReportError("parse", 70, "Great Castling not allowed, alreadymoved-flag = %d.\n", p->alreadymoved[s]);
     return 0;
+}
+
+// The wing whose castling the king's move to `to` names, or -1: in Chess960
+// notation the king goes to its own rook's home, else two files to g or c.
+static int CastlingWingOf(const Position* p, int to) {
+    const int s = p->sideToMove;
+    for (int wing : {WingShort, WingLong}) {
+        const int named = Chess960Mode ? p->castling.rookHome[s][wing] : CastlingKingTarget(s, wing);
+        if (to == named && CastlingOpen(p, wing == WingShort)) return wing;
+    }
+    return -1;
 }
 
 // Whether the side to move's piece of this kind on from can go to to.
@@ -260,9 +322,10 @@ static int Reaches(const Position* p, int kind, int from, int to) {
         case Rook: return (StraightAttacks(occ, from) & free & target) != 0;
         case Queen: return ((DiagonalAttacks(occ, from) | StraightAttacks(occ, from)) & free & target) != 0;
         case King: {
+            // In Chess960 a king may castle onto a square it could step to: the
+            // rook's square names the castling, and a step is a step.
             if (KingAttacks[from] & free & target) return 1;
-            const int home = KingHome(s);
-            return (to == home + 2 && CastlingOpen(p, true)) || (to == home - 2 && CastlingOpen(p, false));
+            return CastlingWingOf(p, to) >= 0;
         }
         default: return 0;
     }
@@ -361,9 +424,19 @@ Move ParseMove(Position* p, const char* text) {
     }
     const int from = FirstSquare(candidates);
     int special = SpecialNone;
+    int target = to;  // where the piece goes: a castling king does not go to its rook
     if (kind == King) {
-        const int files = Line(to) - Line(from);
-        if (files == 2 || files == -2) special = SpecialCastling;
+        if (Chess960Mode) {
+            if (p->board[to] == (s == White ? Rook : -Rook)) {
+                const int wing = CastlingWingOf(p, to);
+                if (wing < 0) return 0;
+                special = SpecialCastling;
+                target = CastlingKingTarget(s, wing);
+            }
+        } else {
+            const int files = Line(to) - Line(from);
+            if (files == 2 || files == -2) special = SpecialCastling;
+        }
     } else if (kind == Pawn) {
         const int ahead = s == White ? 8 : -8;
         if (RelativeRank(s, from) == 1 && p->board[from + ahead] == 0 && to == from + 2 * ahead)
@@ -380,8 +453,8 @@ Move ParseMove(Position* p, const char* text) {
     // A king letter after a move that promotes nothing has no place in the
     // two-bit promotion field.
     if (promotionKind > Queen) return 0;
-    const int code = p->board[to];
-    return MakeMove(kind, from, to, special, promotionKind - 2, KindOf(code));
+    const int code = special == SpecialCastling ? 0 : p->board[to];
+    return MakeMove(kind, from, target, special, promotionKind - 2, KindOf(code));
 }
 
 void MoveToUci(Move move, char* text) {
@@ -394,4 +467,14 @@ void MoveToUci(Move move, char* text) {
     text[3] = ranks[Rank(dst)];
     text[4] = MoveSpecialOf(move) == SpecialPromotion ? "nbrq"[MovePromotion(move)] : '\0';
     text[5] = '\0';
+}
+
+void MoveToUci(const Position* p, Move move, char* text) {
+    MoveToUci(move, text);
+    if (!Chess960Mode || MoveSpecialOf(move) != SpecialCastling) return;
+    // The king takes its own rook, as the Chess960 GUIs write castling.
+    const int side = Rank(MoveSrc(move)) == 0 ? White : Black;
+    const int rook = p->castling.rookHome[side][Line(MoveDst(move)) == 6 ? WingShort : WingLong];
+    text[2] = "abcdefgh"[Line(rook)];
+    text[3] = "12345678"[Rank(rook)];
 }

@@ -9,6 +9,45 @@
 
 static const int8_t InitialBackRank[8] = {Rook, Knight, Bishop, Queen, King, Bishop, Knight, Rook};
 
+int Chess960Mode = 0;
+
+// The squares from a to b on one rank, both included.
+static Bitboard RankSpan(int a, int b) {
+    if (a > b) {
+        const int t = a;
+        a = b;
+        b = t;
+    }
+    Bitboard span = 0;
+    for (int sq = a; sq <= b; sq++) span |= SquareMask[sq];
+    return span;
+}
+
+// A side's rights in the key as HashKey of the position has them: the flags'
+// key and, for each right kept, the key of its rook's home.
+static HashKey CastlingKeyOf(int side, int flags, int shortRook, int longRook) {
+    HashKey key = ZobristKeys.castleKey[side][flags & CastleBothLost];
+    if (!(flags & CastleShortLost)) key ^= ZobristKeys.castleRookKey[side][shortRook];
+    if (!(flags & CastleLongLost)) key ^= ZobristKeys.castleRookKey[side][longRook];
+    return key;
+}
+
+void SetCastling(Position* p, int side, int kingHome, int shortRook, int longRook) {
+    CastlingSetup& c = p->castling;
+    c.kingHome[side] = int8_t(kingHome);
+    c.rookHome[side][WingShort] = int8_t(shortRook);
+    c.rookHome[side][WingLong] = int8_t(longRook);
+    for (int wing : {WingShort, WingLong}) {
+        const int rook = c.rookHome[side][wing];
+        const int kingTarget = CastlingKingTarget(side, wing);
+        c.walk[side][wing] = RankSpan(kingHome, kingTarget);
+        c.empty[side][wing] = (c.walk[side][wing] | RankSpan(rook, CastlingRookTarget(side, wing))) &
+                              ~(SquareMask[kingHome] | SquareMask[rook]);
+    }
+    for (int flags = 0; flags < 4; flags++)
+        c.keys[side][flags] = CastlingKeyOf(side, flags, shortRook, longRook);
+}
+
 void NewGame(Position* p) {
     std::memset(p, 0, sizeof(Position));
     for (int f = 0; f < 8; f++) {
@@ -17,6 +56,8 @@ void NewGame(Position* p) {
         p->board[A7 + f] = -Pawn;
         p->board[A8 + f] = int8_t(-InitialBackRank[f]);
     }
+    SetCastling(p, White, E1, H1, A1);
+    SetCastling(p, Black, E8, H8, A8);
     p->gameStatus = StatusRunning;
     p->sideToMove = White;
     p->moveNumber = 1;
@@ -46,8 +87,10 @@ HashKey ComputeHashKey(const Position* p) {
         int kind = KindOf(code);
         if (kind <= King) key ^= ZobristKeys.pieceKey[side][kind][sq];
     }
-    key ^= ZobristKeys.castleKey[Black][p->alreadymoved[Black] & CastleBothLost];
-    key ^= ZobristKeys.castleKey[White][p->alreadymoved[White] & CastleBothLost];
+    // From the homes, not from the set-up's table of keys, which DoMove reads.
+    for (int side : {Black, White})
+        key ^= CastlingKeyOf(side, p->alreadymoved[side], p->castling.rookHome[side][WingShort],
+                             p->castling.rookHome[side][WingLong]);
     if (p->epSquare != 0) key ^= ZobristKeys.epKey[p->epSquare];
     if (p->sideToMove == White) key ^= ZobristKeys.sideKey;
     return key;

@@ -15,6 +15,10 @@ struct ZobristKeySet {
     HashKey castleKey[2][4];
     HashKey epKey[64];
     HashKey sideKey;
+    // A kept castling right of a rook off its standard corner adds the key of
+    // the rook's home square: in Chess960 two rooks on one wing may differ in
+    // their rights. Zero on the four corners, so standard keys stay as they are.
+    HashKey castleRookKey[2][64];
 };
 extern ZobristKeySet ZobristKeys;
 // Draws every key from the random generator (seed it first).
@@ -27,6 +31,14 @@ uint64_t Random64();
 
 void NewGame(Position* position);
 int RebuildPosition(Position* position);
+// Sets where a side's king and castling rooks start (a rook square is that
+// wing's, whether or not a right is kept): the paths, attacks and keys that
+// castling reads come from them. NewGame sets e, h and a for both sides.
+void SetCastling(Position* position, int side, int kingHome, int shortRook, int longRook);
+// The Chess960 conventions: FENs give the castling rooks by their files as
+// well (X-FEN and Shredder-FEN), and UCI castling is written as the king
+// taking its own rook. The castling rule itself is the same in either mode.
+extern int Chess960Mode;
 
 // Game-level move making shared by the UCI "position" command and the console:
 // DoMove with the undo record of the current game ply, then the side flip and
@@ -50,8 +62,10 @@ int IsAttacked(const Position* position, int square);
 int GenerateAP(const Position* position, Move* moves, int count);
 int GenerateN(const Position* position, Move* moves, int count);
 // Castling on the king's side (or the queen's) is open right now: king and
-// rook at home, the right kept, the path empty, and neither the king's square
-// nor the two it crosses and reaches attacked.
+// rook at home, the right kept, the squares both pass or reach empty but for
+// themselves, and none of the king's squares from home to target attacked
+// (its target with the rook still at home: the move is tested after it is
+// made, as every move is).
 int CastlingOpen(const Position* position, bool kingSide);
 // The legal moves: both generators' moves that neither capture a king nor
 // leave the mover's king attacked, in the generators' order. Returns the count.

@@ -6,6 +6,7 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
+#include <initializer_list>
 
 namespace {
 
@@ -67,6 +68,14 @@ int PositionIsConsistent(const Position* p, char* why, size_t whySize) {
                          kingAt[s]);
         if (p->alreadymoved[s] > CastleBothLost)
             return Fault(why, whySize, "castling flags[%d] %d", s, p->alreadymoved[s]);
+        // A right kept has its king and its rook at home.
+        for (int wing : {WingShort, WingLong}) {
+            if (p->alreadymoved[s] & (wing == WingShort ? CastleShortLost : CastleLongLost)) continue;
+            const int rook = p->castling.rookHome[s][wing];
+            if (p->kingSquare[s] != p->castling.kingHome[s] || p->board[rook] != (s == White ? Rook : -Rook))
+                return Fault(why, whySize, "castling right %d of side %d without its king and rook at home",
+                             wing, s);
+        }
     }
     if (p->allPieces != (side[White] | side[Black]))
         return Fault(why, whySize, "allPieces %016" PRIx64 ", the board says %016" PRIx64, p->allPieces,

@@ -74,6 +74,15 @@ constexpr int KindOf(int code) { return code < 0 ? -code : code; }
 
 // The castling-flag bits of alreadymoved: a set bit is a right lost.
 enum CastlingFlags : uint8_t { CastleShortLost = 1, CastleLongLost = 2, CastleBothLost = 3 };
+// A castling's wing: the king's side (towards h, flag CastleShortLost) or the queen's.
+enum CastlingWing : int { WingShort = 0, WingLong = 1 };
+// Where castling takes the king and its rook, whatever files they start on.
+constexpr int CastlingKingTarget(int side, int wing) {
+    return (side == White ? 0 : 56) + (wing == WingShort ? 6 : 2);
+}
+constexpr int CastlingRookTarget(int side, int wing) {
+    return (side == White ? 0 : 56) + (wing == WingShort ? 5 : 3);
+}
 
 // ---------------------------------------------------------------------------
 // Capacities.
@@ -133,6 +142,18 @@ struct MoveBackup {
     uint8_t alreadymoved[2];
 };
 
+// Where each side's king and castling rooks start, and what a castling needs,
+// by side and wing. Standard chess is the king on e and the rooks on h and a;
+// a Chess960 set-up puts them on other files of the back rank. Set with the
+// position (SetCastling) and never changed by a move.
+struct CastlingSetup {
+    Bitboard empty[2][2];  // must be free, the castling king and rook aside
+    Bitboard walk[2][2];   // the king's home, the squares it crosses and its target
+    HashKey keys[2][4];    // a side's rights in the key, by its flags
+    int8_t kingHome[2];
+    int8_t rookHome[2][2];
+};
+
 struct Position {
     int8_t board[64];
     Bitboard sidePieces[2];
@@ -152,6 +173,7 @@ struct Position {
     int8_t sideToMove;
     int8_t epSquare;
     uint8_t alreadymoved[2];
+    CastlingSetup castling;
     MoveBackup gameBackups[MaxGamePlies];
     HashKey keyHistory[KeyHistorySize];
     Move userMove;

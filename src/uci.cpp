@@ -81,6 +81,7 @@ static void SetOption(const char* text) {
         EngineOptions.*option->value = int(ReadDecimal(value, option->min, option->max));
     }
     if (option->value == &EngineOptionSet::threads) SetSearchThreads(EngineOptions.threads);
+    Chess960Mode = EngineOptions.chess960;
 }
 
 // ---------------------------------------------------------------------------
@@ -333,7 +334,7 @@ static int ReadSearchMoves(Position* p, const char* arguments, Move* only) {
     for (GoWord move; (move = NextWord(&at)).length > 0 && !IsGoKeyword(move);) {
         for (int i = 0; i < legalCount; i++) {
             char text[8];
-            MoveToUci(legal[i], text);
+            MoveToUci(p, legal[i], text);
             if (!WordIs(move, text)) continue;
             bool twice = false;
             for (int k = 0; k < count; k++) twice = twice || only[k] == legal[i];
@@ -358,11 +359,11 @@ void HandleGo(Position* p, const char* arguments) {
     if (InterfaceMode == ModeUci) {
         if (!StopCommanded && AnswerMustWait()) AwaitStop(p);
         char text[8] = "0000";
-        if (p->bestMove) MoveToUci(p->bestMove, text);
+        if (p->bestMove) MoveToUci(p, p->bestMove, text);
         const Move reply = EngineOptions.ponder ? PonderMove(p) : 0;
         if (reply) {
             char replyText[8];
-            MoveToUci(reply, replyText);
+            MoveToUci(p, reply, replyText);
             PrintOut("bestmove %s ponder %s\n", text, replyText);
         } else {
             PrintOut("bestmove %s\n", text);

@@ -32,7 +32,7 @@ void UndoMove(Position* p, const MoveBackup* backup) {
 
     // 4. Castling flags of both sides.
     for (int side : {s, e}) {
-        edit.key ^= CastlingKeyChange(side, p->alreadymoved[side], backup->alreadymoved[side]);
+        edit.key ^= CastlingKeyChange(p, side, p->alreadymoved[side], backup->alreadymoved[side]);
         p->alreadymoved[side] = backup->alreadymoved[side];
     }
 
@@ -41,29 +41,30 @@ void UndoMove(Position* p, const MoveBackup* backup) {
         // 5. Most moves: the piece goes home, and what it took comes back.
         ShiftPiece(p, edit, s, piece, dst, src);
         if (captured != 0) PutPiece(p, edit, e, captured, dst);
+    } else if (special == SpecialCastling) {
+        // 5a. Castling, in the reverse order of DoMove's: king off, rook home, king home.
+        int home, inside;
+        RemovePiece(p, edit, s, King, dst);
+        if (CastlingRookSquares(p, s, dst, &home, &inside))
+            ShiftPiece(p, edit, s, Rook, inside, home);
+        else
+            ReportError("undomove", 40, "Illegal Castling, backup->Line(dst) is neither 6 nor 2!");
+        PutPiece(p, edit, s, King, src);
     } else {
-        // 5a. The castling rook, or the pawn taken en passant.
-        int corner, inside;
-        if (special == SpecialCastling) {
-            if (CastlingRookSquares(s, dst, &corner, &inside))
-                ShiftPiece(p, edit, s, Rook, inside, corner);
-            else
-                ReportError("undomove", 40, "Illegal Castling, backup->Line(dst) is neither 6 nor 2!");
-        } else if (special == SpecialEnPassant) {
-            PutPiece(p, edit, e, Pawn, s == White ? dst - 8 : dst + 8);
-        }
+        // 5b. The pawn taken en passant.
+        if (special == SpecialEnPassant) PutPiece(p, edit, e, Pawn, s == White ? dst - 8 : dst + 8);
 
-        // 5b. Lift the placed piece (a promoted one gives way to the pawn below).
+        // 5c. Lift the placed piece (a promoted one gives way to the pawn below).
         RemovePiece(p, edit, s, placed, dst);
 
-        // 5c. Give back the captured piece (RemovePiece has emptied dst).
+        // 5d. Give back the captured piece (RemovePiece has emptied dst).
         if (captured == King) {
             ReportError("undomove", 75, "king capture detected!");
         } else if (captured != 0) {
             PutPiece(p, edit, e, captured, dst);
         }
 
-        // 5d. The moving piece goes home.
+        // 5e. The moving piece goes home.
         PutPiece(p, edit, s, piece, src);
     }
 

@@ -42,6 +42,57 @@ TEST(ReferenceRules, PerftCountsMatchThePublishedTables) {
     }
 }
 
+// Chess960: the published list (Shredder-FEN) and start positions in X-FEN,
+// and the castling cases one by one, written as the king taking its rook.
+TEST(ReferenceRules, Chess960PerftAndCastling) {
+    const struct {
+        const char* fen;
+        std::vector<uint64_t> counts;
+    } cases[] = {
+        {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", {21, 528, 12189}},
+        {"2nnrbkr/p1qppppp/8/1ppb4/6PP/3PP3/PPP2P2/BQNNRBKR w HEhe - 1 9", {21, 807, 18002}},
+        {"b1q1rrkb/pppppppp/3nn3/8/P7/1PPP4/4PPPP/BQNNRKRB w GE - 1 9", {20, 479, 10471}},
+        {"qbbnnrkr/2pp2pp/p7/1p2pp2/8/P3PP2/1PPP1KPP/QBBNNR1R w hf - 0 9", {22, 593, 13440}},
+        {"n1bb1rkr/qpnppppp/2p5/p7/P1P5/5P2/1P1PPRPP/NQBBN1KR w Hhf - 1 9", {27, 697, 18724}},
+        {"qnr1bkrb/pppp2pp/3np3/5p2/8/P2P2P1/NPP1PP1P/QN1RBKRB w GDg - 3 9", {33, 823, 26895}},
+        {"rkrnnqbb/pppppppp/8/8/8/8/PPPPPPPP/RKRNNQBB w KQkq - 0 1", {20, 400, 9006}},
+    };
+    for (const auto& c : cases) {
+        RefPosition p;
+        ASSERT_TRUE(RefSetFen(&p, c.fen, true)) << c.fen;
+        for (size_t depth = 1; depth <= c.counts.size(); depth++)
+            EXPECT_EQ(RefPerft(p, int(depth)), c.counts[depth - 1]) << "depth " << depth << " " << c.fen;
+    }
+    const struct {
+        const char* fen;
+        const char* castling;  // "" for none
+        const char* after;     // the FEN after it
+    } castlings[] = {
+        {"4k3/8/8/8/8/8/8/6KR w H - 0 1", "g1h1", "4k3/8/8/8/8/8/8/5RK1 b - - 1 1"},
+        {"4k3/8/8/8/8/8/8/5KR1 w K - 0 1", "f1g1", "4k3/8/8/8/8/8/8/5RK1 b - - 1 1"},
+        {"4k3/8/8/8/8/8/8/RK6 w Q - 0 1", "b1a1", "4k3/8/8/8/8/8/8/2KR4 b - - 1 1"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b Qq - 0 1", "e8a8", "2kr3r/8/8/8/8/8/8/R3K2R w A - 1 2"},
+        {"4k3/8/8/8/8/8/8/rRK5 w B - 0 1", "", ""},
+        {"4k3/8/8/8/8/8/5r2/1K5R w H - 0 1", "", ""},
+    };
+    for (const auto& c : castlings) {
+        RefPosition p;
+        ASSERT_TRUE(RefSetFen(&p, c.fen, true)) << c.fen;
+        std::vector<std::string> kingMoves;
+        for (const std::string& m : RefLegalMoves(p))
+            if (p.board[(m[1] - '1') * 8 + (m[0] - 'a')] == (p.toMove == RefWhite ? 'K' : 'k') &&
+                p.board[(m[3] - '1') * 8 + (m[2] - 'a')] != '.')
+                kingMoves.push_back(m);
+        if (!*c.castling) {
+            EXPECT_TRUE(kingMoves.empty()) << c.fen;
+            continue;
+        }
+        ASSERT_EQ(kingMoves, std::vector<std::string>{c.castling}) << c.fen;
+        ASSERT_TRUE(RefPlayMove(&p, c.castling));
+        EXPECT_EQ(RefFen(p), c.after);
+    }
+}
+
 // Each case plays the moves given, then asks whether one more is legal; the
 // answer is read both from the legal-move list and from RefLegalPrefix.
 TEST(ReferenceRules, OddPositions) {

@@ -43,8 +43,12 @@ TEST(Tables, AttackSetsOfTheExamples) {
     EXPECT_EQ(AheadMask[Black][1],
               RankMask[0] | RankMask[1] | RankMask[2] | RankMask[3] | RankMask[4] | RankMask[5]);
     EXPECT_EQ(AheadMask[White][7], 0u);
-    EXPECT_EQ(CastlePathLong[White], Set({B1, C1, D1}));
-    EXPECT_EQ(CastlePathShort[Black], Set({F8, G8}));
+    // The squares castling needs empty, from the standard set-up's homes.
+    static Position p;
+    NewGame(&p);
+    EXPECT_EQ(p.castling.empty[White][WingLong], Set({B1, C1, D1}));
+    EXPECT_EQ(p.castling.empty[Black][WingShort], Set({F8, G8}));
+    EXPECT_EQ(p.castling.walk[White][WingLong], Set({C1, D1, E1}));
 }
 
 // The line index as defined: bit k for each occupied k-th square of the line.

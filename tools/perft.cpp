@@ -1,6 +1,6 @@
 // perft - counts the leaf nodes of the legal move tree of a position, the way
 // the search walks it: GenerateAP, GenerateN, DoMove, IsAttacked, UndoMove.
-// Usage: perft [--divide] DEPTH [FEN]
+// Usage: perft [--divide] [--chess960] DEPTH [FEN]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,11 +17,13 @@
 namespace {
 
 const char Usage[] =
-    "usage: perft [--divide] DEPTH [FEN]\n"
+    "usage: perft [--divide] [--chess960] DEPTH [FEN]\n"
     "Counts the leaves of the legal move tree of FEN (default: the start position)\n"
     "DEPTH plies deep, with the engine's own move generators, and prints\n"
     "  nodes N time MS nps NPS\n"
     "  --divide  first one line per legal move: the move and the leaves below it\n"
+    "  --chess960  reads the FEN's castling as X-FEN or Shredder-FEN (HAha) and\n"
+    "            writes castling as the king taking its rook (e1h1)\n"
     "  --help    this text\n"
     "FEN may be one quoted argument or its fields as separate arguments.\n"
     "Example: perft --divide 4 \"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1\"\n";
@@ -35,6 +37,8 @@ int main(int argc, char** argv) {
     for (; arg < argc && argv[arg][0] == '-'; arg++) {
         if (std::strcmp(argv[arg], "--divide") == 0) {
             divide = true;
+        } else if (std::strcmp(argv[arg], "--chess960") == 0) {
+            Chess960Mode = 1;
         } else if (std::strcmp(argv[arg], "--help") == 0 || std::strcmp(argv[arg], "-h") == 0) {
             std::fputs(Usage, stdout);
             return 0;
@@ -74,7 +78,7 @@ int main(int argc, char** argv) {
             FlipSide(&position);
             UndoMove(&position, &backup);
             char text[6];
-            MoveToUci(moves[i], text);
+            MoveToUci(&position, moves[i], text);
             std::printf("%s %llu\n", text, (unsigned long long)below);
             nodes += below;
         }

@@ -60,9 +60,11 @@ inline int Count(const std::string& text, const std::string& part) {
 
 // The legal moves, in UCI text, of the FEN after the moves (UCI text, blank
 // separated), by the reference rules; empty when the FEN or a move is refused.
-inline std::set<std::string> ReferenceMoves(const std::string& fen, const std::string& moves = "") {
+// In Chess960 castling is the king taking its rook.
+inline std::set<std::string> ReferenceMoves(const std::string& fen, const std::string& moves = "",
+                                            bool chess960 = false) {
     RefPosition p;
-    if (!RefSetFen(&p, fen)) return {};
+    if (!RefSetFen(&p, fen, chess960)) return {};
     std::istringstream words(moves);
     for (std::string word; words >> word;)
         if (!RefPlayMove(&p, word)) return {};

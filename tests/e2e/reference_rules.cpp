@@ -5,6 +5,7 @@
 // needs code of its own.
 #include "reference_rules.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
@@ -14,6 +15,9 @@ namespace {
 struct Move {
     int from, to;
     char promotion;  // 0, or 'q', 'r', 'b', 'n'
+    // A Chess960 castling: the king's and the rook's squares afterwards
+    // (to is the rook's square, as the move is written).
+    int kingTo = -1, rookTo = -1;
 };
 
 constexpr char Empty = '.';
@@ -90,8 +94,31 @@ bool EnPassantSquareReal(const RefPosition& p, int square) {
 }
 
 bool CastlingUsable(const RefPosition& p, RefSide side, int wing) {
-    return p.castle[side][wing] && p.board[KingHome(side)] == PieceOf(side, 'k') &&
-           p.board[RookHome(side, wing)] == PieceOf(side, 'r');
+    return p.castle[side][wing] && p.board[p.kingHome[side]] == PieceOf(side, 'k') &&
+           p.board[p.rookHome[side][wing]] == PieceOf(side, 'r');
+}
+
+// Chess960 castling, said once for both wings: the king goes to g or c and
+// the rook to f or d; of the squares from the leftmost to the rightmost of
+// those four, only the king's and the rook's may be taken; and no square of
+// the king's way, its home and target included, may be attacked (the target
+// again after the move, by the legality filter, with the rook gone).
+void AddChess960Castling(const RefPosition& p, std::vector<Move>* moves) {
+    const RefSide us = p.toMove, them = Other(us);
+    const int king = p.kingHome[us], base = us == RefWhite ? 0 : 56;
+    for (int wing = 0; wing < 2; wing++) {
+        if (!CastlingUsable(p, us, wing)) continue;
+        const int rook = p.rookHome[us][wing];
+        const int kingTo = base + (wing == 0 ? 6 : 2), rookTo = base + (wing == 0 ? 5 : 3);
+        const int low = std::min(std::min(king, rook), std::min(kingTo, rookTo));
+        const int high = std::max(std::max(king, rook), std::max(kingTo, rookTo));
+        bool open = true;
+        for (int s = low; s <= high; s++)
+            if (s != king && s != rook && p.board[s] != Empty) open = false;
+        for (int s = std::min(king, kingTo); s <= std::max(king, kingTo); s++)
+            if (Attacked(p, s, them)) open = false;
+        if (open) moves->push_back({king, rook, 0, kingTo, rookTo});
+    }
 }
 
 void AddPawnMove(int from, int to, std::vector<Move>* moves) {
@@ -110,6 +137,10 @@ bool Enterable(const RefPosition& p, int square) {
 }
 
 void AddCastling(const RefPosition& p, std::vector<Move>* moves) {
+    if (p.chess960) {
+        AddChess960Castling(p, moves);
+        return;
+    }
     const RefSide us = p.toMove, them = Other(us);
     const int king = KingHome(us);
     if (p.board[king] != PieceOf(us, 'k') || Attacked(p, king, them)) return;
@@ -185,22 +216,28 @@ void Apply(RefPosition* p, const Move& m) {
     const RefSide us = p->toMove;
     const char piece = p->board[m.from];
     const bool pawn = Kind(piece) == 'p';
-    const bool capture = p->board[m.to] != Empty;
+    const bool capture = p->board[m.to] != Empty && m.kingTo < 0;
     if (pawn && !capture && FileOf(m.from) != FileOf(m.to))  // en passant
         p->board[SquareAt(FileOf(m.to), RankOf(m.from))] = Empty;
-    if (Kind(piece) == 'k' && std::abs(m.to - m.from) == 2) {
-        const int wing = m.to > m.from ? 0 : 1;
-        p->board[RookHome(us, wing)] = Empty;
-        p->board[(m.from + m.to) / 2] = PieceOf(us, 'r');
+    if (m.kingTo >= 0) {
+        p->board[m.from] = p->board[m.to] = Empty;
+        p->board[m.kingTo] = PieceOf(us, 'k');
+        p->board[m.rookTo] = PieceOf(us, 'r');
+    } else {
+        if (Kind(piece) == 'k' && std::abs(m.to - m.from) == 2) {
+            const int wing = m.to > m.from ? 0 : 1;
+            p->board[RookHome(us, wing)] = Empty;
+            p->board[(m.from + m.to) / 2] = PieceOf(us, 'r');
+        }
+        p->board[m.to] = m.promotion ? PieceOf(us, m.promotion) : piece;
+        p->board[m.from] = Empty;
     }
-    p->board[m.to] = m.promotion ? PieceOf(us, m.promotion) : piece;
-    p->board[m.from] = Empty;
 
     // A right goes with its king's or rook's first move, and with the rook
     // when something takes it at home.
     for (RefSide side : {RefWhite, RefBlack})
         for (int wing = 0; wing < 2; wing++) {
-            const int rook = RookHome(side, wing), king = KingHome(side);
+            const int rook = p->rookHome[side][wing], king = p->kingHome[side];
             if (m.from == rook || m.to == rook || m.from == king || m.to == king)
                 p->castle[side][wing] = false;
         }
@@ -263,7 +300,28 @@ bool RefInCheck(const RefPosition& p, RefSide side) {
     return king >= 0 && Attacked(p, king, Other(side));
 }
 
-bool RefSetFen(RefPosition* out, const std::string& fen) {
+// The rook a Chess960 castling letter names on the side's back rank: its
+// file, or for K and Q the outermost rook on that side of the king; -1 when
+// there is none or the king is not on that rank.
+int Chess960Rook(const RefPosition& p, RefSide side, char letter) {
+    const int base = side == RefWhite ? 0 : 56;
+    int king = -1;
+    for (int f = 0; f < 8; f++)
+        if (p.board[base + f] == PieceOf(side, 'k')) king = base + f;
+    if (king < 0) return -1;
+    const char rook = PieceOf(side, 'r');
+    const char lower = char(std::tolower(letter));
+    if (lower == 'k' || lower == 'q') {
+        const int step = lower == 'k' ? -1 : 1;
+        for (int s = lower == 'k' ? base + 7 : base; s != king; s += step)
+            if (p.board[s] == rook) return s;
+        return -1;
+    }
+    const int s = base + (lower - 'a');
+    return s != king && p.board[s] == rook ? s : -1;
+}
+
+bool RefSetFen(RefPosition* out, const std::string& fen, bool chess960) {
     std::istringstream words(fen);
     std::vector<std::string> fields;
     for (std::string word; words >> word;) fields.push_back(word);
@@ -299,7 +357,26 @@ bool RefSetFen(RefPosition* out, const std::string& fen) {
     p.toMove = fields[1] == "w" ? RefWhite : RefBlack;
 
     for (auto& side : p.castle) side[0] = side[1] = false;
-    if (fields[2] != "-") {
+    p.chess960 = chess960;
+    for (RefSide side : {RefWhite, RefBlack}) {
+        p.kingHome[side] = KingHome(side);
+        for (int wing = 0; wing < 2; wing++) p.rookHome[side][wing] = RookHome(side, wing);
+    }
+    if (chess960 && fields[2] != "-") {
+        for (char c : fields[2]) {
+            const char lower = char(std::tolower(c));
+            if (lower != 'k' && lower != 'q' && (lower < 'a' || lower > 'h')) return false;
+            const RefSide side = std::isupper(static_cast<unsigned char>(c)) ? RefWhite : RefBlack;
+            const int rook = Chess960Rook(p, side, c);
+            if (rook < 0) continue;  // no such rook: no right
+            const int king = KingSquare(p, side);
+            const int wing = rook > king ? 0 : 1;
+            if (p.castle[side][wing]) return false;  // two rights on one wing
+            p.castle[side][wing] = true;
+            p.kingHome[side] = king;
+            p.rookHome[side][wing] = rook;
+        }
+    } else if (fields[2] != "-") {
         for (char c : fields[2]) {
             const size_t at = std::string("KQkq").find(c);
             if (at == std::string::npos) return false;
@@ -331,8 +408,12 @@ std::string RefFen(const RefPosition& p) {
     std::string castling;
     const char letters[2][2] = {{'K', 'Q'}, {'k', 'q'}};
     for (int side = 0; side < 2; side++)
-        for (int wing = 0; wing < 2; wing++)
-            if (p.castle[side][wing]) castling += letters[side][wing];
+        for (int wing = 0; wing < 2; wing++) {
+            if (!p.castle[side][wing]) continue;
+            const char file = char('a' + FileOf(p.rookHome[side][wing]));
+            castling +=
+                p.chess960 ? (side == RefWhite ? char(std::toupper(file)) : file) : letters[side][wing];
+        }
     if (castling.empty()) castling.push_back('-');
     const std::string ep = EnPassantSquareReal(p, p.epSquare) ? SquareName(p.epSquare) : "-";
     return Placement(p) + (p.toMove == RefWhite ? " w " : " b ") + castling + " " + ep + " " +
@@ -354,9 +435,9 @@ bool RefPlayMove(RefPosition* p, const std::string& uci) {
     return false;
 }
 
-int RefLegalPrefix(const std::string& fen, const std::vector<std::string>& moves) {
+int RefLegalPrefix(const std::string& fen, const std::vector<std::string>& moves, bool chess960) {
     RefPosition p;
-    if (!RefSetFen(&p, fen)) return -1;
+    if (!RefSetFen(&p, fen, chess960)) return -1;
     int played = 0;
     while (played < int(moves.size()) && RefPlayMove(&p, moves[played])) played++;
     return played;

@@ -19,6 +19,12 @@ struct RefPosition {
     // right only with king and rook at home, so a rook that arrives there
     // later never brings a dropped right back.
     bool castle[2][2];
+    // Chess960: castling rooks anywhere on the back rank, castling written as
+    // the king taking its rook (e1h1), FENs in Shredder-FEN (HAha) or X-FEN.
+    // The homes are those of the rights set; e, h and a in standard chess.
+    bool chess960;
+    int kingHome[2];
+    int rookHome[2][2];
     // The square a capturing pawn moves to, or -1. RefSetFen keeps it only
     // when a double step can just have crossed it.
     int epSquare;
@@ -30,10 +36,12 @@ struct RefPosition {
 // anything but exactly one king a side, and on pawns on the first or last
 // rank. Castling and en-passant fields that name what cannot be are accepted
 // and then taken as no right and no en-passant square.
-bool RefSetFen(RefPosition* p, const std::string& fen);
-// The FEN of the position as RefPosition holds it (unusable fields as "-").
+bool RefSetFen(RefPosition* p, const std::string& fen, bool chess960 = false);
+// The FEN of the position as RefPosition holds it (unusable fields as "-");
+// Shredder-FEN castling letters in Chess960.
 std::string RefFen(const RefPosition& p);
-// The legal moves in UCI coordinates: "e2e4", "e7e8q", castling as "e1g1".
+// The legal moves in UCI coordinates: "e2e4", "e7e8q", castling as "e1g1"
+// (as "e1h1" in Chess960).
 std::vector<std::string> RefLegalMoves(const RefPosition& p);
 // Plays the move when it is legal; false (and the position untouched) if not.
 bool RefPlayMove(RefPosition* p, const std::string& uci);
@@ -41,7 +49,7 @@ bool RefPlayMove(RefPosition* p, const std::string& uci);
 bool RefInCheck(const RefPosition& p, RefSide side);
 // How many of the moves, from the first on, can be played one after another
 // from the FEN; -1 when the FEN itself is refused.
-int RefLegalPrefix(const std::string& fen, const std::vector<std::string>& moves);
+int RefLegalPrefix(const std::string& fen, const std::vector<std::string>& moves, bool chess960 = false);
 // The number of legal move sequences of the given length.
 uint64_t RefPerft(const RefPosition& p, int depth);
 

@@ -63,7 +63,7 @@ std::string PlayLines(EngineProcess* engine, const std::vector<std::string>& lin
         Send(engine, line + "\n");
         if (line == "uci")
             transcript += ReadUntil(engine, "uciok\n");
-        else if (line != ".q" && line.rfind("position ", 0) != 0)
+        else if (line != ".q" && line.rfind("position ", 0) != 0 && line.rfind("setoption ", 0) != 0)
             transcript += ReadUntil(engine, Prompt, 60000);
     }
     return transcript;
@@ -106,6 +106,21 @@ TEST_F(Console, RulesAndGameEnds) {
     EXPECT_EQ(WaitForExit(&engine), 0);
     const std::string actual = MaskFigures(transcript + engine.received.substr(engine.consumed));
     EXPECT_EQ(actual, Fixture("console-rules.txt", actual));
+}
+
+// A Chess960 game in the console: set up in the UCI dialect with the option
+// on, then castling typed as O-O, shown on the board, and refused once the
+// king has moved.
+TEST_F(Console, Chess960CastlingByText) {
+    ASSERT_TRUE(StartEngine(&engine));
+    const std::string transcript =
+        PlayLines(&engine, {".l2", "uci", "setoption name UCI_Chess960 value true",
+                            "position fen nrbbqkrn/pppppppp/8/8/8/8/PPPPPPPP/NRBBQKRN w GBgb - 0 1", "tavi",
+                            // King f1 and rook g1 side by side: they swap squares.
+                            "O-O", "O-O-O", "e4", ".q"});
+    EXPECT_EQ(WaitForExit(&engine), 0);
+    const std::string actual = MaskFigures(transcript + engine.received.substr(engine.consumed));
+    EXPECT_EQ(actual, Fixture("console-chess960.txt", actual));
 }
 
 // A pseudo-terminal exists on POSIX only. On Windows the key test reads the

@@ -50,6 +50,7 @@ const std::string UciIdentity =
     "option name Ponder type check default false\n"
     "option name UCI_LimitStrength type check default false\n"
     "option name UCI_Elo type spin default 1750 min 800 max 1750\n"
+    "option name UCI_Chess960 type check default false\n"
     "uciok\n";
 
 class Session : public ::testing::Test {

@@ -10,6 +10,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { performance } = require('node:perf_hooks');
 const { Chess } = require('chess.js');
+const chess960 = require('./chess960.js');
 
 const USAGE = `usage: node tools/match/match.js --engine1 ENGINE --engine2 ENGINE [options]
 
@@ -36,6 +37,9 @@ options:
                     H ms later is killed as hung (default 5000)
   --ready-ms R      time allowed for uciok and readyok (default 10000)
   --progress P      print the standing to stderr every P games (default 10)
+  --chess960        Chess960 games: UCI_Chess960 is set on both engines and the
+                    referee is chess960.js; without --openings each pair of
+                    games starts from one of the 960 start positions at random
   --restart         start fresh engine processes for every game
   --debug           echo every line sent and received to stderr
 `;
@@ -112,7 +116,7 @@ function parseArgs(argv) {
     engines: [null, null], games: 0, tc: parseTimeControl('10+0.1'), concurrency: 1,
     openings: path.join(__dirname, 'openings.txt'), seed: null, pgn: null, json: null,
     maxPlies: 400, toleranceMs: 50, hangMs: 5000, readyMs: 10000, progress: 10,
-    restart: false, debug: false,
+    restart: false, debug: false, chess960: false, openingsGiven: false,
   };
   const integer = (name, value, min) => {
     if (!/^\d+$/.test(value || '') || Number(value) < min) return { error: `${name} needs a whole number of at least ${min}` };
@@ -123,7 +127,7 @@ function parseArgs(argv) {
     let value;
     const eq = flag.indexOf('=');
     if (flag.startsWith('--') && eq > 0) { value = flag.slice(eq + 1); flag = flag.slice(0, eq); }
-    const needsValue = !['--restart', '--debug', '--help', '-h'].includes(flag);
+    const needsValue = !['--restart', '--debug', '--chess960', '--help', '-h'].includes(flag);
     if (needsValue && value === undefined) {
       if (i + 1 >= argv.length) return { error: `${flag} needs a value` };
       value = argv[++i];
@@ -139,7 +143,8 @@ function parseArgs(argv) {
       case '--games': if ((r = integer(flag, value, 1)).error) return r; o.games = r.value; break;
       case '--tc': if (!(o.tc = parseTimeControl(value))) return { error: '--tc needs BASE or BASE+INC in seconds, e.g. 10+0.1' }; break;
       case '--concurrency': if ((r = integer(flag, value, 1)).error) return r; o.concurrency = r.value; break;
-      case '--openings': o.openings = value; break;
+      case '--openings': o.openings = value; o.openingsGiven = true; break;
+      case '--chess960': o.chess960 = true; break;
       case '--seed': if ((r = integer(flag, value, 0)).error) return r; o.seed = r.value; break;
       case '--pgn': o.pgn = value; break;
       case '--json': o.json = value; break;
@@ -167,9 +172,15 @@ function parseArgs(argv) {
 
 const COORDINATE_MOVE = /^([a-h][1-8])([a-h][1-8])([qrbn])?$/;
 
+// The referee of a game: chess.js, or for Chess960 the runner's own.
+function newBoard(isChess960, fen) {
+  if (isChess960) return chess960.Chess960(fen || undefined);
+  return new Chess(fen || undefined);
+}
+
 // A line is a FEN (it has a slash) or moves from the start position, in SAN
 // or coordinates, with move numbers allowed. '#' starts a comment.
-function parseOpeningLine(line) {
+function parseOpeningLine(line, isChess960 = false) {
   const text = line.replace(/#.*/, '').trim();
   if (text === '') return null;
   let chess;
@@ -178,10 +189,10 @@ function parseOpeningLine(line) {
   if (text.includes('/')) {
     const fields = text.split(/\s+/);
     fen = (fields.length === 4 ? fields.concat(['0', '1']) : fields).join(' ');
-    try { chess = new Chess(fen); } catch (err) { return { error: `bad FEN: ${err.message}` }; }
+    try { chess = newBoard(isChess960, fen); } catch (err) { return { error: `bad FEN: ${err.message}` }; }
     fen = chess.fen();
   } else {
-    chess = new Chess();
+    chess = newBoard(isChess960);
     for (const token of text.split(/\s+/)) {
       if (/^\d+\.+$/.test(token)) continue;
       const word = token.replace(/^\d+\.+/, '');
@@ -196,13 +207,13 @@ function parseOpeningLine(line) {
   return { opening: { fen, moves, text } };
 }
 
-function loadOpenings(file) {
+function loadOpenings(file, isChess960 = false) {
   let text;
   try { text = fs.readFileSync(file, 'utf8'); } catch (err) { return { error: `${file}: ${err.message}` }; }
   const openings = [];
   const lines = text.split(/\r?\n/);
   for (let i = 0; i < lines.length; i++) {
-    const r = parseOpeningLine(lines[i]);
+    const r = parseOpeningLine(lines[i], isChess960);
     if (r === null) continue;
     if (r.error) return { error: `${file}:${i + 1}: ${r.error}` };
     openings.push(r.opening);
@@ -386,7 +397,9 @@ async function handshake(eng, readyMs) {
   eng.onLine = null;
   if (r.exited) return { kind: 'crash', detail: `exited before uciok (${eng.exitText})` };
   if (r.timeout) return { kind: 'hang', detail: `no uciok within ${readyMs} ms` };
-  for (const { name, value } of eng.desc.options) {
+  const options = eng.desc.options.slice();
+  if (eng.chess960) options.unshift({ name: 'UCI_Chess960', value: 'true' });
+  for (const { name, value } of options) {
     const known = announced.get(name.toLowerCase());
     if (!known) return { kind: 'option', detail: `the engine has no option "${name}"` };
     send(eng, value === '' ? `setoption name ${known}` : `setoption name ${known} value ${value}`);
@@ -436,7 +449,7 @@ function readInfo(text, info) {
 async function playGame(o, engines, job) {
   const whiteIdx = job.engine1White ? 0 : 1;
   const names = [o.engines[0].name, o.engines[1].name];
-  const chess = new Chess(job.opening.fen || undefined);
+  const chess = newBoard(o.chess960, job.opening.fen);
   for (const m of job.opening.moves) playCoordinate(chess, m);
   const bookPlies = job.opening.moves.length;
   const moves = job.opening.moves.slice();
@@ -521,7 +534,7 @@ async function playGame(o, engines, job) {
 // PGN
 
 function gamePgn(o, game) {
-  const chess = new Chess(game.opening.fen || undefined);
+  const chess = newBoard(o.chess960, game.opening.fen);
   const date = new Date().toISOString().slice(0, 10).replace(/-/g, '.');
   chess.setHeader('Event', 'engine match');
   chess.setHeader('Site', os.hostname());
@@ -532,6 +545,11 @@ function gamePgn(o, game) {
   chess.setHeader('Result', game.result);
   chess.setHeader('TimeControl', `${o.tc.baseMs / 1000}+${o.tc.incMs / 1000}`);
   chess.setHeader('Termination', game.termination);
+  if (o.chess960) {
+    chess.setHeader('Variant', 'Chess960');
+    chess.setHeader('SetUp', '1');
+    chess.setHeader('FEN', game.opening.fen);
+  }
   for (let i = 0; i < game.moves.length; i++) {
     playCoordinate(chess, game.moves[i]);
     if (i === game.bookPlies - 1) chess.setComment('book');
@@ -595,6 +613,7 @@ function recordGame(o, state, game) {
 
 async function freshEngine(o, desc) {
   const eng = startEngine(desc, o.debug);
+  eng.chess960 = o.chess960;
   const failure = await handshake(eng, o.readyMs);
   return { eng, failure };
 }
@@ -640,10 +659,23 @@ async function worker(o, state, jobs) {
 }
 
 async function runMatch(o) {
-  const loaded = loadOpenings(o.openings);
-  if (loaded.error) return { error: loaded.error };
   if (o.seed === null) o.seed = Math.floor(Math.random() * 1e9);
-  const openings = shuffled(loaded.openings, o.seed);
+  let openings;
+  if (o.chess960 && !o.openingsGiven) {
+    // One start position of the 960 for each pair of games, drawn from the seed.
+    const random = seededRandom(o.seed);
+    const pairs = Math.ceil((o.games || 2) / 2);
+    openings = [];
+    for (let i = 0; i < pairs; i++) {
+      const number = Math.floor(random() * 960);
+      openings.push({ fen: chess960.startPosition(number), moves: [], text: `Chess960 #${number}` });
+    }
+    o.openings = 'Chess960 start positions';
+  } else {
+    const loaded = loadOpenings(o.openings, o.chess960);
+    if (loaded.error) return { error: loaded.error };
+    openings = shuffled(loaded.openings, o.seed);
+  }
   const total = o.games || 2 * openings.length;
 
   // One start of each engine before the match: a wrong command or option

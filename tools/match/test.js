@@ -12,6 +12,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { Chess } = require('chess.js');
 const match = require('./match.js');
+const chess960 = require('./chess960.js');
 
 const here = __dirname;
 const fake = path.join(here, 'fake_engine.js');
@@ -217,8 +218,8 @@ test('scripted game ends', { concurrency: true }, async (t) => {
 
 // The game stopped at the first position that ends it, and for the reason
 // the runner gave.
-function checkGameEnd(g, maxPlies) {
-  const chess = new Chess(g.fen || undefined);
+function checkGameEnd(g, maxPlies, newBoard = (fen) => new Chess(fen || undefined)) {
+  const chess = newBoard(g.fen);
   assert.equal(g.plies, g.moves.length);
   const bookPlies = g.fen ? 0 : match.parseOpeningLine(g.opening).opening.moves.length;
   const over = () => chess.isCheckmate() || chess.isStalemate() || chess.isInsufficientMaterial() ||
@@ -308,4 +309,50 @@ test('the engine of this project against itself', { skip: !fs.existsSync(engineB
   assert.equal(r.summary.games, 2);
   assert.deepEqual(r.summary.incidents, { engine1: none, engine2: none });
   for (const g of r.summary.results) checkGameEnd(g, 40);
+});
+
+test('the Chess960 referee: published perft counts, the start numbering, castling as king takes rook', () => {
+  // Counts of the published Chess960 perft list (Shredder-FEN castling).
+  const epd = fs.readFileSync(path.join(here, '..', '..', 'tests', 'data', 'perft-chess960.epd'), 'utf8');
+  const lines = epd.trim().split('\n').slice(0, 24);
+  for (const line of lines) {
+    const fen = line.split(';')[0].trim();
+    const depth3 = Number(/D3 (\d+)/.exec(line)[1]);
+    assert.equal(chess960.perft(chess960.Chess960(fen), 3), depth3, fen);
+  }
+  // The start positions of the usual numbering; 518 is standard chess.
+  assert.equal(chess960.startPosition(0), 'bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1');
+  assert.equal(chess960.startPosition(518), 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1');
+  assert.equal(chess960.startPosition(959), 'rkrnnqbb/pppppppp/8/8/8/8/PPPPPPPP/RKRNNQBB w CAca - 0 1');
+  assert.equal(chess960.perft(chess960.Chess960(chess960.startPosition(959)), 4), 201143);
+  // X-FEN reads as Shredder-FEN; castling is the king taking its rook.
+  const board = chess960.Chess960('4k3/8/8/8/8/8/8/5KR1 w K - 0 1');
+  assert.equal(board.fen(), '4k3/8/8/8/8/8/8/5KR1 w G - 0 1');
+  assert.ok(match.findLegalMove(board, 'f1g1'));
+  assert.equal(match.findLegalMove(board, 'f1h1'), null);
+  board.move(match.findLegalMove(board, 'f1g1'));
+  assert.equal(board.fen(), '4k3/8/8/8/8/8/8/5RK1 b - - 1 1');
+  // A rook taken at home takes its right along; a rook moved, its own only.
+  const rights = chess960.Chess960('4k3/8/8/8/8/8/1b6/RK5R b AH - 0 1');
+  rights.move({ from: 'b2', to: 'a1' });
+  assert.match(rights.fen(), / w H - /);
+  // Game ends as chess.js judges them.
+  assert.ok(chess960.Chess960('7k/6Q1/6K1/8/8/8/8/8 b - - 0 1').isCheckmate());
+  assert.ok(chess960.Chess960('7k/8/6QK/8/8/8/8/8 b - - 0 1').isStalemate());
+  assert.ok(chess960.Chess960('7k/8/6BK/8/8/8/8/8 b - - 0 1').isInsufficientMaterial());
+  assert.ok(!chess960.Chess960('7k/8/6NK/8/8/8/8/1N6 b - - 0 1').isInsufficientMaterial());
+});
+
+test('a Chess960 match of the engine of this project against itself', { skip: !fs.existsSync(engineBuild) && 'build/release/engine is not built' }, async () => {
+  const r = await runMatch([
+    '--chess960', '--engine1', `cmd=${engineBuild},name=E1`, '--engine2', `cmd=${engineBuild},name=E2`,
+    '--games', '4', '--tc', '2+0.05', '--concurrency', '2', '--maxplies', '80', '--seed', '3',
+  ]);
+  assert.equal(r.code, 0, r.stderr);
+  assert.equal(r.summary.games, 4);
+  assert.deepEqual(r.summary.incidents, { engine1: none, engine2: none });
+  for (const g of r.summary.results) {
+    assert.match(g.opening, /^Chess960 #\d+$/);
+    checkGameEnd(g, 80, (fen) => chess960.Chess960(fen));
+  }
 });
