@@ -21,6 +21,7 @@ void InitTables(Position* position) {
     InitBoardTables();
     InitEvalTables();
     DetectConsoleInput();
+    SetSearchLineHandler(HandleUciLineDuringSearch);
     ResizeHashTable(EngineOptions.hash);
     InitHashKeys();
     NewGame(position);

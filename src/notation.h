@@ -13,3 +13,7 @@ int64_t ReadDecimal(const char* text, int64_t low, int64_t high);
 Move ParseMove(Position* position, const char* text);
 // Coordinate text of a move ("e2e4", "e7e8q"); buffer of at least 6 bytes.
 void MoveToUci(Move move, char* text);
+// Prints a move as the console dialect writes it: piece glyph, from-square,
+// '-' or 'x', to-square ("0-0" castling, " e.p.", "=" and the promotion's
+// glyph, "#" for a mate mark).
+void TAVIPrintMove(Move move);
