@@ -38,7 +38,18 @@ steps=(
     "packages  script   scripts/test-release.sh --build"
 )
 
-usage() { sed -n '/^# Usage:/,/^set /{/^set /d;s/^# \{0,1\}//;p}' "$0"; }
+usage() {
+    sed -n '/^# Usage:/,/^set /{/^set /d;s/^# \{0,1\}//;p}' "$0"
+    echo "Steps, in order:"
+    local step name kind arguments
+    for step in "${steps[@]}"; do
+        read -r name kind arguments <<<"$step"
+        case "$kind" in
+            workflow) printf '  %-9s cmake --workflow --preset %s\n' "$name" "$arguments" ;;
+            *) printf '  %-9s bash %s\n' "$name" "$arguments" ;;
+        esac
+    done
+}
 names=()
 for step in "${steps[@]}"; do names+=("${step%% *}"); done
 selected=("$@")
