@@ -25,7 +25,7 @@ case "${1:-}" in
     *) { echo "test-release: unknown argument $1"; usage; } >&2; exit 2 ;;
 esac
 
-source scripts/check-verdicts.sh
+source scripts/lib/check-verdicts.sh
 finish() {
     echo "test-release: $passed passed, $failed failed, $skipped skipped"
     [ "$failed" -eq 0 ]

@@ -67,7 +67,7 @@ done
 bash scripts/install-deps.sh --tests || { echo "test.sh: FAILED: the build tools could not be installed"; exit 1; }
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
-source scripts/ctest-summary.sh
+source scripts/lib/ctest-summary.sh
 
 logs="$root/build/test-logs"
 mkdir -p "$logs"
