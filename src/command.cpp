@@ -14,9 +14,6 @@
 #include "types.h"
 #include "uci.h"
 
-int KeepRunning = 1;
-char PendingCommand[LineCapacity + 1];
-
 void InitTables(Position* position) {
     InitBoardTables();
     InitEvalTables();

@@ -95,3 +95,8 @@ static int EvaluateWith(Position* p, int explain, PawnCache* pawnCache) {
 int Evaluate(Position* p, int explain) { return EvaluateWith(p, explain, &MainPawnCache); }
 
 int EvaluateIn(Position* p, PawnCache* pawnCache) { return EvaluateWith(p, 0, pawnCache); }
+
+void InitEvalTables() {
+    ResetPawnTables();
+    BuildEvalTables();
+}

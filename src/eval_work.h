@@ -48,3 +48,7 @@ void EvaluateKnights(const Position* position, EvalWork* work, int side, int exp
 void EvaluateBishops(const Position* position, EvalWork* work, int side, int explain);
 void EvaluateRooks(const Position* position, EvalWork* work, int side, int explain);
 void EvaluateQueens(const Position* position, EvalWork* work, int side, int explain);
+
+// The tables of eval_tables.cpp: the white halves mirrored, the square sets,
+// the king-danger table (InitEvalTables, after emptying the pawn tables).
+void BuildEvalTables();

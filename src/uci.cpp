@@ -4,7 +4,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "command.h"
 #include "eval.h"
 #include "hash.h"
 #include "notation.h"
@@ -15,6 +14,9 @@
 #include "threads.h"
 #include "types.h"
 #include "uci.h"
+
+int KeepRunning = 1;
+char PendingCommand[LineCapacity + 1];
 
 // A clock time buys a fortieth of itself for the move.
 constexpr int MovesPerClock = 40;

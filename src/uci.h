@@ -3,6 +3,13 @@
 
 #include "types.h"
 
+// 1 while the engine runs: cleared by "quit", by the end of input during a
+// search, and by the console's ".q".
+extern int KeepRunning;
+// A UCI line parked during a search: the command loop runs it once the
+// search has unwound.
+extern char PendingCommand[LineCapacity + 1];
+
 // The identity and option block answered to "uci".
 void AnswerUci();
 // Handles one UCI line (also from inside a search, through the input poll
