@@ -1,4 +1,9 @@
-// init.cpp - the random generator and the Zobrist keys drawn from it.
+// init.cpp - the random generator, the Zobrist keys drawn from it, and the
+// keys of a whole position made from them (which the self-check compares
+// with the keys the moves keep).
+#include <initializer_list>
+
+#include "bitboard.h"
 #include "rules.h"
 
 ZobristKeySet ZobristKeys;
@@ -32,4 +37,27 @@ void InitHashKeys() {
         ZobristKeys.epKey[sq] = Random64();
     }
     ZobristKeys.sideKey = Random64();
+}
+
+HashKey ComputeHashKey(const Position* p) {
+    HashKey key = 0;
+    for (int sq = 0; sq < 64; sq++) {
+        int code = p->board[sq];
+        if (code == 0) continue;
+        int side = code > 0 ? White : Black;
+        int kind = KindOf(code);
+        if (kind <= King) key ^= ZobristKeys.pieceKey[side][kind][sq];
+    }
+    key ^= ZobristKeys.castleKey[Black][p->alreadymoved[Black] & CastleBothLost];
+    key ^= ZobristKeys.castleKey[White][p->alreadymoved[White] & CastleBothLost];
+    if (p->epSquare != 0) key ^= ZobristKeys.epKey[p->epSquare];
+    if (p->sideToMove == White) key ^= ZobristKeys.sideKey;
+    return key;
+}
+
+HashKey ComputePawnKey(const Position* p) {
+    HashKey key = 0;
+    for (int side : {Black, White})
+        FOR_EACH_SQUARE(sq, p->pieces[Pawn][side]) key ^= ZobristKeys.pieceKey[side][Pawn][sq];
+    return key;
 }

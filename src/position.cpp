@@ -1,7 +1,6 @@
 // position.cpp - setting up a whole position (NewGame, RebuildPosition) and
 // the game-level making and taking back of moves.
 #include <cstring>
-#include <initializer_list>
 
 #include "bitboard.h"
 #include "rules.h"
@@ -35,29 +34,6 @@ void StartGameRecord(Position* p) {
     p->gameStatus = StatusRunning;
     // The history holds keys as DoMove leaves them, before the side flip.
     p->keyHistory[p->gamePly] = p->hashKey ^ ZobristKeys.sideKey;
-}
-
-HashKey ComputeHashKey(const Position* p) {
-    HashKey key = 0;
-    for (int sq = 0; sq < 64; sq++) {
-        int code = p->board[sq];
-        if (code == 0) continue;
-        int side = code > 0 ? White : Black;
-        int kind = KindOf(code);
-        if (kind <= King) key ^= ZobristKeys.pieceKey[side][kind][sq];
-    }
-    key ^= ZobristKeys.castleKey[Black][p->alreadymoved[Black] & CastleBothLost];
-    key ^= ZobristKeys.castleKey[White][p->alreadymoved[White] & CastleBothLost];
-    if (p->epSquare != 0) key ^= ZobristKeys.epKey[p->epSquare];
-    if (p->sideToMove == White) key ^= ZobristKeys.sideKey;
-    return key;
-}
-
-HashKey ComputePawnKey(const Position* p) {
-    HashKey key = 0;
-    for (int side : {Black, White})
-        FOR_EACH_SQUARE(sq, p->pieces[Pawn][side]) key ^= ZobristKeys.pieceKey[side][Pawn][sq];
-    return key;
 }
 
 int RebuildPosition(Position* p) {

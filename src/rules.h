@@ -21,6 +21,10 @@ extern ZobristKeySet ZobristKeys;
 void InitHashKeys();
 void SeedRandom(uint32_t seed);
 uint64_t Random64();
+// The key that RebuildPosition would compute: for self-checks and tests.
+HashKey ComputeHashKey(const Position* position);
+// The pawns' share of that key: what RebuildPosition puts into pawnKey.
+HashKey ComputePawnKey(const Position* position);
 
 // ---------------------------------------------------------------------------
 // Set-up and game moves (position.cpp)
@@ -110,11 +114,6 @@ inline void FlipSide(Position* p) {
     p->sideToMove = int8_t(!p->sideToMove);
     p->hashKey ^= ZobristKeys.sideKey;
 }
-
-// The key that RebuildPosition would compute: for self-checks and tests.
-HashKey ComputeHashKey(const Position* position);
-// The pawns' share of that key: what RebuildPosition puts into pawnKey.
-HashKey ComputePawnKey(const Position* position);
 
 // ---------------------------------------------------------------------------
 // Self-check (selfcheck.cpp)
