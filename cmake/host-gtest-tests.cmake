@@ -1,7 +1,8 @@
 # host-gtest-tests.cmake - included by CTest (TEST_INCLUDE_FILES): lists the
 # cases of a GoogleTest program built for the build machine and adds one test
 # for each, as gtest_discover_tests does for the programs of this build.
-#   HOST_GTEST_PROGRAM, HOST_GTEST_TIMEOUT are set by the including file.
+#   HOST_GTEST_PROGRAM, HOST_GTEST_TIMEOUT, HOST_GTEST_LABELS are set by the
+#   including file.
 if(NOT EXISTS "${HOST_GTEST_PROGRAM}")
   add_test(E2E.NotBuilt "${CMAKE_COMMAND}" -E echo "missing: ${HOST_GTEST_PROGRAM}")
   set_tests_properties(E2E.NotBuilt PROPERTIES WILL_FAIL ON)
@@ -22,6 +23,6 @@ foreach(line IN LISTS lines)
   elseif(line MATCHES "^  ([^ ]+)$" AND suite)
     set(name "${suite}.${CMAKE_MATCH_1}")
     add_test("${name}" "${HOST_GTEST_PROGRAM}" "--gtest_filter=${name}")
-    set_tests_properties("${name}" PROPERTIES TIMEOUT ${HOST_GTEST_TIMEOUT})
+    set_tests_properties("${name}" PROPERTIES TIMEOUT ${HOST_GTEST_TIMEOUT} LABELS "${HOST_GTEST_LABELS}")
   endif()
 endforeach()

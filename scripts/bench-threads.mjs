@@ -4,10 +4,11 @@
 // A benchmark, not a test: the figures depend on the machine and its load.
 //
 //   node scripts/bench-threads.mjs [--engine PATH] [--depth D] [--threads 1,2,4,8] [--rounds R]
-import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { createRequire } from 'node:module';
+import { resolve } from 'node:path';
+
+// The match runner's engine driver (it needs no package of its own).
+const { startEngine, send, readUntil, quitEngine } = createRequire(import.meta.url)('../tools/match/engine-process.js');
 
 const Positions = [
   'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1',
@@ -54,48 +55,34 @@ for (let i = 0; i < args.length; i++) {
 
 // One engine for one thread count: every position in turn, its last
 // completed iteration's time and nodes summed.
-function run(threads) {
-  return new Promise((done, reject) => {
-    const folder = mkdtempSync(join(tmpdir(), 'bench-threads-'));
-    const engine = spawn(resolve(options.engine), [], { cwd: folder, stdio: ['pipe', 'pipe', 'inherit'] });
-    engine.on('error', reject);
-    let buffer = '';
-    let index = -1;
+async function run(threads) {
+  const engine = startEngine({ name: 'engine', cmd: resolve(options.engine), args: [] }, false);
+  const read = async (pred, what) => {
+    const r = await readUntil(engine, pred, 600000);
+    if (r.exited || r.timeout) throw new Error(`${options.engine}: ${r.exited ? engine.exitText : 'no answer'} (waiting for ${what})`);
+    return r.line;
+  };
+  send(engine, 'uci');
+  await read((line) => line === 'uciok', 'uciok');
+  send(engine, `setoption name Threads value ${threads}`);
+  send(engine, `setoption name Hash value ${options.hash}`);
+  const total = { time: 0, nodes: 0 };
+  for (const fen of Positions) {
+    send(engine, 'setoption name Clear Hash');
+    send(engine, `position fen ${fen}`);
+    send(engine, `go depth ${options.depth}`);
     let last = null;
-    const total = { time: 0, nodes: 0 };
-    const next = () => {
-      index++;
-      if (index === Positions.length) {
-        engine.stdin.write('quit\n');
-        rmSync(folder, { recursive: true, force: true });
-        done(total);
-        return;
-      }
-      last = null;
-      engine.stdin.write(`setoption name Clear Hash\nposition fen ${Positions[index]}\ngo depth ${options.depth}\n`);
-    };
-    engine.stdout.on('data', (chunk) => {
-      buffer += chunk;
-      let end;
-      while ((end = buffer.indexOf('\n')) >= 0) {
-        const line = buffer.slice(0, end);
-        buffer = buffer.slice(end + 1);
-        if (line.startsWith('info depth ')) last = line;
-        if (line === 'uciok') {
-          engine.stdin.write(`setoption name Threads value ${threads}\nsetoption name Hash value ${options.hash}\n`);
-          next();
-        }
-        if (line.startsWith('bestmove')) {
-          if (last) {
-            total.time += Number(/ time (\d+)/.exec(last)[1]);
-            total.nodes += Number(/ nodes (\d+)/.exec(last)[1]);
-          }
-          next();
-        }
-      }
-    });
-    engine.stdin.write('uci\n');
-  });
+    await read((line) => {
+      if (line.startsWith('info depth ')) last = line;
+      return line.startsWith('bestmove');
+    }, 'bestmove');
+    if (last) {
+      total.time += Number(/ time (\d+)/.exec(last)[1]);
+      total.nodes += Number(/ nodes (\d+)/.exec(last)[1]);
+    }
+  }
+  await quitEngine(engine);
+  return total;
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];

@@ -10,7 +10,7 @@
 # on from the last; remove that folder to start again from the seeds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/apt.sh
+source scripts/lib/apt.sh
 seconds="${1:-60}"
 case "$seconds" in
   '' | *[!0-9]*) echo "usage: scripts/fuzz.sh [SECONDS]" >&2; exit 2 ;;

@@ -5,7 +5,7 @@
 # Never fails: it names what could not be installed, and scripts/test-cross.sh
 # then reports the builds and tests that need it as skipped.
 set -uo pipefail
-source "$(dirname "$0")/apt.sh"
+source "$(dirname "$0")/lib/apt.sh"
 
 wanted=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 g++-multilib wine wine64 wine32:i386)
 

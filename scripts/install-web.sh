@@ -5,7 +5,7 @@
 #   install-web.sh [--browser]   also chromium
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/apt.sh
+source scripts/lib/apt.sh
 packages=()
 command -v emcc >/dev/null || packages+=(emscripten)
 command -v node >/dev/null || packages+=(nodejs)

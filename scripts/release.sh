@@ -29,7 +29,7 @@ case "${1:-}" in
     *) { echo "release: unknown argument $1"; usage; } >&2; exit 2 ;;
 esac
 
-source scripts/apt.sh
+source scripts/lib/apt.sh
 bash scripts/install-deps.sh
 bash scripts/install-cross.sh
 # The web page's build: emscripten, node, and the npm packages of web/.

@@ -14,7 +14,7 @@ bash scripts/install-cross.sh
 
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
-source scripts/check-verdicts.sh
+source scripts/lib/check-verdicts.sh
 
 # Logs stay in build/test-cross; the Wine prefix is temporary.
 logs="$root/build/test-cross"
@@ -23,7 +23,7 @@ mkdir -p "$logs"
 
 show_log() { sed 's/^/    | /' "$1" | tail -40; }
 
-source scripts/ctest-summary.sh
+source scripts/lib/ctest-summary.sh
 
 workflow() {  # preset label
     local preset="$1" label="$2" log="$logs/$1.log"

@@ -26,8 +26,8 @@ case "${1:-}" in
     *) { echo "test-release: unknown argument $1"; usage; } >&2; exit 2 ;;
 esac
 
-source scripts/check-verdicts.sh
-source scripts/apt.sh
+source scripts/lib/check-verdicts.sh
+source scripts/lib/apt.sh
 finish() {
     echo "test-release: $passed passed, $failed failed, $skipped skipped"
     [ "$failed" -eq 0 ]
@@ -82,47 +82,26 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # --- One engine session --------------------------------------------------------
-# session LABEL DIR COMMAND...: starts the program in DIR with a pipe for its
-# input, sends "uci" and waits for "uciok", then a search to depth 5 and waits
-# for its "bestmove", then "quit". The input stays open until then: the
-# engine ends at the end of its input, a search included. Prints the reason
-# and returns 1 when anything is missing.
+# session LABEL DIR COMMAND: the session program (tests/release/release_session.cpp,
+# the one that drives the Windows programs below, built here for this
+# machine) starts COMMAND in DIR with pipes, sends "uci" and waits for
+# "uciok", then a search to depth 5 and waits for its "bestmove", then
+# "quit", and checks the exit status. Prints its verdict; the log holds what
+# the engine printed. Returns 1 when anything is missing.
 session() {
-    local label="$1" dir="$2"
-    shift 2
-    local log="$logs/$label.log" fifo="$work/$label.in" fd pid status=0
-    mkfifo "$fifo"
-    : >"$log"
-    (cd "$dir" && exec timeout 120 "$@" <"$fifo" >"$log" 2>&1) &
-    pid=$!
-    exec {fd}>"$fifo"
-    printf 'uci\n' >&"$fd"
-    wait_for "$log" '^uciok' 60 || status=1
-    if [ "$status" = 0 ]; then
-        printf 'position startpos moves e2e4\ngo depth 5\n' >&"$fd"
-        wait_for "$log" '^bestmove [a-h][1-8][a-h][1-8]' 60 || status=1
+    local label="$1" dir="$2" program="$3" log="$logs/$1.log" status=0
+    if [ ! -x "$work/session" ] && ! g++ -std=c++20 -O1 -DENGINE_BINARY='"marolith-qv"' -I tests/e2e \
+        tests/e2e/engine_process.cpp tests/release/release_session.cpp -lutil -o "$work/session" \
+        >"$logs/session-build.log" 2>&1; then
+        echo "the session program did not build (log: ${logs#"$root"/}/session-build.log)"
+        return 1
     fi
-    printf 'quit\n' >&"$fd" 2>/dev/null
-    exec {fd}>&-
-    wait "$pid" || status=1
+    timeout 180 "$work/session" "$dir" "$program" >"$log" 2>&1 || status=1
     if [ "$status" != 0 ]; then
-        echo "no uciok, search to depth 5 and bestmove, or an exit status other than 0 (log: ${log#"$root"/})"
+        echo "$(head -n 1 "$log") (log: ${log#"$root"/})"
         return 1
     fi
-    if ! grep -q '^info depth 5 ' "$log"; then
-        echo "the search did not reach depth 5 (log: ${log#"$root"/})"
-        return 1
-    fi
-    echo "uciok, depth 5, $(grep -a -o '^bestmove [a-h1-8qrbn]*' "$log" | tail -n 1)"
-}
-wait_for() {  # log regex seconds
-    local tries=$(($3 * 10))
-    while [ "$tries" -gt 0 ]; do
-        tr -d '\r' <"$1" 2>/dev/null | grep -q -a -E "$2" && return 0
-        sleep 0.1
-        tries=$((tries - 1))
-    done
-    return 1
+    head -n 1 "$log"
 }
 
 # --- Checksums ------------------------------------------------------------------

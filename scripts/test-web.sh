@@ -17,7 +17,7 @@ pass() { echo "PASS $1"; }
 fail() { echo "FAIL $1"; failed=$((failed + 1)); }
 skip() { echo "SKIP $1"; }
 show_log() { sed 's/^/    | /' "$1" | tail -40; }
-source scripts/ctest-summary.sh
+source scripts/lib/ctest-summary.sh
 
 if ! bash scripts/install-web.sh --browser >"$logs/install.log" 2>&1; then
   echo "    (installing: see ${logs#"$root"/}/install.log)"

@@ -39,7 +39,18 @@ steps=(
     "packages  script   scripts/test-release.sh --build"
 )
 
-usage() { sed -n '/^# Usage:/,/^set /{/^set /d;s/^# \{0,1\}//;p}' "$0"; }
+usage() {
+    sed -n '/^# Usage:/,/^set /{/^set /d;s/^# \{0,1\}//;p}' "$0"
+    echo "Steps, in order:"
+    local step name kind arguments
+    for step in "${steps[@]}"; do
+        read -r name kind arguments <<<"$step"
+        case "$kind" in
+            workflow) printf '  %-9s cmake --workflow --preset %s\n' "$name" "$arguments" ;;
+            *) printf '  %-9s bash %s\n' "$name" "$arguments" ;;
+        esac
+    done
+}
 names=()
 for step in "${steps[@]}"; do names+=("${step%% *}"); done
 selected=("$@")
@@ -57,7 +68,7 @@ done
 bash scripts/install-deps.sh --tests || { echo "test.sh: FAILED: the build tools could not be installed"; exit 1; }
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
-source scripts/ctest-summary.sh
+source scripts/lib/ctest-summary.sh
 
 logs="$root/build/test-logs"
 mkdir -p "$logs"

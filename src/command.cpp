@@ -14,13 +14,11 @@
 #include "types.h"
 #include "uci.h"
 
-int KeepRunning = 1;
-char PendingCommand[LineCapacity + 1];
-
 void InitTables(Position* position) {
     InitBoardTables();
     InitEvalTables();
     DetectConsoleInput();
+    SetSearchLineHandler(HandleUciLineDuringSearch);
     ResizeHashTable(EngineOptions.hash);
     InitHashKeys();
     NewGame(position);

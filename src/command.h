@@ -4,12 +4,11 @@
 #pragma once
 
 #include "types.h"
-
-extern int KeepRunning;                        // cleared by "quit" and ".q"
-extern char PendingCommand[LineCapacity + 1];  // a UCI line parked during a search
+#include "uci.h"  // the run flag and the parked line the loop reads
 
 // Everything built at start-up, in order: the board and evaluation tables,
-// the console or pipe test, the transposition table, the keys, a new game.
+// the console or pipe test and what a search does with a line it reads, the
+// transposition table, the keys, a new game.
 void InitTables(Position* position);
 
 // The castling rights the evaluation compares with, and in console mode the

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "command.h"
 #include "console.h"
 #include "eval.h"
 #include "notation.h"

@@ -20,7 +20,7 @@ int GamePhase(const Position* p) {
 }
 }  // namespace
 
-int Evaluate(Position* p, int explain) {
+static int EvaluateWith(Position* p, int explain, PawnCache* pawnCache) {
     // 1. The phase comes first: king safety and the bishops read it.
     p->phase = GamePhase(p);
     EvalWork work = {};
@@ -41,7 +41,7 @@ int Evaluate(Position* p, int explain) {
         ScanPawnFiles(p, &reportScan);
         work.pawnFiles = &reportScan;
     } else {
-        pawnEntry = ScanPawnFilesCached(p, &work);
+        pawnEntry = ScanPawnFilesCached(p, pawnCache, &work);
     }
 
     // 4. King safety.
@@ -87,10 +87,16 @@ int Evaluate(Position* p, int explain) {
         ExplainScore("overall balance", -1, ColourBoth, total);
     }
 
-    // 8. The search reads the deepest ply that reached an evaluation.
-    if (p->selDepth < p->ply) p->selDepth = p->ply;
-
-    // 9. Seen from the side that made the last move; the quiescence search
+    // 8. Seen from the side that made the last move; the quiescence search
     // negates it for the side to move.
     return p->sideToMove == Black ? total : -total;
+}
+
+int Evaluate(Position* p, int explain) { return EvaluateWith(p, explain, &MainPawnCache); }
+
+int EvaluateIn(Position* p, PawnCache* pawnCache) { return EvaluateWith(p, 0, pawnCache); }
+
+void InitEvalTables() {
+    ResetPawnTables();
+    BuildEvalTables();
 }

@@ -31,17 +31,20 @@ extern Bitboard SeventhRankEdgeH;
 // they stand, the king-danger table.
 void InitEvalTables();
 
-// The pawn tables, one per search thread (the position's threadIndex picks
-// it; the main thread's, index 0, always exists). Reset empties them all (at
-// start-up and for a new game); a helper's is made and freed with the helper.
+// The pawn tables, one per search thread (the main thread's, index 0, always
+// exists). Reset empties them all (at start-up and for a new game); a
+// helper's is made (null when memory is short) and freed with the helper.
+struct PawnCache;
 void ResetPawnTables();
-bool AttachPawnTable(int threadIndex);
+PawnCache* AttachPawnTable(int threadIndex);
 void DetachPawnTable(int threadIndex);
 
 // Static score in centipawns, seen from the side that made the last move.
 // explain nonzero prints the report of every term; it never changes the value.
-// Writes position->phase and raises position->selDepth to position->ply.
+// Writes position->phase. Evaluate looks the pawns up in the main thread's
+// pawn table, EvaluateIn in the one given.
 int Evaluate(Position* position, int explain);
+int EvaluateIn(Position* position, PawnCache* pawnCache);
 
 // Report printers. Colour codes: Black (0), White (1), ColourBoth (2) for a
 // balance. Score lines take centipawns and print pawns from White's view (a

@@ -157,8 +157,9 @@ struct PawnCache {
     bool filled;  // some entry filled since the last reset
 };
 
-namespace {
 PawnCache MainPawnCache;
+
+namespace {
 PawnCache* PawnCaches[MaxSearchThreads] = {&MainPawnCache};
 
 // The terms EvaluatePawns adds that depend on the pawns alone.
@@ -186,8 +187,7 @@ int PawnStructure(const Position* p, const PawnScan* scan, int side, Bitboard* p
     return score;
 }
 
-const PawnEntry* PawnEntryFor(const Position* p) {
-    PawnCache* table = PawnCaches[p->threadIndex];
+const PawnEntry* PawnEntryFor(const Position* p, PawnCache* table) {
     PawnEntry* entry = &table->entries[p->pawnKey & (PawnTableSize - 1)];
     if (entry->pawns[White] == p->pieces[Pawn][White] && entry->pawns[Black] == p->pieces[Pawn][Black])
         return entry;
@@ -221,15 +221,15 @@ void ResetPawnTables() {
         if (table) ResetPawnCache(table);
 }
 
-bool AttachPawnTable(int threadIndex) {
-    if (threadIndex <= 0 || threadIndex >= MaxSearchThreads) return false;
-    if (PawnCaches[threadIndex]) return true;
+PawnCache* AttachPawnTable(int threadIndex) {
+    if (threadIndex < 0 || threadIndex >= MaxSearchThreads) return nullptr;
+    if (PawnCaches[threadIndex]) return PawnCaches[threadIndex];
     // Fresh zeroed memory: its pages cost nothing until the thread uses them.
     auto* table = static_cast<PawnCache*>(std::calloc(1, sizeof(PawnCache)));
-    if (!table) return false;
+    if (!table) return nullptr;
     ResetPawnCache(table);
     PawnCaches[threadIndex] = table;
-    return true;
+    return table;
 }
 
 void DetachPawnTable(int threadIndex) {
@@ -238,8 +238,8 @@ void DetachPawnTable(int threadIndex) {
     PawnCaches[threadIndex] = nullptr;
 }
 
-const PawnEntry* ScanPawnFilesCached(const Position* p, EvalWork* w) {
-    const PawnEntry* entry = PawnEntryFor(p);
+const PawnEntry* ScanPawnFilesCached(const Position* p, PawnCache* table, EvalWork* w) {
+    const PawnEntry* entry = PawnEntryFor(p, table);
     w->pawnFiles = &entry->scan;
     return entry;
 }

@@ -107,8 +107,7 @@ static Bitboard Squares(std::initializer_list<int> squares) {
     return b;
 }
 
-void InitEvalTables() {
-    ResetPawnTables();
+void BuildEvalTables() {
     int8_t(*tables[])[64] = {KingTable, PawnTable,  KnightTable, BishopTable,
                              RookTable, QueenTable, OutpostTable};
     for (auto table : tables)

@@ -36,12 +36,19 @@ void EvaluateKingSafety(const Position* position, EvalWork* work, int side, int 
 void EvaluatePawns(const Position* position, EvalWork* work, int side, int explain);
 
 // The same scan and pawn terms without a report, the pawn-only part of them
-// looked up in the pawn table by the position's pawn key: the sum is the
-// same, only the order of the additions differs.
+// looked up in the pawn table given by the position's pawn key: the sum is
+// the same, only the order of the additions differs.
 struct PawnEntry;
-const PawnEntry* ScanPawnFilesCached(const Position* position, EvalWork* work);
+struct PawnCache;
+const PawnEntry* ScanPawnFilesCached(const Position* position, PawnCache* table, EvalWork* work);
+// The main thread's table, which always exists.
+extern PawnCache MainPawnCache;
 void EvaluatePawnsCached(const Position* position, const PawnEntry* entry, EvalWork* work, int side);
 void EvaluateKnights(const Position* position, EvalWork* work, int side, int explain);
 void EvaluateBishops(const Position* position, EvalWork* work, int side, int explain);
 void EvaluateRooks(const Position* position, EvalWork* work, int side, int explain);
 void EvaluateQueens(const Position* position, EvalWork* work, int side, int explain);
+
+// The tables of eval_tables.cpp: the white halves mirrored, the square sets,
+// the king-danger table (InitEvalTables, after emptying the pawn tables).
+void BuildEvalTables();

@@ -1,6 +1,9 @@
-// init.cpp - the random generator and the Zobrist keys drawn from it.
+// init.cpp - the random generator, the Zobrist keys drawn from it, and the
+// keys of a whole position made from them (which the self-check compares
+// with the keys the moves keep).
 #include <initializer_list>
 
+#include "bitboard.h"
 #include "rules.h"
 
 ZobristKeySet ZobristKeys;
@@ -46,4 +49,38 @@ void InitHashKeys() {
         }
         for (int corner : {A1, H1, A8, H8}) ZobristKeys.castleRookKey[side][corner] = 0;
     }
+}
+
+// A side's rights in the key as a whole position's key has them: the flags'
+// key and, for each right kept, the key of its rook's home.
+HashKey CastlingKey(int side, int flags, int shortRook, int longRook) {
+    HashKey key = ZobristKeys.castleKey[side][flags & CastleBothLost];
+    if (!(flags & CastleShortLost)) key ^= ZobristKeys.castleRookKey[side][shortRook];
+    if (!(flags & CastleLongLost)) key ^= ZobristKeys.castleRookKey[side][longRook];
+    return key;
+}
+
+HashKey ComputeHashKey(const Position* p) {
+    HashKey key = 0;
+    for (int sq = 0; sq < 64; sq++) {
+        int code = p->board[sq];
+        if (code == 0) continue;
+        int side = code > 0 ? White : Black;
+        int kind = KindOf(code);
+        if (kind <= King) key ^= ZobristKeys.pieceKey[side][kind][sq];
+    }
+    // From the homes, not from the set-up's table of keys, which DoMove reads.
+    for (int side : {Black, White})
+        key ^= CastlingKey(side, p->alreadymoved[side], p->castling.rookHome[side][WingShort],
+                           p->castling.rookHome[side][WingLong]);
+    if (p->epSquare != 0) key ^= ZobristKeys.epKey[p->epSquare];
+    if (p->sideToMove == White) key ^= ZobristKeys.sideKey;
+    return key;
+}
+
+HashKey ComputePawnKey(const Position* p) {
+    HashKey key = 0;
+    for (int side : {Black, White})
+        FOR_EACH_SQUARE(sq, p->pieces[Pawn][side]) key ^= ZobristKeys.pieceKey[side][Pawn][sq];
+    return key;
 }

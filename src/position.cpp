@@ -1,7 +1,6 @@
 // position.cpp - setting up a whole position (NewGame, RebuildPosition) and
 // the game-level making and taking back of moves.
 #include <cstring>
-#include <initializer_list>
 
 #include "bitboard.h"
 #include "rules.h"
@@ -23,15 +22,6 @@ static Bitboard RankSpan(int a, int b) {
     return span;
 }
 
-// A side's rights in the key as HashKey of the position has them: the flags'
-// key and, for each right kept, the key of its rook's home.
-static HashKey CastlingKeyOf(int side, int flags, int shortRook, int longRook) {
-    HashKey key = ZobristKeys.castleKey[side][flags & CastleBothLost];
-    if (!(flags & CastleShortLost)) key ^= ZobristKeys.castleRookKey[side][shortRook];
-    if (!(flags & CastleLongLost)) key ^= ZobristKeys.castleRookKey[side][longRook];
-    return key;
-}
-
 void SetCastling(Position* p, int side, int kingHome, int shortRook, int longRook) {
     CastlingSetup& c = p->castling;
     c.kingHome[side] = int8_t(kingHome);
@@ -45,7 +35,7 @@ void SetCastling(Position* p, int side, int kingHome, int shortRook, int longRoo
                               ~(SquareMask[kingHome] | SquareMask[rook]);
     }
     for (int flags = 0; flags < 4; flags++)
-        c.keys[side][flags] = CastlingKeyOf(side, flags, shortRook, longRook);
+        c.keys[side][flags] = CastlingKey(side, flags, shortRook, longRook);
 }
 
 void NewGame(Position* p) {
@@ -76,31 +66,6 @@ void StartGameRecord(Position* p) {
     p->gameStatus = StatusRunning;
     // The history holds keys as DoMove leaves them, before the side flip.
     p->keyHistory[p->gamePly] = p->hashKey ^ ZobristKeys.sideKey;
-}
-
-HashKey ComputeHashKey(const Position* p) {
-    HashKey key = 0;
-    for (int sq = 0; sq < 64; sq++) {
-        int code = p->board[sq];
-        if (code == 0) continue;
-        int side = code > 0 ? White : Black;
-        int kind = KindOf(code);
-        if (kind <= King) key ^= ZobristKeys.pieceKey[side][kind][sq];
-    }
-    // From the homes, not from the set-up's table of keys, which DoMove reads.
-    for (int side : {Black, White})
-        key ^= CastlingKeyOf(side, p->alreadymoved[side], p->castling.rookHome[side][WingShort],
-                             p->castling.rookHome[side][WingLong]);
-    if (p->epSquare != 0) key ^= ZobristKeys.epKey[p->epSquare];
-    if (p->sideToMove == White) key ^= ZobristKeys.sideKey;
-    return key;
-}
-
-HashKey ComputePawnKey(const Position* p) {
-    HashKey key = 0;
-    for (int side : {Black, White})
-        FOR_EACH_SQUARE(sq, p->pieces[Pawn][side]) key ^= ZobristKeys.pieceKey[side][Pawn][sq];
-    return key;
 }
 
 int RebuildPosition(Position* p) {

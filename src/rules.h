@@ -25,6 +25,13 @@ extern ZobristKeySet ZobristKeys;
 void InitHashKeys();
 void SeedRandom(uint32_t seed);
 uint64_t Random64();
+// A side's castling rights in a position's key: the flags' key and each kept
+// right's rook home.
+HashKey CastlingKey(int side, int flags, int shortRook, int longRook);
+// The key that RebuildPosition would compute: for self-checks and tests.
+HashKey ComputeHashKey(const Position* position);
+// The pawns' share of that key: what RebuildPosition puts into pawnKey.
+HashKey ComputePawnKey(const Position* position);
 
 // ---------------------------------------------------------------------------
 // Set-up and game moves (position.cpp)
@@ -124,11 +131,6 @@ inline void FlipSide(Position* p) {
     p->sideToMove = int8_t(!p->sideToMove);
     p->hashKey ^= ZobristKeys.sideKey;
 }
-
-// The key that RebuildPosition would compute: for self-checks and tests.
-HashKey ComputeHashKey(const Position* position);
-// The pawns' share of that key: what RebuildPosition puts into pawnKey.
-HashKey ComputePawnKey(const Position* position);
 
 // ---------------------------------------------------------------------------
 // Self-check (selfcheck.cpp)

@@ -1,12 +1,9 @@
-// tavi.cpp - the console display: the board diagram, the move notation, the
-// prompt and the game-end announcements.
+// tavi.cpp - the console display: the board diagram, the prompt and the
+// game-end announcements.
 #include "tavi.h"
 #include "output.h"
 #include "rules.h"
 #include "types.h"
-
-static const char FileLetters[] = "abcdefgh";
-static const char RankDigits[] = "12345678";
 
 void PrintBoard(const Position* p) {
     static const char border[] = "+---+---+---+---+---+---+---+---+\n";
@@ -27,24 +24,6 @@ void PrintBoard(const Position* p) {
     PrintOut("%s", border);
     PrintOut("  a   b   c   d   e   f   g   h  \n");
     PrintOut("\n");
-}
-
-void TAVIPrintMove(Move move) {
-    const int src = MoveSrc(move), dst = MoveDst(move);
-    if (MoveSpecialOf(move) == SpecialCastling) {
-        if (Line(dst) == 6)
-            PrintOut("0-0");
-        else if (Line(dst) == 2)
-            PrintOut("0-0-0");
-        else
-            ReportError("tavi", 80, "Illegal Castling in TAVIPrintMove() detected!");
-    } else {
-        PrintOut("%s%c%c%c%c%c", PieceGlyph(MovePiece(move)), FileLetters[Line(src)], RankDigits[Rank(src)],
-                 MoveCaptured(move) ? 'x' : '-', FileLetters[Line(dst)], RankDigits[Rank(dst)]);
-        if (MoveSpecialOf(move) == SpecialEnPassant) PrintOut(" e.p.");
-        if (MoveSpecialOf(move) == SpecialPromotion) PrintOut("=%s", PieceGlyph(2 + MovePromotion(move)));
-    }
-    if (move >> 23) PrintOut("#");
 }
 
 void ShowConsolePrompt(const Position* p) {

@@ -9,13 +9,14 @@
 #include "hash.h"
 #include "platform.h"
 #include "search.h"
+#include "search_work.h"
 #include "threads.h"
 #include "types.h"
 
 namespace {
 struct alignas(64) Helper {
     Position position;
-    std::atomic<int64_t> nodes;
+    SearchThread search;  // searches position
     void* thread;
     unsigned seen;  // the generation it last searched (under the gate)
     bool quit;      // under the gate
@@ -29,12 +30,6 @@ bool Active = false;    // the helpers belong to the search that runs now
 bool Held = false;
 void* Gate = nullptr;
 
-// What each thread is searching: the key with the low bits holding the
-// thread's index + 1.
-constexpr int SearchingSlots = 1 << 14;
-constexpr uint64_t OwnerBits = 63;
-std::atomic<uint64_t> Searchers[SearchingSlots];
-
 // Under the gate.
 unsigned Generation = 0;  // one more for every start
 int Running = 0;          // helpers not yet back from this generation's search
@@ -47,8 +42,8 @@ void HelperLoop(void* argument) {
         if (h->quit) break;
         h->seen = Generation;
         PlatformUnlockGate(Gate);
-        IterativeDeepening(&h->position);
-        PublishHelperNodes(&h->position);
+        HelperIterations(&h->search);
+        h->search.shownNodes.store(h->search.nodes, std::memory_order_relaxed);
         PlatformLockGate(Gate);
         if (--Running == 0) PlatformWakeGate(Gate);
     }
@@ -88,11 +83,15 @@ void EndHelper(int index) {
 
 bool AddHelper(int index) {
     Helper* h = new (std::nothrow) Helper();
-    if (!h || !AttachPawnTable(index)) {
+    PawnCache* pawnCache = h ? AttachPawnTable(index) : nullptr;
+    if (!pawnCache) {
         delete h;
         return false;
     }
-    h->position.threadIndex = index;
+    h->search.position = &h->position;
+    h->search.run = nullptr;
+    h->search.index = index;
+    h->search.pawnCache = pawnCache;
     PlatformLockGate(Gate);
     h->seen = Generation;
     PlatformUnlockGate(Gate);
@@ -116,24 +115,6 @@ void ApplyWantedThreads() {
 }
 }  // namespace
 
-bool SearchShared = false;
-
-bool SearchedElsewhere(const Position* p, HashKey child) {
-    const uint64_t mark = Searchers[child & (SearchingSlots - 1)].load(std::memory_order_relaxed);
-    return mark && (mark & ~OwnerBits) == (child & ~OwnerBits) &&
-           (mark & OwnerBits) != uint64_t(p->threadIndex) + 1;
-}
-
-void MarkSearching(const Position* p, HashKey child) {
-    Searchers[child & (SearchingSlots - 1)].store((child & ~OwnerBits) | (uint64_t(p->threadIndex) + 1),
-                                                  std::memory_order_relaxed);
-}
-
-void UnmarkSearching(const Position* p, HashKey child) {
-    uint64_t mark = (child & ~OwnerBits) | (uint64_t(p->threadIndex) + 1);
-    Searchers[child & (SearchingSlots - 1)].compare_exchange_strong(mark, 0, std::memory_order_relaxed);
-}
-
 void SetSearchThreads(int count) {
     if (count < 1) count = 1;
     if (count > MaxSearchThreads) count = MaxSearchThreads;
@@ -143,28 +124,48 @@ void SetSearchThreads(int count) {
 
 int HelperCount() { return Count; }
 
-void StartHelpers(const Position* root) {
-    if (Count == 0) return;
+// A helper starts from the main thread's root and what the main thread
+// knows: its killers, line and root moves with their scores.
+static void CopySearch(SearchThread* to, const SearchThread* from) {
+    std::memcpy(static_cast<void*>(to->position), from->position, sizeof(Position));
+    to->nodes = from->nodes;
+    to->selDepth = from->selDepth;
+    std::memcpy(to->killer1, from->killer1, sizeof to->killer1);
+    std::memcpy(to->killer2, from->killer2, sizeof to->killer2);
+    std::memcpy(to->pv, from->pv, sizeof to->pv);
+    to->pvLength = from->pvLength;
+    to->rootMoveCount = from->rootMoveCount;
+    std::memcpy(to->rootMoves, from->rootMoves, sizeof to->rootMoves);
+    std::memcpy(to->rootScores, from->rootScores, sizeof to->rootScores);
+    to->completed.depth = 0;
+    to->shownNodes.store(0, std::memory_order_relaxed);
+}
+
+int StartHelpers(const SearchThread* main, SearchThread** helpers) {
+    if (Count == 0) return 0;
     for (int i = 1; i <= Count; i++) {
-        Helper* h = Helpers[i];
-        std::memcpy(static_cast<void*>(&h->position), root, sizeof(Position));
-        h->position.threadIndex = i;
-        h->nodes.store(0, std::memory_order_relaxed);
+        CopySearch(&Helpers[i]->search, main);
+        helpers[i - 1] = &Helpers[i]->search;
     }
     Active = true;
     Held = false;
     SearchShared = true;
     ShareHash(true);
     SetGoing();
+    return Count;
 }
 
 void StopHelpers() {
     if (!Active) return;
     if (!Held) Park();
-    Active = false;
     Held = false;
     SearchShared = false;
     ShareHash(false);
+}
+
+void ReleaseHelperRecords() {
+    if (!Active) return;
+    Active = false;
     if (WantedThreads != Count + 1) ApplyWantedThreads();
 }
 
@@ -178,16 +179,6 @@ void ReleaseHelpers() {
     if (!Active || !Held) return;
     Held = false;
     SetGoing();
-}
-
-int64_t HelperNodes() {
-    int64_t total = 0;
-    for (int i = 1; i <= Count; i++) total += Helpers[i]->nodes.load(std::memory_order_relaxed);
-    return total;
-}
-
-void PublishHelperNodes(const Position* helper) {
-    Helpers[helper->threadIndex]->nodes.store(helper->nodes, std::memory_order_relaxed);
 }
 
 // Deep lines keep a move list per node on the stack, as the main thread's

@@ -9,6 +9,8 @@
 
 #include "types.h"
 
+struct SearchThread;
+
 // Sets the number of threads a search runs on (1 to MaxSearchThreads): the
 // helpers are started or ended here and parked between searches. During a
 // search the change waits for the search to end.
@@ -16,30 +18,20 @@ void SetSearchThreads(int count);
 // The helpers there are now (threads - 1, or fewer where the system refused).
 int HelperCount();
 
-// Starts every helper on a copy of the root position, its root moves listed.
-void StartHelpers(const Position* root);
-// Makes the helpers unwind and park; returns once they all have.
+// Starts every helper on a copy of the main thread's root and what it knows
+// (its root moves listed); lists their records in helpers and returns how
+// many there are.
+int StartHelpers(const SearchThread* main, SearchThread** helpers);
+// Makes the helpers unwind and park; returns once they all have. Their
+// records stay as they are until ReleaseHelperRecords, which applies a
+// change of their number made during the search.
 void StopHelpers();
+void ReleaseHelperRecords();
 // Around a change of what the helpers read (an option set during a search):
 // hold parks them, release lets them search on from their roots. Both do
 // nothing when no helper is searching.
 void HoldHelpers();
 void ReleaseHelpers();
 
-// The nodes the helpers of this search have counted, as they last published.
-int64_t HelperNodes();
-// A helper publishes its count now and then (its threadIndex picks the slot).
-void PublishHelperNodes(const Position* helper);
-
 // The stack reserved for each helper.
 size_t HelperStackBytes();
-
-// While helpers search, a thread marks the child it is searching in a deep
-// enough node; a thread that reaches the same node searches its other moves
-// first and comes back to the marked one last, when its result is likely in
-// the table. Only the order changes. The keys are hints: a clash costs a
-// little order, never a wrong result.
-extern bool SearchShared;  // helpers take part in this search
-bool SearchedElsewhere(const Position* p, HashKey child);
-void MarkSearching(const Position* p, HashKey child);
-void UnmarkSearching(const Position* p, HashKey child);

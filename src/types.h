@@ -177,19 +177,14 @@ struct Position {
     MoveBackup gameBackups[MaxGamePlies];
     HashKey keyHistory[KeyHistorySize];
     Move userMove;
-    Move bestMove;
-    Move rootMoves[MaxMoves];
-    Move pv[PlyCapacity];
-    Move killer1[PlyCapacity];
-    Move killer2[PlyCapacity];
+    Move bestMove;  // the move the last search chose
+    // Nonzero once a search has run on this position since NewGame cleared
+    // it: the first search after a new game forgets what the last search
+    // left in its thread's record (killers, root moves and scores).
+    int32_t searched;
     int32_t phase;
-    int64_t nodes;  // 64-bit so that a long analysis never wraps
-    int32_t rootScores[MaxMoves];
-    int32_t rootMoveCount;
-    int32_t pvLength;
     int32_t gameStatus;
     int32_t ply;
-    int32_t selDepth;
     int32_t moveNumber;
     int32_t gamePly;
     int32_t lastTo[PlyCapacity];
@@ -197,7 +192,4 @@ struct Position {
     // Game ply of the last set-up (0 for a new game, the FEN's ply otherwise):
     // taking back never goes below it, since older undo records were not written.
     int32_t setupPly;
-    // Which search thread owns this copy: 0 the main thread (the command
-    // loop's position), 1 and up the helpers, each with its own copy.
-    int32_t threadIndex;
 };

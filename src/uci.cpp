@@ -4,7 +4,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "command.h"
 #include "eval.h"
 #include "hash.h"
 #include "notation.h"
@@ -15,6 +14,9 @@
 #include "threads.h"
 #include "types.h"
 #include "uci.h"
+
+int KeepRunning = 1;
+char PendingCommand[LineCapacity + 1];
 
 // A clock time buys a fortieth of itself for the move.
 constexpr int MovesPerClock = 40;
@@ -142,10 +144,20 @@ static void StartNewGame(Position* p) {
     NewGame(p);
     ClearHash();
     ResetPawnTables();
-    PollCounter = 0;
+    MainRun.pollCounter = 0;
 }
 
 // ---------------------------------------------------------------------------
+
+// "quit", "go", "position" and "ucinewgame" never run under a search: they
+// stop it and wait in PendingCommand until it has unwound. Returns whether
+// the line was parked so.
+static bool ParkedUnderSearch(const char* line) {
+    if (!Searching) return false;
+    StopSearchByCommand();
+    std::strcpy(PendingCommand, line);
+    return true;
+}
 
 void HandleUciCommand(Position* position, const char* text) {
     // A copy of our own: the text may be PendingCommand, refilled below, and
@@ -159,24 +171,15 @@ void HandleUciCommand(Position* position, const char* text) {
         return;
     }
     if (std::strcmp(line, "stop") == 0) {
-        Searching = 0;
-        StopCommanded = 1;
+        StopSearchByCommand();
         return;
     }
     if (std::strcmp(line, "ponderhit") == 0) {
         PonderHit();
         return;
     }
-    // "quit", "go" and "position" never run under a search: they stop it and
-    // wait in PendingCommand until it has unwound.
     if (std::strcmp(line, "quit") == 0) {
-        if (Searching) {
-            Searching = 0;
-            StopCommanded = 1;
-            std::strcpy(PendingCommand, line);
-        } else {
-            KeepRunning = 0;
-        }
+        if (!ParkedUnderSearch(line)) KeepRunning = 0;
         return;
     }
     if (StartsWith(line, "setoption name ")) {
@@ -188,23 +191,13 @@ void HandleUciCommand(Position* position, const char* text) {
         return;
     }
     if (StartsWith(line, "go ") || std::strcmp(line, "go") == 0) {
-        if (Searching) {
-            Searching = 0;
-            StopCommanded = 1;
-            std::strcpy(PendingCommand, line);
-            return;
-        }
+        if (ParkedUnderSearch(line)) return;
         HandleGo(position, line[2] ? line + 3 : "");
         std::fflush(stdout);
         return;
     }
     if (StartsWith(line, "position ") || std::strcmp(line, "ucinewgame") == 0) {
-        if (Searching) {
-            Searching = 0;
-            StopCommanded = 1;
-            std::strcpy(PendingCommand, line);
-            return;
-        }
+        if (ParkedUnderSearch(line)) return;
         if (line[0] == 'u')
             StartNewGame(position);
         else
@@ -258,10 +251,11 @@ static int64_t ReadGoValue(const char** at) {
     return ReadDecimal(word.text, INT64_MIN, INT64_MAX);
 }
 
-// Fills SearchLimits from the arguments. Increments and movestogo are read
-// past: the time for a move is a fortieth of the clock whatever they say.
+// Fills the run's limits from the arguments. Increments and movestogo are
+// read past: the time for a move is a fortieth of the clock whatever they say.
 static void ReadGoLimits(const Position* p, const char* arguments) {
-    SearchLimits = {};
+    SearchLimitSet& limits = MainRun.limits;
+    limits = {};
     bool clockGiven[2] = {false, false};
     int64_t clock[2] = {0, 0};
     bool movetimeGiven = false;
@@ -270,16 +264,16 @@ static void ReadGoLimits(const Position* p, const char* arguments) {
     const char* at = arguments;
     for (GoWord word; (word = NextWord(&at)).length > 0;) {
         if (WordIs(word, "infinite")) {
-            SearchLimits.infinite = true;
+            limits.infinite = true;
         } else if (WordIs(word, "depth")) {
-            SearchLimits.hasDepth = true;
-            SearchLimits.depth = ReadGoValue(&at);
+            limits.hasDepth = true;
+            limits.depth = ReadGoValue(&at);
         } else if (WordIs(word, "nodes")) {
-            SearchLimits.hasNodes = true;
-            SearchLimits.nodes = ReadGoValue(&at);
+            limits.hasNodes = true;
+            limits.nodes = ReadGoValue(&at);
         } else if (WordIs(word, "mate")) {
-            SearchLimits.hasMate = true;
-            SearchLimits.mate = ReadGoValue(&at);
+            limits.hasMate = true;
+            limits.mate = ReadGoValue(&at);
         } else if (WordIs(word, "movetime")) {
             movetimeGiven = true;
             movetime = ReadGoValue(&at);
@@ -303,20 +297,20 @@ static void ReadGoLimits(const Position* p, const char* arguments) {
         // The engine's own clock; the other one when only that is given.
         const int side = clockGiven[p->sideToMove] ? p->sideToMove : !p->sideToMove;
         const int64_t share = clock[side] / MovesPerClock;
-        SearchLimits.hasTime = true;
+        limits.hasTime = true;
         if (!clockGiven[White] && !clockGiven[Black])
-            SearchLimits.time = movetime;
+            limits.time = movetime;
         else
-            SearchLimits.time = (movetimeGiven && movetime < share) ? movetime : share;
+            limits.time = (movetimeGiven && movetime < share) ? movetime : share;
     }
     // A weakened engine searches its budget at most, pondering too.
-    ApplyStrengthLimit(&SearchLimits);
+    ApplyStrengthLimit(&limits);
     // A pondering search keeps its limits for the ponderhit.
-    Pondering = ponder;
+    MainRun.pondering = ponder;
     if (ponder) {
-        PonderedLimits = SearchLimits;
-        SearchLimits = {};
-        ApplyStrengthLimit(&SearchLimits);
+        MainRun.ponderedLimits = limits;
+        limits = {};
+        ApplyStrengthLimit(&limits);
     }
 }
 
@@ -357,7 +351,7 @@ void HandleGo(Position* p, const char* arguments) {
     // it waits for the command. So does a search with no limit but "mate"
     // that has not found its mate.
     if (InterfaceMode == ModeUci) {
-        if (!StopCommanded && AnswerMustWait()) AwaitStop(p);
+        if (!MainRun.stopCommanded && AnswerMustWait()) AwaitStop(p);
         char text[8] = "0000";
         if (p->bestMove) MoveToUci(p, p->bestMove, text);
         const Move reply = EngineOptions.ponder ? PonderMove(p) : 0;
@@ -369,18 +363,15 @@ void HandleGo(Position* p, const char* arguments) {
             PrintOut("bestmove %s\n", text);
         }
     }
-    Pondering = 0;
+    MainRun.pondering = 0;
 }
 
 // ---------------------------------------------------------------------------
 // Commands during a search
 
-void TakeUciCommandDuringSearch(Position* position) {
-    char line[LineCapacity + 1];
-    if (ReadLine(line) < 0) {
-        // Nobody can send "stop" or "quit" any more: end as "quit" does.
-        Searching = 0;
-        StopCommanded = 1;
+void HandleUciLineDuringSearch(Position* position, const char* line) {
+    // Nobody can send "stop" or "quit" any more: end as "quit" does.
+    if (!line) {
         KeepRunning = 0;
         return;
     }

@@ -397,18 +397,14 @@ TEST(Evaluate, LeavesThePositionAsItWas) {
     static Position p, before;
     SetupEval(&p, "1k1r3r/ppp1qpp1/2nbbn1p/4p3/2B1P3/2N1BN1P/PP2QPP1/3R1RK1 w - - 0 14");
     p.ply = 7;
-    p.selDepth = 3;
     before = p;
     EvalReport(&p);
-    EXPECT_EQ(p.selDepth, 7);
     EXPECT_EQ(p.phase, PhaseOpening);
-    p.selDepth = before.selDepth;
     p.phase = before.phase;
     EXPECT_EQ(std::memcmp(&p, &before, sizeof p), 0);
-    // A deeper selDepth is never lowered.
-    p.selDepth = 12;
     Evaluate(&p, 0);
-    EXPECT_EQ(p.selDepth, 12);
+    p.phase = before.phase;
+    EXPECT_EQ(std::memcmp(&p, &before, sizeof p), 0);
 }
 
 TEST(Evaluate, SilentWithoutExplain) {

@@ -115,8 +115,8 @@ class Search : public ::testing::Test {
         ClearHash();
         InterfaceMode = ModeQuiet;
         Searching = 0;
-        SearchLimits = {};
-        PollCounter = 0;
+        MainRun.limits = {};
+        MainRun.pollCounter = 0;
     }
     void TearDown() override {
         InterfaceMode = ModeConsole;
@@ -128,10 +128,10 @@ class Search : public ::testing::Test {
     // below one poll interval, so no input is ever read.
     std::string Go(const char* arguments, int mode = ModeUci) {
         InterfaceMode = mode;
-        PollCounter = 0;
+        MainRun.pollCounter = 0;
         std::string text = CaptureOutput([&] { HandleGo(&p, arguments); });
         if (mode != ModeQuiet) {
-            EXPECT_LT(p.nodes, PollInterval) << "the search would have polled input";
+            EXPECT_LT(MainThread.nodes, PollInterval) << "the search would have polled input";
         }
         InterfaceMode = ModeQuiet;
         return text;
@@ -140,10 +140,11 @@ class Search : public ::testing::Test {
     // Enters the set-up position as a node: as if its opponent had just
     // moved there (the side still the mover's, as AlphaBeta expects).
     int Node(int alpha, int beta, int depth) {
+        SearchThread* t = BindMainThread(&p);
         Searching = 1;
-        p.nodes = 0;
+        t->nodes = 0;
         FlipSide(&p);
-        const int score = depth < 0 ? Quiescence(&p, alpha, beta) : AlphaBeta(&p, alpha, beta, depth);
+        const int score = depth < 0 ? Quiescence(t, alpha, beta) : AlphaBeta(t, alpha, beta, depth);
         FlipSide(&p);
         return score;
     }
@@ -162,8 +163,8 @@ class Search : public ::testing::Test {
     }
 
     int RootScoreOf(Move move) const {
-        for (int i = 0; i < p.rootMoveCount; i++)
-            if (p.rootMoves[i] == move) return p.rootScores[i];
+        for (int i = 0; i < MainThread.rootMoveCount; i++)
+            if (MainThread.rootMoves[i] == move) return MainThread.rootScores[i];
         ADD_FAILURE() << "not a root move";
         return 0;
     }
@@ -211,11 +212,12 @@ TEST_F(Search, DrawsScoreZeroBeforeTheTableIsAsked) {
             MoveBackup backup;
             DoMove(&p, last, &backup);
             StoreHash(p.hashKey ^ ZobristKeys.sideKey, BoundExact, 777, 0, 99);
+            SearchThread* t = BindMainThread(&p);
             Searching = 1;
-            p.nodes = 0;
-            const int score = quiescence ? Quiescence(&p, -Full, Full) : AlphaBeta(&p, -Full, Full, 3);
+            t->nodes = 0;
+            const int score = quiescence ? Quiescence(t, -Full, Full) : AlphaBeta(t, -Full, Full, 3);
             EXPECT_EQ(score, c.drawn ? 0 : 777) << c.fen << " / " << c.moves;
-            EXPECT_EQ(p.nodes, 1);
+            EXPECT_EQ(MainThread.nodes, 1);
             UndoMove(&p, &backup);
         }
     }
@@ -242,7 +244,7 @@ TEST_F(Search, ChildScoresAgainstTheWindow) {
         for (int i = 0; i < count; i++) StoreHash(ChildKey(moves[i]), BoundExact, -c.childScore, 0, 99);
         p.lastTo[p.ply] = 0;  // as the set-up had it: no recapture square
         EXPECT_EQ(Node(c.alpha, c.beta, 1), c.result);
-        EXPECT_EQ(p.nodes, c.nodes);
+        EXPECT_EQ(MainThread.nodes, c.nodes);
         HashProbe entry{};
         ASSERT_TRUE(Probe(NodeKey(), &entry));
         EXPECT_EQ(entry.bound, c.bound);
@@ -272,9 +274,9 @@ TEST_F(Search, TableAnswersByDepthAndBound) {
         const int score = Node(c.alpha, c.beta, 2);
         if (c.answers) {
             EXPECT_EQ(score, c.result);
-            EXPECT_EQ(p.nodes, 1);
+            EXPECT_EQ(MainThread.nodes, 1);
         } else {
-            EXPECT_GT(p.nodes, 1);
+            EXPECT_GT(MainThread.nodes, 1);
         }
     }
 }
@@ -356,6 +358,22 @@ TEST_F(Search, QuiescenceInCheckWithoutMovesIsMatedNeverZero) {
     EXPECT_EQ(Node(-Full, Full, -1), 2 - MateValue);
     ClearHash();
     EXPECT_EQ(Node(-100, Full, -1), -100);
+}
+
+// The deepest ply that reached an evaluation is the thread's, raised by the
+// quiescence search's stand-pat and never lowered.
+TEST_F(Search, QuiescenceRaisesTheThreadsSelectiveDepth) {
+    struct {
+        int before, after;
+    } cases[] = {{3, 7}, {12, 12}};
+    for (const auto& c : cases) {
+        SetupFen(&p, RookEnding);  // no capture for either side: one evaluation, one ply down
+        ClearHash();
+        p.ply = 6;
+        BindMainThread(&p)->selDepth = c.before;
+        Node(-Full, Full, -1);
+        EXPECT_EQ(MainThread.selDepth, c.after);
+    }
 }
 
 // At the ply limit the node ends with the report and the node count; an
@@ -444,11 +462,12 @@ TEST_F(Search, RootsWithoutALegalMove) {
         EXPECT_EQ(printed.substr(printed.size() - 14), "bestmove 0000\n");
     }
     SetupFen(&p, CheckedAndStuck);
-    EXPECT_EQ(p.rootMoveCount, 0);
+    Go("depth 1");
+    EXPECT_EQ(MainThread.rootMoveCount, 0);
     // Its report shows no line, not the line of an earlier search.
     SetupFen(&p, StartFen);
     Go("depth 2");
-    ASSERT_GT(p.pvLength, 0);
+    ASSERT_GT(MainThread.pvLength, 0);
     SetupFen(&p, CheckedAndStuck);
     const std::string printed = Go("depth 2");
     EXPECT_EQ(CountFitting(printed, "info depth 1 seldepth 0 score mate 0 time # nodes 0 nps # pv "), 1)
@@ -511,20 +530,20 @@ TEST_F(Search, DepthLimitRunsExactlyThatManyIterations) {
         EXPECT_GE(Count(printed, "info depth " + std::to_string(depth) + " "), 1) << printed;
     EXPECT_EQ(Count(printed, "info depth 5 "), 0);
     EXPECT_EQ(Searching, 1);
-    EXPECT_TRUE(SearchLimits.hasDepth);
-    EXPECT_EQ(SearchLimits.depth, 4);
+    EXPECT_TRUE(MainRun.limits.hasDepth);
+    EXPECT_EQ(MainRun.limits.depth, 4);
     // The best move is the first move of the principal variation, which is
     // a sequence of legal moves read back out of the table.
-    ASSERT_GE(p.pvLength, 2);
-    EXPECT_EQ(p.pv[1], p.bestMove);
+    ASSERT_GE(MainThread.pvLength, 2);
+    EXPECT_EQ(MainThread.pv[1], p.bestMove);
     Move legal[MaxMoves];
     MoveBackup backups[PlyCapacity];
-    for (int k = 1; k <= p.pvLength; k++) {
+    for (int k = 1; k <= MainThread.pvLength; k++) {
         const int count = GenerateLegal(&p, legal);
         bool found = false;
-        for (int i = 0; i < count; i++) found |= legal[i] == p.pv[k];
+        for (int i = 0; i < count; i++) found |= legal[i] == MainThread.pv[k];
         EXPECT_TRUE(found) << "pv move " << k;
-        DoMove(&p, p.pv[k], &backups[k]);
+        DoMove(&p, MainThread.pv[k], &backups[k]);
         FlipSide(&p);
     }
 }
@@ -556,8 +575,8 @@ TEST_F(Search, NodeLimitStopsTheSearchAtThatNode) {
     SetupFen(&p, StartFen);
     Go("nodes 5000", ModeQuiet);
     EXPECT_EQ(Searching, 0);
-    EXPECT_GE(p.nodes, 5000);
-    EXPECT_LE(p.nodes, 5000 + 40);  // each level still unwinds through one entry
+    EXPECT_GE(MainThread.nodes, 5000);
+    EXPECT_LE(MainThread.nodes, 5000 + 40);  // each level still unwinds through one entry
     Move legal[MaxMoves];
     const int count = GenerateLegal(&p, legal);
     bool found = false;
@@ -574,7 +593,7 @@ TEST_F(Search, BestMoveWithoutACompletedIteration) {
     for (const char* arguments : {"depth 0", "nodes 1", "depth -3"}) {
         SetupFen(&p, PinnedFirst);
         const std::string printed = Go(arguments);
-        EXPECT_EQ(MoveCaptured(p.rootMoves[0]), Pawn) << "the pinned knight's capture comes first";
+        EXPECT_EQ(MoveCaptured(MainThread.rootMoves[0]), Pawn) << "the pinned knight's capture comes first";
         EXPECT_EQ(p.bestMove, MakeMove(King, E1, D1)) << arguments;
         EXPECT_EQ(printed.substr(printed.size() - 14), "bestmove e1d1\n");
     }
@@ -629,13 +648,14 @@ TEST_F(Search, PrincipalVariationWalkStopsAtARepetition) {
         UndoMove(&p, &backups[i]);
     }
     for (int i = 0; i < 4; i++) StoreHash(keys[i], BoundExact, i % 2 ? 5000 : -5000, moves[(i + 1) % 4], 99);
-    p.rootMoveCount = GenerateN(&p, p.rootMoves, GenerateAP(&p, p.rootMoves, 0));
+    SearchThread* t = BindMainThread(&p);
+    t->rootMoveCount = GenerateN(&p, t->rootMoves, GenerateAP(&p, t->rootMoves, 0));
     Searching = 1;
-    SearchLimits = {};
-    SearchLimits.hasDepth = true;
-    SearchLimits.depth = 1;
-    p.nodes = 0;
-    SearchRoot(&p, -Full, Full, 1);
+    MainRun.limits = {};
+    MainRun.limits.hasDepth = true;
+    MainRun.limits.depth = 1;
+    t->nodes = 0;
+    SearchRoot(t, -Full, Full, 1);
     EXPECT_EQ(RootScoreOf(moves[0]), 0);
     EXPECT_NE(p.bestMove, moves[0]);
 }
@@ -676,7 +696,7 @@ TEST_F(Search, UciReportsLeaveTheSearchUnchanged) {
             SetupFen(&p, fen);
             ClearHash();
             printed = Go("depth 3", mode);
-            nodes[mode == ModeUci] = p.nodes;
+            nodes[mode == ModeUci] = MainThread.nodes;
             best[mode == ModeUci] = p.bestMove;
         }
         EXPECT_EQ(nodes[0], nodes[1]) << fen;
@@ -708,7 +728,7 @@ TEST_F(Search, ThePonderReplyOutlivesItsTableEntry) {
     SetupFen(&p, fen);
     Go("depth 3");
     ASSERT_NE(p.bestMove, 0);
-    p.pvLength = 1;
+    MainThread.pvLength = 1;
     ClearHash();
     const Move reply = PonderMove(&p);
     ASSERT_NE(reply, 0);

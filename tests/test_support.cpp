@@ -27,7 +27,9 @@
 #include "output.h"
 #include "perft.h"
 #include "rules.h"
+#include "search.h"
 #include "types.h"
+#include "uci.h"
 
 void InitTestTables() {
     static bool done = false;
@@ -38,6 +40,7 @@ void InitTestTables() {
     SeedRandom(20261221);
     InitHashKeys();
     ResizeHashTable(EngineOptions.hash);
+    SetSearchLineHandler(HandleUciLineDuringSearch);
 }
 
 void SetupFen(Position* position, const std::string& fen) {

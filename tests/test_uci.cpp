@@ -219,9 +219,9 @@ TEST_F(Uci, GoClockTimesUseTheOwnClock) {
     for (const auto& c : cases) {
         SetupFen(&p, c.fen);
         HandleGo(&p, c.arguments);
-        EXPECT_TRUE(SearchLimits.hasTime) << c.arguments;
-        EXPECT_FALSE(SearchLimits.hasDepth || SearchLimits.hasNodes) << c.arguments;
-        EXPECT_EQ(SearchLimits.time, c.limit) << c.arguments;
+        EXPECT_TRUE(MainRun.limits.hasTime) << c.arguments;
+        EXPECT_FALSE(MainRun.limits.hasDepth || MainRun.limits.hasNodes) << c.arguments;
+        EXPECT_EQ(MainRun.limits.time, c.limit) << c.arguments;
     }
 }
 
@@ -265,15 +265,15 @@ TEST_F(Uci, GoArgumentsSetTheLimits) {
     InterfaceMode = ModeQuiet;
     for (const auto& c : cases) {
         SetupFen(&p, WhiteStalemated);
-        SearchLimits = {true, true, true, true, true, 7, 7, 7, 7};
+        MainRun.limits = {true, true, true, true, true, 7, 7, 7, 7};
         HandleGo(&p, c.arguments);
         // A pondering search runs without a limit; the go line's limits wait
         // for the ponderhit.
         const bool ponder = std::string(c.arguments).find("ponder") != std::string::npos;
         if (ponder) {
-            EXPECT_TRUE(SearchUnlimited() && !SearchLimits.infinite) << c.arguments;
+            EXPECT_TRUE(SearchUnlimited(&MainRun.limits) && !MainRun.limits.infinite) << c.arguments;
         }
-        const SearchLimitSet& limits = ponder ? PonderedLimits : SearchLimits;
+        const SearchLimitSet& limits = ponder ? MainRun.ponderedLimits : MainRun.limits;
         EXPECT_EQ(limits.infinite, c.infinite) << c.arguments;
         EXPECT_EQ(limits.hasDepth ? limits.depth : No, c.depth) << c.arguments;
         EXPECT_EQ(limits.hasNodes ? limits.nodes : No, c.nodes) << c.arguments;
@@ -302,16 +302,16 @@ TEST_F(Uci, SearchmovesNarrowsTheRootMoves) {
         SetupFen(&p, c.fen);
         HandleGo(&p, c.arguments);
         std::vector<std::string> root;
-        for (int i = 0; i < p.rootMoveCount; i++) {
+        for (int i = 0; i < MainThread.rootMoveCount; i++) {
             char text[8];
-            MoveToUci(p.rootMoves[i], text);
+            MoveToUci(MainThread.rootMoves[i], text);
             root.push_back(text);
         }
         char best[8] = "0000";
         if (p.bestMove) MoveToUci(p.bestMove, best);
         if (c.kept.empty()) {
             Move all[MaxMoves];
-            EXPECT_EQ(p.rootMoveCount, GenerateN(&p, all, GenerateAP(&p, all, 0))) << c.arguments;
+            EXPECT_EQ(MainThread.rootMoveCount, GenerateN(&p, all, GenerateAP(&p, all, 0))) << c.arguments;
         } else {
             std::vector<std::string> sortedRoot = root, sortedKept = c.kept;
             std::sort(sortedRoot.begin(), sortedRoot.end());

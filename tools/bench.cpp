@@ -16,6 +16,7 @@
 #include "options.h"
 #include "output.h"
 #include "rules.h"
+#include "search.h"
 #include "types.h"
 #include "uci.h"
 
@@ -114,8 +115,8 @@ int main(int argc, char** argv) {
         searching += std::chrono::steady_clock::now() - start;
         char move[8] = "0000";
         if (position.bestMove) MoveToUci(position.bestMove, move);
-        std::printf("%2d %-5s %12lld  %s\n", ++index, move, (long long)position.nodes, fen);
-        total += position.nodes;
+        std::printf("%2d %-5s %12lld  %s\n", ++index, move, (long long)MainThread.nodes, fen);
+        total += MainThread.nodes;
     }
     const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(searching).count();
     const long long nps = ms > 0 ? (long long)(total * 1000 / ms) : 0;

@@ -33,10 +33,11 @@ long long NowMs() {
 }
 
 void RemoveFolder(EngineProcess* e) {
-    if (e->folder.empty()) return;
+    if (e->folder.empty() || !e->ownFolder) return;
     std::error_code ignored;
     std::filesystem::remove_all(e->folder, ignored);
     e->folder.clear();
+    e->ownFolder = false;
 }
 
 #ifdef _WIN32
@@ -76,8 +77,8 @@ bool ReadSome(EngineProcess* e, int waitMs) {
 // The engine's file name as CreateProcess takes it. The build names it by
 // its path on the build machine; under Wine that is a Linux path, which Wine
 // itself translates into one of its drives.
-std::wstring EngineFile() {
-    const std::string path = ENGINE_BINARY;
+std::wstring EngineFile(const EngineProcess* e) {
+    const std::string path = e->program.empty() ? ENGINE_BINARY : e->program;
     if (!path.empty() && path[0] == '/') {
         using DosFileName = WCHAR* (*)(const char*);
         const auto dosFileName = reinterpret_cast<DosFileName>(reinterpret_cast<void*>(
@@ -104,7 +105,10 @@ bool StartEngine(EngineProcess* e, bool terminal) {
             temporary /
             ("engine-e2e-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++));
         std::error_code error;
-        if (std::filesystem::create_directory(folder, error)) e->folder = folder.string();
+        if (std::filesystem::create_directory(folder, error)) {
+            e->folder = folder.string();
+            e->ownFolder = true;
+        }
     }
     if (e->folder.empty()) return false;
 
@@ -133,7 +137,7 @@ bool StartEngine(EngineProcess* e, bool terminal) {
     startup.hStdOutput = childOutput;
     startup.hStdError = childOutput;
     PROCESS_INFORMATION info = {};
-    const std::wstring file = EngineFile();
+    const std::wstring file = EngineFile(e);
     std::wstring command = L"\"" + file + L"\"";
     const std::wstring folder = std::filesystem::path(e->folder).wstring();
     const BOOL started = CreateProcessW(file.c_str(), command.data(), nullptr, nullptr, TRUE,
@@ -223,9 +227,14 @@ bool ReadSome(EngineProcess* e, int waitMs) {
 }  // namespace
 
 bool StartEngine(EngineProcess* e, bool terminal) {
-    char folder[] = "/tmp/engine-e2e-XXXXXX";
-    if (!mkdtemp(folder)) return false;
-    e->folder = folder;
+    if (e->folder.empty()) {
+        char made[] = "/tmp/engine-e2e-XXXXXX";
+        if (!mkdtemp(made)) return false;
+        e->folder = made;
+        e->ownFolder = true;
+    }
+    const char* folder = e->folder.c_str();
+    const char* program = e->program.empty() ? ENGINE_BINARY : e->program.c_str();
     e->terminal = terminal;
     signal(SIGPIPE, SIG_IGN);
     if (terminal) {
@@ -234,7 +243,7 @@ bool StartEngine(EngineProcess* e, bool terminal) {
         if (pid < 0) return false;
         if (pid == 0) {
             if (chdir(folder) != 0) _exit(126);
-            execl(ENGINE_BINARY, ENGINE_BINARY, static_cast<char*>(nullptr));
+            execlp(program, program, static_cast<char*>(nullptr));
             _exit(127);
         }
         e->pid = pid;
@@ -253,7 +262,7 @@ bool StartEngine(EngineProcess* e, bool terminal) {
         close(toEngine[1]);
         close(fromEngine[0]);
         if (chdir(folder) != 0) _exit(126);
-        execl(ENGINE_BINARY, ENGINE_BINARY, static_cast<char*>(nullptr));
+        execlp(program, program, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(toEngine[0]);

@@ -25,9 +25,14 @@ struct EngineProcess {
     int output = -1;  // what the engine writes (stdout and stderr)
 #endif
     bool terminal = false;
-    std::string folder;    // working folder holding main.out
-    std::string received;  // everything read so far
-    size_t consumed = 0;   // part of received already returned by ReadUntil or ReadFor
+    // Set before StartEngine to start another program than the built engine
+    // (looked for on PATH when it names no folder), or in a folder of the
+    // caller's, which is then left where it is.
+    std::string program;
+    std::string folder;      // working folder holding main.out
+    bool ownFolder = false;  // made by StartEngine, removed by StopEngine
+    std::string received;    // everything read so far
+    size_t consumed = 0;     // part of received already returned by ReadUntil or ReadFor
     int exitCode = -1;
 };
 

@@ -193,7 +193,7 @@ void ResetEngine() {
     KeepRunning = 1;
     PendingCommand[0] = '\0';
     Searching = 0;
-    PollCounter = 0;
+    MainRun.pollCounter = 0;
     ConsoleDepth = 1;
     EngineOptions = StartOptions;
     BuildKingDangerTable();

@@ -4,7 +4,7 @@
 # package, an unrelated engine used as a sparring partner.
 set -euo pipefail
 cd "$(dirname "$0")"
-source ../../scripts/apt.sh
+source ../../scripts/lib/apt.sh
 need=()
 command -v node >/dev/null 2>&1 || need+=(nodejs)
 command -v npm >/dev/null 2>&1 || need+=(npm)

@@ -1,0 +1,51 @@
+// search_ponder.cpp - the reply offered for pondering: each root move's
+// reply in the last line of the main thread that went past it, and the
+// reply named beside bestmove.
+#include "hash.h"
+#include "rules.h"
+#include "search.h"
+#include "search_work.h"
+#include "types.h"
+
+// A line may end at its first move when the reply came from the table, and
+// by the time the move is played the entry may have been replaced.
+void ForgetReplies(SearchRun* run) { run->knownReplyCount = 0; }
+
+void NoteReply(SearchRun* run, const Move* line, int length) {
+    if (length < 2) return;
+    int i = 0;
+    while (i < run->knownReplyCount && run->knownReplies[i].root != line[1]) i++;
+    if (i == MaxMoves) return;
+    if (i == run->knownReplyCount) run->knownReplyCount++;
+    run->knownReplies[i] = {line[1], line[2]};
+}
+
+static Move ReplyKnownTo(const SearchRun* run, Move root) {
+    for (int i = 0; i < run->knownReplyCount; i++)
+        if (run->knownReplies[i].root == root) return run->knownReplies[i].reply;
+    return 0;
+}
+
+Move PonderMove(Position* p) {
+    const SearchThread* t = &MainThread;
+    if (!p->bestMove) return 0;
+    Move line[3] = {0, p->bestMove, 0};
+    if (t->pvLength >= 2 && t->pv[1] == p->bestMove) {
+        line[2] = t->pv[2];
+    } else if (MoveCaptured(p->bestMove) != King) {
+        // The line ended at the move: the table may still know the reply.
+        RootRecord record;
+        KeepRootRecord(p, &record);
+        MoveBackup backup;
+        DoMove(p, p->bestMove, &backup);
+        FlipSide(p);
+        HashProbe entry;
+        if (ProbeHash(p->hashKey, &entry)) line[2] = entry.move;
+        FlipSide(p);
+        UndoMove(p, &backup);
+        RestoreRootRecord(p, &record);
+    }
+    if (line[2] && LegalLineLength(p, line, 2) == 2) return line[2];
+    line[2] = ReplyKnownTo(&MainRun, p->bestMove);
+    return line[2] && LegalLineLength(p, line, 2) == 2 ? line[2] : 0;
+}
