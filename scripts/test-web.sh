@@ -65,6 +65,13 @@ else
     grep -E '^  NOT OK|^FAIL' "$logs/browser.log" | sed 's/^/    | /'
   fi
   grep '^SKIP' "$logs/browser.log" || true
+  # The page as players try it: the faults they found, and what they expect.
+  if CHROMIUM="$chromium" timeout 400 node web/test/player-test.mjs >"$logs/player.log" 2>&1; then
+    pass "player: $(grep -c '^  ok ' "$logs/player.log") checks (log: build/test-web/player.log)"
+  else
+    fail "player (log: build/test-web/player.log)"
+    grep -E '^  NOT OK|^FAIL' "$logs/player.log" | sed 's/^/    | /'
+  fi
 fi
 
 echo "=== speed and size"

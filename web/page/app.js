@@ -6,6 +6,7 @@ import {Chess} from "./lib/chess.js";
 import {createBoard, piecesFromFen} from "./board.js";
 import {createEngineClient, parseInfo} from "./engine-client.js";
 import {parseReport} from "./report.js";
+import {completeFen, fenProblem} from "./fen.js";
 
 const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 const StorageKey = "marolith-qv-page";
@@ -95,13 +96,21 @@ function requestEvaluation(ply) {
   return pending;
 }
 
-async function stopSearch() {
-  if (!search) return;
+// asked: the player's own Stop, whose time is shown; any other stop (a new
+// position, a changed setting) leaves nothing behind in the Thinking panel.
+async function stopSearch(asked = false) {
+  lastStop = null;
+  if (!search) {
+    renderThinking();
+    return;
+  }
   search.id = -1;
   const started = performance.now();
   await engine.stop();
-  lastStop = performance.now() - started;
-  document.body.dataset.stopMilliseconds = String(Math.round(lastStop));
+  if (asked) {
+    lastStop = performance.now() - started;
+    document.body.dataset.stopMilliseconds = String(Math.round(lastStop));
+  }
   search = null;
   renderControls();
   renderThinking();
@@ -132,6 +141,7 @@ async function engineMove() {
   const output = await engine.send(go);
   if (!search || search.id !== id) return;
   search = null;
+  renderThinking();
   const answer = output.map((line) => /^bestmove (\S+)/.exec(line)).find(Boolean);
   if (!answer || answer[1] === "0000") {
     renderAll();
@@ -232,11 +242,26 @@ async function goToPly(ply) {
 
 async function setUpFen() {
   const text = $("#fen").value.trim();
-  let game;
-  try {
-    game = new Chess(text);
-  } catch (error) {
-    $("#setup-message").textContent = `Not a position: ${error.message}`;
+  let problem = fenProblem(text);
+  let game = null;
+  if (!problem) {
+    try {
+      game = new Chess(completeFen(text));
+    } catch {
+      problem = "This position cannot be set up: check the castling and en-passant fields against the pieces.";
+    }
+  }
+  if (game) {
+    // The side that has just moved may not be left in check.
+    const fields = game.fen().split(" ");
+    fields[1] = fields[1] === "w" ? "b" : "w";
+    fields[3] = "-";
+    try {
+      if (new Chess(fields.join(" ")).inCheck()) problem = `${fields[1] === "w" ? "White" : "Black"} is in check but it is not their move.`;
+    } catch {}
+  }
+  if (problem) {
+    $("#setup-message").textContent = problem;
     return;
   }
   $("#setup-message").textContent = "";
@@ -288,12 +313,31 @@ const board = createBoard($("#board"), {
 
 function scoreText(info, fen) {
   const whiteToMove = fen.split(" ")[1] === "w";
+  const mate = lineMate(fen, info.pv);
+  if (mate) return `mate in ${mate.moves} (${mate.winner})`;
   if (info.scoreKind === "mate") {
     const winner = (info.score > 0) === whiteToMove ? "White" : "Black";
     return `mate in ${Math.abs(info.score)} (${winner})`;
   }
   const pawns = ((whiteToMove ? 1 : -1) * info.score) / 100;
   return (pawns >= 0 ? "+" : "") + pawns.toFixed(2);
+}
+
+// The line's own mate: {moves, winner} when it ends in checkmate.
+function lineMate(fen, pv) {
+  const game = new Chess(fen);
+  const mover = game.turn();
+  for (const text of pv || []) {
+    try {
+      game.move({from: text.slice(0, 2), to: text.slice(2, 4), promotion: text[4]});
+    } catch {
+      return null;
+    }
+  }
+  if (!game.isCheckmate()) return null;
+  const winner = game.turn() === "w" ? "b" : "w";
+  const plies = pv.length;
+  return {moves: winner === mover ? (plies + 1) / 2 : plies / 2, winner: winner === "w" ? "White" : "Black"};
 }
 
 function sanLine(fen, pv) {
@@ -322,6 +366,8 @@ function renderThinking() {
   const summary = $("#thinking-summary");
   if (!search) {
     summary.textContent = lastStop !== null ? `stopped in ${Math.round(lastStop)} ms` : "";
+    // The rows stay after the player's Stop, for the position they were about.
+    if (lastStop === null) body.innerHTML = "";
     return;
   }
   const infos = [...search.infos.values()].sort((a, b) => a.multipv - b.multipv);
@@ -348,8 +394,8 @@ function renderMoves() {
     const current = ply === state.view ? " current" : "";
     const span = `<span data-ply="${ply}" data-uci="${uciMove(move)}" class="move${current}">${san}</span>`;
     const white = (index + (firstBlack ? 1 : 0)) % 2 === 0;
-    if (white) html += `<li value="${number}">${span} `;
-    else if (index === 0) html += `<li value="${number}">… ${span}</li>`;
+    if (white) html += `<li><span class="number">${number}.</span>${span} `;
+    else if (index === 0) html += `<li><span class="number">${number}.</span><span class="move gap">…</span>${span}</li>`;
     else html += `${span}</li>`;
     if (!white) number++;
   });
@@ -408,6 +454,7 @@ function renderControls() {
   const analysing = Boolean(search && search.kind === "analysis");
   analyse.textContent = analysing ? "Stop" : "Analyse";
   analyse.classList.toggle("running", analysing);
+  analyse.hidden = state.mode !== "analysis";
   $("#mode").value = state.mode;
   $("#colour").value = state.colour;
   $("#movetime").value = state.movetime;
@@ -482,33 +529,32 @@ $("#flip").addEventListener("click", () => {
 });
 $("#analyse").addEventListener("click", async () => {
   const button = $("#analyse");
+  if (state.mode !== "analysis") return;
   if (search && search.kind === "analysis") {
     button.dataset.wanted = "0";
-    await stopSearch();
+    await stopSearch(true);
     return;
   }
   button.dataset.wanted = "1";
   await stopSearch();
-  if (state.mode !== "analysis") {
-    state.mode = "analysis";
-    saveState();
-  }
   renderAll();
   startAnalysis();
 });
+// A setting is the player's choice from the moment it is made: it is kept
+// before the search is stopped, or the stop's redraw would put the old one back.
 $("#mode").addEventListener("change", async (event) => {
-  await stopSearch();
   state.mode = event.target.value;
   $("#analyse").dataset.wanted = "0";
   saveState();
+  await stopSearch();
   renderAll();
   engineMove();
 });
 $("#colour").addEventListener("change", async (event) => {
-  await stopSearch();
   state.colour = event.target.value;
   state.flipped = state.colour === "b";
   saveState();
+  await stopSearch();
   renderAll();
   engineMove();
 });

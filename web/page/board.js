@@ -31,6 +31,7 @@ export function createBoard(element, options) {
   for (let index = 0; index < 64; index++) {
     const square = document.createElement("div");
     square.className = "square";
+    square.innerHTML = '<span class="coord rank"></span><span class="coord file"></span>';
     element.appendChild(square);
   }
   const chooser = document.createElement("div");
@@ -68,14 +69,15 @@ export function createBoard(element, options) {
       if (target) classes.push(board.pieces[name] ? "capture-target" : "target");
       cell.className = classes.join(" ");
       const piece = board.pieces[name];
-      const shown = cell.firstElementChild && cell.firstElementChild.dataset.piece;
-      if (piece !== shown) {
-        cell.innerHTML = piece ? `<div class="piece" data-piece="${piece}">${pieceSvg(piece)}</div>` : "";
+      const shownPiece = cell.querySelector(".piece");
+      if (piece !== (shownPiece ? shownPiece.dataset.piece : undefined)) {
+        if (shownPiece) shownPiece.remove();
+        if (piece) cell.insertAdjacentHTML("beforeend", `<div class="piece" data-piece="${piece}">${pieceSvg(piece)}</div>`);
       }
-      // Coordinates along the lower and left edges.
+      // Coordinates along the lower and left edges, whichever side is down.
       const row = Math.floor(index / 8), column = index % 8;
-      if (row === 7) cell.dataset.file = name[0]; else delete cell.dataset.file;
-      if (column === 0) cell.dataset.rank = name[1]; else delete cell.dataset.rank;
+      cell.querySelector(".coord.file").textContent = row === 7 ? name[0] : "";
+      cell.querySelector(".coord.rank").textContent = column === 0 ? name[1] : "";
     });
   }
 
@@ -105,7 +107,18 @@ export function createBoard(element, options) {
     chooser.hidden = false;
   }
 
+  function closePromotion() {
+    board.promotion = null;
+    chooser.hidden = true;
+  }
   chooser.addEventListener("pointerdown", (event) => event.stopPropagation());
+  // The choice is dismissed as a dialog is: Escape, or a click anywhere else.
+  document.addEventListener("keydown", (event) => {
+    if (event.key === "Escape" && board.promotion) closePromotion();
+  });
+  document.addEventListener("pointerdown", (event) => {
+    if (board.promotion && !chooser.contains(event.target)) closePromotion();
+  }, true);
   chooser.addEventListener("click", (event) => {
     const button = event.target.closest("button[data-promotion]");
     if (!button || !board.promotion) return;
@@ -121,7 +134,7 @@ export function createBoard(element, options) {
   }
 
   element.addEventListener("pointerdown", (event) => {
-    if (board.promotion || event.button !== 0) return;
+    if (event.button !== 0) return;
     const square = squareAt(event.clientX, event.clientY);
     if (!square) return;
     event.preventDefault();

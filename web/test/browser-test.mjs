@@ -433,6 +433,7 @@ async function main() {
   await page.goto(address + "?shared=0");
   await waitFor(page, () => document.body.dataset.engine === "ready", "the engine starts without the shared queue");
   check((await page.$eval("#engine-status", (e) => e.textContent)).includes("restarting"), "the page says how it stops");
+  await page.select("#mode", "analysis");
   await page.click("#analyse");
   await waitFor(page, () => document.querySelector("#thinking tbody tr"), "analysis without the shared queue", 20000);
   await sleep(300);
