@@ -203,7 +203,8 @@ async function bugPromotionDismissed(page) {
 
 async function bugFenMessages(page) {
   await newGame(page, "analysis", "w");
-  const before = await page.$eval("#fen", (e) => e.value);
+  const pieces = () => page.$$eval("#board [data-piece]", (all) => all.map((p) => p.parentElement.dataset.square + p.dataset.piece).sort().join());
+  const before = await pieces();
   for (const fen of ["this is not a fen", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1",
                      "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "8/8/8/8/8/8/8/8 w - - 0 1",
                      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - -3 1", "4k3/8/8/8/8/8/8/4K2P w - - 0 1"]) {
@@ -211,7 +212,7 @@ async function bugFenMessages(page) {
     await sleep(100);
     const message = await page.$eval("#setup-message", (e) => e.textContent);
     const library = validateFen(fen).error || "";
-    const stayed = await page.$eval("#fen", (e, b) => document.activeElement === e || e.value === b, before);
+    const stayed = await pieces() === before;
     check(message.length > 10 && (!library || !message.includes(library)) && stayed,
           `"${fen}" is refused in a player's words ("${message}"; the rules library says "${library}")`);
   }
