@@ -138,7 +138,7 @@ async function engineMove() {
 
 async function startAnalysis() {
   const position = view();
-  if (settings.mode !== "analysis" || !page.analysing || games.result(game) && atEnd()) {
+  if (settings.mode !== "analysis" || !page.analysing || games.noMoves(position)) {
     render();
     return;
   }
@@ -227,6 +227,9 @@ async function personMove(move) {
 
 // After the game changed: keep it, draw it, and let the engine go on.
 function afterChange() {
+  // A message was about the position before.
+  $("#setup-message").textContent = "";
+  $("#move-message").textContent = "";
   persist();
   render();
   requestEvaluation();
@@ -317,6 +320,7 @@ function runClock() {
 const shownClock = () => (settings.mode === "play" ? clock : null);
 
 setInterval(() => {
+  if (session.search) scheduleRender();
   if (!clock) return;
   checkFlag();
   renderClocks($("#clock-top"), $("#clock-bottom"), shownClock(), settings.flipped, performance.now());
@@ -347,15 +351,18 @@ let renderQueued = false;
 function scheduleRender() {
   if (renderQueued) return;
   renderQueued = true;
-  requestAnimationFrame(() => {
+  // A timer, not an animation frame: those wait while the tab is hidden, and
+  // the search's figures and the clocks must still be right when it is shown.
+  setTimeout(() => {
     renderQueued = false;
     render();
-  });
+  }, 30);
 }
 
 function renderStatus(said) {
   const position = view();
-  const result = atEnd() ? games.result(game) : null;
+  // An analysis goes on past a flag fall: only the rules end it.
+  const result = !atEnd() ? null : settings.mode === "play" ? games.result(game) : games.rulesResult(game);
   const status = $("#game-status");
   let text;
   if (result) text = result.text;
@@ -386,8 +393,8 @@ function shownScore() {
 function render() {
   const position = view();
   const result = games.result(game);
-  const playable = !result || !atEnd();
   const playing = settings.mode === "play";
+  const playable = playing ? !result || !atEnd() : !games.noMoves(position);
   const personToMove = !playing || position.turn === settings.colour || !atEnd();
   const searchingPlay = Boolean(session.search && session.search.kind === "play");
   let movable = null;
@@ -406,6 +413,7 @@ function render() {
   document.body.dataset.mode = settings.mode;
   document.body.dataset.search = session.search ? session.search.kind : "";
   document.body.dataset.premove = page.premove ? page.premove.from + page.premove.to : "";
+  document.body.dataset.movable = movable || "";
   if (document.activeElement !== $("#fen")) $("#fen").value = position.fen;
   renderMoves($("#moves"), game);
   renderGraph($("#graph"), game);
@@ -481,8 +489,10 @@ async function setUpFen() {
       if (new Chess(fields.join(" ")).inCheck()) problem = `${fields[1] === "w" ? "White" : "Black"} is in check, but it is not their move.`;
     } catch {}
   }
-  $("#setup-message").textContent = problem || "";
-  if (problem) return;
+  if (problem) {
+    $("#setup-message").textContent = problem;
+    return;
+  }
   await newGame(chess.fen());
 }
 
@@ -626,7 +636,7 @@ $("#move-form").addEventListener("submit", async (event) => {
   const message = $("#move-message");
   const text = input.value.trim();
   if (!text) return;
-  if (games.result(game) && atEnd()) {
+  if (settings.mode === "play" ? games.result(game) && atEnd() : games.noMoves(view())) {
     message.textContent = "The game is over.";
     return;
   }
@@ -676,5 +686,7 @@ runClock();
 render();
 requestEvaluation();
 document.body.dataset.multipv = session.has("MultiPV") ? "1" : "";
+// From the start of the navigation, for the report of the page's speed.
+document.body.dataset.readyMilliseconds = String(Math.round(performance.now()));
 document.body.dataset.engine = "ready";
 engineMove();

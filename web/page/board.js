@@ -257,9 +257,14 @@ export function createBoard(element, options) {
   element.addEventListener("pointerup", (event) => endDrag(event, false));
   element.addEventListener("pointercancel", (event) => endDrag(event, true));
 
+  // The page redraws often (a search's every line): a piece picked up stays
+  // picked up, and a drag goes on, until the position or whose move it is changes.
+  let shownKey = "";
   board.set = function (state) {
     Object.assign(board, state);
-    if (!("selected" in state)) {
+    const key = JSON.stringify([board.pieces, board.movable, board.flipped]);
+    if (key !== shownKey) {
+      shownKey = key;
       board.selected = null;
       board.targets = [];
     }

@@ -94,7 +94,11 @@ export function movesFrom(game, square) {
 // How the game ended: {score, text} or null. A flag fall is set by the
 // clock (game.ended); the rest follows from the last position.
 export function result(game) {
-  if (game.ended) return game.ended;
+  return game.ended || rulesResult(game);
+}
+
+// The end the rules give the last position, whatever the clocks did.
+export function rulesResult(game) {
   const chess = game.chess;
   if (chess.isCheckmate()) {
     return chess.turn() === "w" ? {score: "0-1", text: "Checkmate: Black wins"} : {score: "1-0", text: "Checkmate: White wins"};
@@ -104,6 +108,12 @@ export function result(game) {
   if (chess.isInsufficientMaterial()) return {score: "1/2-1/2", text: "Draw: too little material to mate"};
   if (chess.isDrawByFiftyMoves()) return {score: "1/2-1/2", text: "Draw by the fifty-move rule"};
   return null;
+}
+
+// No move can be made in the position: checkmate or stalemate. An analysis
+// goes on after any other end (a flag, a repetition), a game does not.
+export function noMoves(position) {
+  return new Chess(position.fen).moves().length === 0;
 }
 
 // A side's time is up: the other wins, unless it has only its king left.

@@ -3,6 +3,7 @@
 // runs), then each line's score in words from White's side and its moves in
 // SAN. Each move of a line is a button: a click plays the line up to it.
 import {lineMate, sanLine} from "./game.js";
+import {setHtml} from "./views.js";
 import {scoreText, statsLine, whiteScore} from "./words.js";
 
 // The score of a line: its own mate distance where it ends in checkmate,
@@ -19,7 +20,7 @@ export function renderThinking(summary, table, {search, fen, hidden, stopped, li
   const mine = search && search.fen === fen ? search : null;
   if (!mine) {
     summary.textContent = hint ? `Hint: ${hint}` : "";
-    body.innerHTML = "";
+    setHtml(body, "");
     return;
   }
   const running = !mine.done;
@@ -31,17 +32,19 @@ export function renderThinking(summary, table, {search, fen, hidden, stopped, li
     if (word) figures = `depth ${mine.currmove.depth} · new best ${word.san} · ${statsLine(latest).replace(/^depth \d+ · /, "")}`;
   }
   const state = running ? what : stopped !== null && stopped !== undefined ? `stopped in ${Math.round(stopped)} ms` : "done";
+  // The time it has run, so that a long iteration is seen to go on.
+  if (running) figures += ` · ${Math.floor((performance.now() - mine.started) / 1000)} s`;
   summary.textContent = `${state} · ${figures}` + (hint && !running ? ` · Hint: ${hint}` : "");
   if (hidden) {
-    body.innerHTML = "";
+    setHtml(body, "");
     return;
   }
   const rows = [...mine.lines.values()].sort((a, b) => a.multipv - b.multipv).filter((info) => info.multipv <= limit);
-  body.innerHTML = rows.map((info) => {
+  setHtml(body, rows.map((info) => {
     const words = sanLine(fen, info.pv).map((word, index) =>
       (word.number ? `<span class="number">${word.number}</span> ` : "") +
       `<button type="button" class="pv-move" data-multipv="${info.multipv}" data-index="${index}">${word.san}</button>`).join(" ");
-    return `<tr data-multipv="${info.multipv}"><td class="score">${scoreText(lineScore(info, fen))}</td>` +
-      `<td class="depth">d${info.depth}</td><td class="pv">${words}</td></tr>`;
-  }).join("");
+    return `<tr data-multipv="${info.multipv}" data-depth="${info.depth}"><td class="score">${scoreText(lineScore(info, fen))}</td>` +
+      `<td class="pv">${words}</td></tr>`;
+  }).join(""));
 }

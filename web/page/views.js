@@ -4,6 +4,15 @@
 import {formatClock, remaining} from "./clock.js";
 import {scoreNumber, scoreText, whiteShare} from "./words.js";
 
+// Writes an element's content only when it changed: the page redraws with
+// every line of a search, and a replaced element would lose a click under way.
+export function setHtml(element, html) {
+  if (element.shownHtml === html) return false;
+  element.shownHtml = html;
+  element.innerHTML = html;
+  return true;
+}
+
 const escape = (text) => String(text).replace(/[&<>"]/g, (c) => ({"&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;"})[c]);
 
 // The moves as numbered rows; the move on view is marked.
@@ -22,8 +31,7 @@ export function renderMoves(list, game) {
     else html += `${span}</li>`;
     if (!white) number++;
   }
-  list.innerHTML = html;
-  const shown = list.querySelector(".current");
+  const shown = setHtml(list, html) && list.querySelector(".current");
   if (shown) {
     // Scrolls the list only, never the page.
     const top = shown.offsetTop - list.offsetTop;
@@ -82,7 +90,7 @@ export function renderGraph(svg, game) {
       `cy="${y(p.share ?? 0.5).toFixed(1)}" r="${p.ply === game.view ? 5 : 3.5}" class="${p.score ? "known" : "unknown"}${p.ply === game.view ? " current" : ""}">` +
       `<title>${escape(game.positions[p.ply].san)}: ${escape(label)}</title></circle>`;
   }
-  svg.innerHTML = html;
+  setHtml(svg, html);
 }
 
 // The bar beside the board: White's share from the bottom (from the top when
@@ -114,7 +122,7 @@ export function renderClocks(topElement, bottomElement, clock, flipped, now) {
 // The report of ".e" as a table with a bar per term.
 export function renderEvaluation(table, report) {
   if (!report || report instanceof Promise) {
-    table.innerHTML = "<tr><td>…</td></tr>";
+    setHtml(table, "<tr><td>…</td></tr>");
     return;
   }
   const bar = (row) => {
@@ -132,5 +140,5 @@ export function renderEvaluation(table, report) {
         `<td class="value">${row.text}</td><td>${bar(row)}</td></tr>`;
     }
   }
-  table.innerHTML = html;
+  setHtml(table, html);
 }

@@ -324,10 +324,10 @@ async function main() {
   await page.click("#analyse");
   await waitFor(page, () => {
     const row = document.querySelector("#thinking tbody tr");
-    return row && Number(row.querySelector(".depth").textContent.replace("d", "")) >= 5;
+    return row && Number(row.dataset.depth) >= 5;
   }, "the analysis reaches depth 5", 30000);
   await sleep(1500);
-  const thinking = await page.$$eval("#thinking tbody tr", (rows) => rows.map((r) => [...r.children].map((c) => c.textContent)));
+  const thinking = await page.$$eval("#thinking tbody tr", (rows) => rows.map((r) => [r.children[0].textContent, `d${r.dataset.depth}`, r.children[1].textContent]));
   check(thinking.length >= 1 && /^([+−]?\d+\.\d\d \((Equal|(White|Black) is (slightly better|better|winning))\)|(White|Black) mates in \d+)$/.test(thinking[0][0]) &&
         /^d\d+$/.test(thinking[0][1]) && thinking[0][2].length > 0,
         `the thinking shows score in words, depth and a SAN line (${JSON.stringify(thinking[0])})`);
