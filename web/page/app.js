@@ -311,9 +311,13 @@ function checkFlag() {
 function runClock() {
   if (!clock) return;
   const now = performance.now();
-  if (settings.mode !== "play" || games.result(game) || games.plies(game) === 0 || !atEnd()) {
+  if (settings.mode !== "play" || games.result(game) || games.plies(game) === 0) {
     clocks.pause(clock, now);
-  } else if (clock.running !== view().turn) clocks.run(clock, view().turn, now);
+  } else {
+    // The side to move at the end of the game, also while the player looks back.
+    const side = games.position(game, games.plies(game)).turn;
+    if (clock.running !== side) clocks.run(clock, side, now);
+  }
 }
 
 // The clocks of a game; none in an analysis.

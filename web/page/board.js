@@ -35,12 +35,14 @@ export function createBoard(element, options) {
   };
   element.classList.add("board");
   element.innerHTML = "";
-  element.setAttribute("role", "grid");
+  // A group of buttons, one per square, each named for what stands on it.
+  element.setAttribute("role", "group");
+  element.setAttribute("aria-label", "Chessboard");
   const squares = {};
   for (let index = 0; index < 64; index++) {
     const square = document.createElement("div");
     square.className = "square";
-    square.setAttribute("role", "gridcell");
+    square.setAttribute("role", "button");
     square.innerHTML = '<span class="coord rank" aria-hidden="true"></span><span class="coord file" aria-hidden="true"></span>';
     element.appendChild(square);
   }
@@ -273,6 +275,7 @@ export function createBoard(element, options) {
       chooser.hidden = true;
     }
     element.classList.toggle("flipped", board.flipped);
+    element.setAttribute("aria-label", `Chessboard, ${board.flipped ? "Black" : "White"} at the bottom`);
     render();
   };
 

@@ -281,6 +281,18 @@ async function keyboardAndTypedMoves(page) {
   check(status[0] === "polite" && /a6/.test(status[1]), `the status is announced and names the last move (${status[1]})`);
   const label = await page.$eval('[data-square="b5"]', (e) => e.getAttribute("aria-label"));
   check(/^b5, white bishop/.test(label), `a square is named for screen readers ("${label}")`);
+  // As the browser gives it to a screen reader.
+  const names = [];
+  const walk = (node) => {
+    if (!node) return;
+    names.push(`${node.role}:${node.name}`);
+    for (const child of node.children || []) walk(child);
+  };
+  walk(await page.accessibility.snapshot({interestingOnly: false}));
+  const squares = names.filter((n) => /^button:[a-h][1-8], /.test(n));
+  check(squares.length === 64 && names.includes("button:e1, white king") && names.some((n) => /^group:Chessboard/.test(n)) &&
+        names.some((n) => /^status:/.test(n)),
+        `the board's 64 squares and the status are in the accessibility tree (${squares.length} squares, e.g. ${squares[60]}; ${names.filter((n) => /^(group|status)/.test(n)).join(", ")})`);
 
   // The keys, away from any text field.
   await page.$eval("#move-input", (e) => e.blur());
