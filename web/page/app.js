@@ -432,6 +432,7 @@ function render() {
     search, fen: position.fen, hidden, stopped: page.stopped,
     limit: search && search.kind === "analysis" && session.has("MultiPV") ? Number(settings.multipv) : 1,
     hint: page.hint && page.hint.fen === position.fen ? page.hint.san : null,
+    idle: playing ? "" : "Press Analyse and the engine searches this position.",
   });
   $("#thinking-hidden").hidden = !hidden;
   renderControls();

@@ -14,12 +14,13 @@ export function lineScore(info, fen) {
 
 // view: {search (the running one, or the last one for this position), fen
 // (the position on view), hidden (the lines are not shown), stopped (ms of
-// the player's Stop, or null), limit (lines to show)}.
-export function renderThinking(summary, table, {search, fen, hidden, stopped, limit, hint}) {
+// the player's Stop, or null), limit (lines to show), hint (its SAN), idle
+// (what to say when nothing was searched here)}.
+export function renderThinking(summary, table, {search, fen, hidden, stopped, limit, hint, idle = ""}) {
   const body = table.tBodies[0];
   const mine = search && search.fen === fen ? search : null;
   if (!mine) {
-    summary.textContent = hint ? `Hint: ${hint}` : "";
+    summary.textContent = hint ? `Hint: ${hint}` : idle;
     setHtml(body, "");
     return;
   }
