@@ -673,6 +673,8 @@ document.addEventListener("keydown", (event) => {
 });
 
 window.addEventListener("resize", () => scheduleRender());
+// The clocks' time as the page is left, not as it was at the last move.
+window.addEventListener("pagehide", persist);
 window.matchMedia("(prefers-color-scheme: dark)").addEventListener?.("change", () => scheduleRender());
 
 // ---------------------------------------------------------------------------
