@@ -98,6 +98,13 @@ export function createEngineClient({onLine = () => {}, onRestart = () => {}} = {
   };
 
   async function stopSearch() {
+    // A search still waiting behind other commands is dropped: once started
+    // it would run with nobody left to stop it.
+    const queued = client.waiting.filter((command) => /^go\b/.test(command.line));
+    if (queued.length) {
+      client.waiting = client.waiting.filter((command) => !queued.includes(command));
+      for (const command of queued) command.resolve([]);
+    }
     if (!client.searching()) return;
     if (client.queue) {
       const current = client.current;

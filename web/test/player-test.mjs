@@ -104,6 +104,23 @@ async function bugSettingsWhileThinking(page, address) {
   check(await page.$eval("#mode", (e) => e.value) === "play", "and so it is after a reload");
 }
 
+// A Stop at once after Analyse: the search may not have reached the engine
+// yet, and must then never start.
+async function stopAtOnce(page) {
+  await newGame(page, "analysis", "w");
+  for (let round = 0; round < 3; round++) {
+    // The second click a few milliseconds after the first, as a quick double press.
+    await page.evaluate((delay) => {
+      const button = document.querySelector("#analyse");
+      button.click();
+      setTimeout(() => button.click(), delay);
+    }, [0, 5, 20][round]);
+    await sleep(1500);
+    const state = await page.evaluate(() => [document.body.dataset.search, document.querySelector("#analyse").textContent]);
+    check(state[0] === "" && state[1] === "Analyse", `a Stop right after Analyse leaves no search running (${JSON.stringify(state)})`);
+  }
+}
+
 async function bugAnalyseDuringGame(page) {
   await setLevel(page, false);
   await newGame(page, "play", "w");
@@ -609,6 +626,7 @@ async function main() {
 
   for (const [name, run] of [["settings changed while the engine thinks", bugSettingsWhileThinking],
                              ["Analyse during a game", bugAnalyseDuringGame],
+                             ["a Stop at once after Analyse", stopAtOnce],
                              ["the thinking of another position", bugStaleThinking],
                              ["move numbers from 10", bugMoveNumbers],
                              ["coordinates", bugCoordinates],
