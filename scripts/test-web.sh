@@ -56,6 +56,18 @@ else
   grep -v '^ *[0-9]*/[0-9]* Test ' "$logs/wasm.log" | tail -25 | sed 's/^/    | /'
 fi
 
+echo "=== page modules: node --test web/test/unit/"
+if [ ! -f build/wasm/web/game.js ]; then
+  fail "page modules: the page was not built"
+elif [ ! -d web/node_modules/chess.js ]; then
+  skip "page modules: the npm packages could not be installed"
+elif node --test web/test/unit/ >"$logs/unit.log" 2>&1; then
+  pass "page modules: $(grep -E '^# pass' "$logs/unit.log" | grep -oE '[0-9]+') tests (log: build/test-web/unit.log)"
+else
+  fail "page modules: $(grep -E '^# fail' "$logs/unit.log" | grep -oE '[0-9]+') of $(grep -E '^# tests' "$logs/unit.log" | grep -oE '[0-9]+') failed (log: build/test-web/unit.log)"
+  grep -E '^not ok|^ +(error|expected|actual):' "$logs/unit.log" | head -20 | sed 's/^/    | /'
+fi
+
 echo "=== browser: web/test/browser-test.mjs"
 # The report's oracle is the native engine.
 if [ ! -x build/release/engine ]; then
@@ -77,6 +89,13 @@ else
     grep -E '^  NOT OK|^FAIL' "$logs/browser.log" | sed 's/^/    | /'
   fi
   grep '^SKIP' "$logs/browser.log" || true
+  # The page as players try it: the faults they found, and what they expect.
+  if CHROMIUM="$chromium" timeout 400 node web/test/player-test.mjs >"$logs/player.log" 2>&1; then
+    pass "player: $(grep -c '^  ok ' "$logs/player.log") checks (log: build/test-web/player.log)"
+  else
+    fail "player (log: build/test-web/player.log)"
+    grep -E '^  NOT OK|^FAIL' "$logs/player.log" | sed 's/^/    | /'
+  fi
 fi
 
 echo "=== unit: node --test web/test/unit/"
@@ -96,11 +115,15 @@ else
   fail "bench-wasm (log: build/test-web/bench.log)"
 fi
 if [ -f build/wasm/web/engine.wasm ]; then
+  # Everything the page fetches on its first visit (the service worker then
+  # caches the same files), each compressed as a server would send it.
   (cd build/wasm/web && {
+    total=0; count=0
+    for file in index.html style.css manifest.webmanifest icon.svg *.js lib/chess.js lib/pieces.svg engine.wasm; do
+      total=$((total + $(gzip -9c "$file" | wc -c))); count=$((count + 1))
+    done
     wasm=$(gzip -9c engine.wasm | wc -c)
-    js=$(cat engine.js worker.js app.js board.js engine-client.js report.js lib/chess.js | gzip -9c | wc -c)
-    rest=$(cat index.html style.css lib/pieces.svg | gzip -9c | wc -c)
-    echo "first load (gzip -9): wasm $wasm bytes + JavaScript $js bytes = $((wasm + js)) bytes; page, style and pieces $rest bytes more"
+    echo "first load (gzip -9, file by file): $total bytes in $count files, of which the engine's wasm $wasm bytes"
   })
 fi
 [ "$failed" -eq 0 ]

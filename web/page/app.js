@@ -1,461 +1,531 @@
-// app.js - the page: a game against the engine or an analysis, on the board,
-// with the engine's thinking, its evaluation report and a graph over the
-// game. chess.js keeps the rules, the SAN and the PGN; every figure shown
-// comes from the engine in the worker.
+// app.js - the page: a game against the engine, or an analysis, on the
+// board. The game and its positions live in game.js, the engine in
+// engine-session.js, the drawing in board.js, views.js and thinking-view.js;
+// this module joins them: what a move, a button or a key does.
 import {Chess} from "./lib/chess.js";
-import {createBoard, piecesFromFen} from "./board.js";
-import {createEngineClient, parseInfo} from "./engine-client.js";
-import {parseReport} from "./report.js";
+import {createBoard} from "./board.js";
+import * as clocks from "./clock.js";
+import {completeFen, fenProblem} from "./fen.js";
+import * as games from "./game.js";
+import {createSession} from "./engine-session.js";
+import {loadSaved, save} from "./settings.js";
+import {playSound} from "./sound.js";
+import {lineScore, renderThinking} from "./thinking-view.js";
+import {moveOfUci} from "./uci-lines.js";
+import {renderClocks, renderEvalBar, renderEvaluation, renderGraph, renderMoves} from "./views.js";
+import {scoreText, whiteScore} from "./words.js";
 
-const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-const StorageKey = "marolith-qv-page";
 const $ = (selector) => document.querySelector(selector);
 
 // ---------------------------------------------------------------------------
-// What the page keeps across a reload.
+// State: the settings, the game, the clocks, and what the page is doing.
 
-function loadState() {
-  const defaults = {startFen: StartFen, moves: [], view: 0, mode: "play", colour: "w", level: "depth:3",
-                    movetime: "1000", flipped: false, multipv: "3"};
+const saved = loadSaved();
+const settings = saved.settings;
+let game = restoreGame(saved.game);
+let clock = restoreClock(saved.game);
+const page = {
+  analysing: false,   // the player wants the analysis to run
+  stopped: null,      // ms of the player's last Stop, for the position it stopped on
+  last: null,         // the last search, kept to show its lines for its position
+  hint: null,         // {fen, uci, san}
+  premove: null,      // {from, to, promotion}
+  ready: false,
+};
+
+function restoreGame(record) {
+  if (!record || !record.startFen) return games.createGame();
   try {
-    const saved = JSON.parse(localStorage.getItem(StorageKey) || "null");
-    if (saved && typeof saved === "object") {
-      const state = Object.assign(defaults, saved);
-      // A stored game must still replay.
-      gameAt(state, state.moves.length);
-      state.view = Math.min(Math.max(0, state.view | 0), state.moves.length);
-      return state;
-    }
+    const restored = games.createGame(record.startFen, record.moves, record.view);
+    restored.ended = record.ended || null;
+    return restored;
   } catch {
-    // An unreadable or stale record: start afresh.
+    return games.createGame();
   }
-  return defaults;
 }
 
-function saveState() {
-  localStorage.setItem(StorageKey, JSON.stringify(state));
+function restoreClock(record) {
+  const control = clocks.parseControl(settings.time);
+  if (!control || control.kind !== "clock") return null;
+  const kept = record && record.clock;
+  if (kept && kept.base === control.base && kept.increment === control.increment) {
+    // The time away is not counted: the clock goes on where it was.
+    return {...kept, running: null, since: 0};
+  }
+  return clocks.createClock(control);
 }
 
-function gameAt(from, ply) {
-  const game = new Chess(from.startFen);
-  for (let i = 0; i < ply; i++) game.move(from.moves[i]);
-  return game;
+function persist() {
+  const now = performance.now();
+  const record = clock ? {...clock, w: clocks.remaining(clock, "w", now), b: clocks.remaining(clock, "b", now), since: 0} : null;
+  save(settings, game, record);
 }
 
-const state = loadState();
-const evaluations = new Map();  // fen -> parsed report
-let search = null;              // {id, kind, fen, infos}
-let searchCounter = 0;
-let lastStop = null;
+const view = () => games.position(game);
+const atEnd = () => game.view === games.plies(game);
+const engineSide = () => (settings.colour === "w" ? "b" : "w");
 
 // ---------------------------------------------------------------------------
 // The engine
 
-const engine = createEngineClient({
-  onLine: (line) => {
-    const info = parseInfo(line);
-    if (info && search) {
-      search.infos.set(info.multipv, info);
-      renderThinking();
-    }
+const session = createSession({
+  onUpdate: (search) => {
+    if (search.kind === "analysis" && search.fen === view().fen) keepScore(view(), search);
+    scheduleRender();
   },
-  onRestart: () => renderEngineStatus(),
+  onRestart: () => renderAbout(),
 });
 
-function uciMove(move) {
-  return move.from + move.to + (move.promotion || "");
-}
-
-function positionCommand(ply) {
-  const moves = state.moves.slice(0, ply).map(uciMove);
-  return `position fen ${state.startFen}` + (moves.length ? ` moves ${moves.join(" ")}` : "");
-}
-
-function hasOption(name) {
-  return Boolean(engine.options[name]);
-}
-
-// The report of ".e" for the position after ply moves: the console dialect
-// prints it, so the engine is switched there and back.
-function requestEvaluation(ply) {
-  const fen = gameAt(state, ply).fen();
-  if (evaluations.has(fen)) return Promise.resolve(evaluations.get(fen));
-  const pending = (async () => {
-    engine.send(positionCommand(ply));
-    engine.send("tavi");
-    const output = engine.send(".e");
-    engine.send("uci");
-    const report = parseReport(await output);
-    evaluations.set(fen, report);
-    renderGraph();
-    if (state.view === ply) renderEvaluation();
-    return report;
-  })();
-  evaluations.set(fen, pending);
-  return pending;
-}
-
-async function stopSearch() {
-  if (!search) return;
-  search.id = -1;
-  const started = performance.now();
-  await engine.stop();
-  lastStop = performance.now() - started;
-  document.body.dataset.stopMilliseconds = String(Math.round(lastStop));
-  search = null;
-  renderControls();
-  renderThinking();
+// The search's top line as the position's score, for the bar and the graph.
+function keepScore(position, search) {
+  const top = search.lines.get(1);
+  if (!top || top.bound) return;
+  const score = lineScore(top, search.fen);
+  if (!position.score || (position.score.depth || 0) <= top.depth || search.kind === "analysis") {
+    position.score = {...score, depth: top.depth};
+  }
 }
 
 function levelCommands() {
-  const [kind, value] = state.level.split(":");
+  const [kind, value] = settings.level.split(":");
   const commands = [];
-  if (kind === "elo") {
-    commands.push("setoption name UCI_LimitStrength value true", `setoption name UCI_Elo value ${value}`);
-    return {commands, go: `go movetime ${state.movetime}`};
-  }
-  if (hasOption("UCI_LimitStrength")) commands.push("setoption name UCI_LimitStrength value false");
-  return {commands, go: `go depth ${value} movetime ${state.movetime}`};
+  if (session.has("MultiPV")) commands.push("setoption name MultiPV value 1");
+  if (kind === "elo") commands.push("setoption name UCI_LimitStrength value true", `setoption name UCI_Elo value ${value}`);
+  else if (session.has("UCI_LimitStrength")) commands.push("setoption name UCI_LimitStrength value false");
+  const control = clocks.parseControl(settings.time);
+  const limit = clock ? clocks.goClock(clock, performance.now()) : `movetime ${control ? control.movetime : 1000}`;
+  return {commands, go: kind === "depth" ? `go depth ${value} ${limit}` : `go ${limit}`};
+}
+
+function engineToMove() {
+  return settings.mode === "play" && page.ready && atEnd() && !games.result(game) && view().turn === engineSide();
 }
 
 async function engineMove() {
-  const game = gameAt(state, state.moves.length);
-  if (search || state.mode !== "play" || state.view !== state.moves.length || game.isGameOver() ||
-      game.turn() === state.colour) return;
-  const id = ++searchCounter;
-  search = {id, kind: "play", fen: game.fen(), infos: new Map()};
-  renderControls();
+  if (!engineToMove()) return;
+  const position = view();
   const {commands, go} = levelCommands();
-  if (hasOption("MultiPV")) commands.push("setoption name MultiPV value 1");
-  for (const command of commands) engine.send(command);
-  engine.send(positionCommand(state.moves.length));
-  const output = await engine.send(go);
-  if (!search || search.id !== id) return;
-  search = null;
-  const answer = output.map((line) => /^bestmove (\S+)/.exec(line)).find(Boolean);
-  if (!answer || answer[1] === "0000") {
-    renderAll();
+  const answer = await session.run({kind: "play", fen: position.fen, commands, position: games.positionCommand(game), go});
+  if (answer.cancelled) return;
+  page.last = answer.search;
+  if (answer.search.stopped || view() !== position || !engineToMove()) {
+    scheduleRender();
     return;
   }
-  const text = answer[1];
-  const move = {from: text.slice(0, 2), to: text.slice(2, 4)};
-  if (text.length > 4) move.promotion = text[4];
-  try {
-    game.move(move);
-  } catch {
-    console.error(`the engine's move ${text} is not legal here`);
+  keepScore(position, answer.search);
+  if (!answer.best) {
+    render();
     return;
   }
-  state.moves.push(move);
-  state.view = state.moves.length;
-  afterMove();
+  const made = games.play(game, moveOfUci(answer.best));
+  if (!made) {
+    console.error(`the engine's move ${answer.best} is not legal here`);
+    return;
+  }
+  // The reply to the best move keeps its score: the search saw it.
+  if (answer.search.lines.get(1) && answer.search.lines.get(1).pv[0] === answer.best) made.score = position.score;
+  moved(made, engineSide());
+  if (page.premove) {
+    const premove = page.premove;
+    page.premove = null;
+    if (games.movesFrom(game, premove.from).some((m) => m.to === premove.to)) {
+      personMove(premove);
+      return;
+    }
+  }
+  afterChange();
 }
 
 async function startAnalysis() {
-  await stopSearch();
-  const game = gameAt(state, state.view);
-  if (game.isGameOver()) return;
-  const id = ++searchCounter;
-  search = {id, kind: "analysis", fen: game.fen(), infos: new Map()};
-  renderControls();
-  if (hasOption("UCI_LimitStrength")) engine.send("setoption name UCI_LimitStrength value false");
-  if (hasOption("MultiPV")) engine.send(`setoption name MultiPV value ${state.multipv}`);
-  engine.send(positionCommand(state.view));
+  const position = view();
+  if (settings.mode !== "analysis" || !page.analysing || games.noMoves(position)) {
+    render();
+    return;
+  }
+  const commands = [];
+  if (session.has("UCI_LimitStrength")) commands.push("setoption name UCI_LimitStrength value false");
+  if (session.has("MultiPV")) commands.push(`setoption name MultiPV value ${settings.multipv}`);
   // Without the shared queue nothing reaches a running search: the stop
   // replaces the worker, and a search that waited for "stop" would wait for ever.
-  await engine.send(engine.queue ? "go infinite" : "go depth 60");
-  if (search && search.id === id) {
-    search = null;
-    renderControls();
-  }
+  const go = session.engine.queue ? "go infinite" : "go depth 60";
+  const answer = await session.run({kind: "analysis", fen: position.fen, commands, position: games.positionCommand(game), go});
+  if (answer.cancelled) return;
+  page.last = answer.search;
+  if (!answer.search.stopped && view() === position) page.analysing = false;
+  render();
+}
+
+async function askHint() {
+  if (settings.mode !== "play" || session.search || view().turn !== settings.colour || games.result(game) && atEnd()) return;
+  const position = view();
+  const commands = [];
+  if (session.has("UCI_LimitStrength")) commands.push("setoption name UCI_LimitStrength value false");
+  if (session.has("MultiPV")) commands.push("setoption name MultiPV value 1");
+  const answer = await session.run({kind: "hint", fen: position.fen, commands, position: games.positionCommand(game, game.view),
+                                    go: "go movetime 1000"});
+  if (answer.cancelled || answer.search.stopped || view() !== position || !answer.best) return;
+  page.last = answer.search;
+  const word = games.sanLine(position.fen, [answer.best])[0];
+  page.hint = {fen: position.fen, uci: answer.best, san: word ? word.san : answer.best};
+  render();
+  announce(`Hint: ${page.hint.san}`);
+}
+
+function requestEvaluation() {
+  const position = view();
+  if (session.evaluations.has(position.fen) && !(session.evaluations.get(position.fen) instanceof Promise)) return;
+  session.evaluate(games.positionCommand(game), position.fen).then(() => {
+    if (view().fen === position.fen) renderEvaluation($("#evaluation"), session.evaluations.get(position.fen));
+  });
+}
+
+// A search of another position, or one the page no longer wants, ends
+// before anything else happens; its rows go with it.
+async function quiet() {
+  page.stopped = null;
+  page.hint = null;
+  await session.stop();
 }
 
 // ---------------------------------------------------------------------------
-// Moves and buttons
+// Moves
 
-function afterMove() {
-  saveState();
-  renderAll();
-  requestEvaluation(state.view);
-  if (state.mode === "play") engineMove();
-  else if (state.mode === "analysis" && $("#analyse").dataset.wanted === "1") startAnalysis();
+// Bookkeeping after any move: the clock, the sound, the words for screen readers.
+function moved(position, mover) {
+  if (clock && settings.mode === "play") clocks.moveMade(clock, mover, performance.now());
+  const ended = games.result(game);
+  // The last position's score is the result's.
+  if (ended) position.score = game.chess.isCheckmate() ? {mate: 0, side: ended.score === "1-0" ? 1 : -1} : {cp: 0};
+  if (settings.sound) playSound(ended ? "end" : position.check ? "check" : position.captured ? "capture" : "move");
+  const number = Math.floor((games.plies(game) - 1 + (game.positions[0].turn === "b" ? 1 : 0)) / 2) +
+    (Number(game.positions[0].fen.split(" ")[5]) || 1);
+  announce(`${number}${mover === "w" ? "." : "…"} ${position.san}${ended ? `. ${ended.text}` : ""}`);
+  if (ended && clock) clocks.pause(clock, performance.now());
+}
+
+function announce(text) {
+  $("#game-status").dataset.said = text;
+  renderStatus(text);
 }
 
 async function personMove(move) {
-  const game = gameAt(state, state.view);
-  try {
-    game.move(move);
-  } catch {
-    return;
+  if (settings.mode === "play" && session.search && session.search.kind === "play") {
+    // The engine is thinking: the move waits for its reply.
+    page.premove = {from: move.from, to: move.to, ...(move.promotion ? {promotion: move.promotion} : {})};
+    render();
+    return true;
   }
-  await stopSearch();
-  state.moves = state.moves.slice(0, state.view);
-  state.moves.push({from: move.from, to: move.to, ...(move.promotion ? {promotion: move.promotion} : {})});
-  state.view = state.moves.length;
-  afterMove();
+  if (!games.movesFrom(game, move.from).some((m) => m.to === move.to && (!m.promotion || move.promotion))) return false;
+  const mover = view().turn;
+  await quiet();
+  const made = games.play(game, move);
+  if (!made) return false;
+  moved(made, mover);
+  afterChange();
+  return true;
 }
 
-async function newGame() {
-  await stopSearch();
-  state.startFen = StartFen;
-  state.moves = [];
-  state.view = 0;
-  engine.send("ucinewgame");
-  afterMove();
+// After the game changed: keep it, draw it, and let the engine go on.
+function afterChange() {
+  // A message was about the position before.
+  $("#setup-message").textContent = "";
+  $("#move-message").textContent = "";
+  persist();
+  render();
+  requestEvaluation();
+  runClock();
+  if (settings.mode === "play") engineMove();
+  else if (page.analysing) startAnalysis();
+}
+
+async function newGame(startFen = games.StartFen) {
+  await quiet();
+  game = games.createGame(startFen);
+  page.premove = null;
+  page.last = null;
+  const control = clocks.parseControl(settings.time);
+  clock = control && control.kind === "clock" ? clocks.createClock(control) : null;
+  session.engine.send("ucinewgame");
+  announce("New game");
+  afterChange();
 }
 
 async function takeBack() {
-  await stopSearch();
-  state.moves = state.moves.slice(0, state.view);
-  if (state.moves.length) state.moves.pop();
-  if (state.mode === "play") {
-    // Back to a position where it is the person's turn.
-    while (state.moves.length && gameAt(state, state.moves.length).turn() !== state.colour) state.moves.pop();
+  await quiet();
+  page.premove = null;
+  let ply = game.view;
+  if (ply > 0) ply--;
+  if (settings.mode === "play") {
+    // Back to a position where it is the player's turn.
+    while (ply > 0 && game.positions[ply].turn !== settings.colour) ply--;
   }
-  state.view = state.moves.length;
-  saveState();
-  renderAll();
-  requestEvaluation(state.view);
-  if (state.mode === "play") engineMove();
+  games.truncate(game, ply);
+  afterChange();
 }
 
 async function goToPly(ply) {
-  if (ply === state.view) return;
-  await stopSearch();
-  state.view = ply;
-  saveState();
-  renderAll();
-  requestEvaluation(ply);
-  if (state.mode === "analysis" && $("#analyse").dataset.wanted === "1") startAnalysis();
-  else engineMove();
+  ply = Math.min(Math.max(0, ply), games.plies(game));
+  if (ply === game.view) return;
+  await quiet();
+  games.setView(game, ply);
+  afterChange();
 }
 
-async function setUpFen() {
-  const text = $("#fen").value.trim();
-  let game;
-  try {
-    game = new Chess(text);
-  } catch (error) {
-    $("#setup-message").textContent = `Not a position: ${error.message}`;
+// A click on a move of an engine line: the line is played up to it.
+async function playLine(multipv, index) {
+  const search = page.last && page.last.fen === view().fen ? page.last : session.search;
+  const info = search && search.fen === view().fen ? search.lines.get(multipv) : null;
+  if (!info) return;
+  if (settings.mode === "play") {
+    // In a game only the first move, and only on the player's turn.
+    if (view().turn === settings.colour) await personMove(moveOfUci(info.pv[0]));
     return;
   }
-  $("#setup-message").textContent = "";
-  await stopSearch();
-  state.startFen = game.fen();
-  state.moves = [];
-  state.view = 0;
-  afterMove();
-}
-
-function exportText(text) {
-  $("#export").value = text;
-  if (navigator.clipboard && window.isSecureContext) navigator.clipboard.writeText(text).catch(() => {});
-}
-
-function pgnText() {
-  const game = new Chess(state.startFen);
-  const white = state.mode === "play" && state.colour === "b" ? "Marolith QV" : "Person";
-  const black = state.mode === "play" && state.colour === "w" ? "Marolith QV" : "Person";
-  game.setHeader("Event", "Game in the browser");
-  game.setHeader("Date", new Date().toISOString().slice(0, 10).replaceAll("-", "."));
-  game.setHeader("White", white);
-  game.setHeader("Black", black);
-  for (const move of state.moves) game.move(move);
-  const result = gameResult(game);
-  game.setHeader("Result", result ? result.score : "*");
-  return game.pgn();
-}
-
-function gameResult(game) {
-  if (game.isCheckmate()) {
-    return game.turn() === "w" ? {score: "0-1", text: "Checkmate: Black wins"} : {score: "1-0", text: "Checkmate: White wins"};
+  const line = info.pv.slice(0, index + 1);
+  await quiet();
+  for (const text of line) {
+    const mover = view().turn;
+    const made = games.play(game, moveOfUci(text));
+    if (!made) break;
+    moved(made, mover);
   }
-  if (game.isStalemate()) return {score: "1/2-1/2", text: "Draw by stalemate"};
-  if (game.isThreefoldRepetition()) return {score: "1/2-1/2", text: "Draw by threefold repetition"};
-  if (game.isInsufficientMaterial()) return {score: "1/2-1/2", text: "Draw: too little material to mate"};
-  if (game.isDrawByFiftyMoves()) return {score: "1/2-1/2", text: "Draw by the fifty-move rule"};
-  return null;
+  afterChange();
 }
+
+function checkFlag() {
+  if (!clock || settings.mode !== "play" || games.result(game)) return;
+  const side = clocks.flagged(clock, performance.now());
+  if (!side) return;
+  clocks.pause(clock, performance.now());
+  clock[side] = 0;
+  const ended = games.flagFall(game, side);
+  page.premove = null;
+  session.stop();
+  if (settings.sound) playSound("end");
+  announce(ended.text);
+  persist();
+  render();
+}
+
+// The side to move's clock runs in a game from the first move on.
+function runClock() {
+  if (!clock) return;
+  const now = performance.now();
+  if (settings.mode !== "play" || games.result(game) || games.plies(game) === 0) {
+    clocks.pause(clock, now);
+  } else {
+    // The side to move at the end of the game, also while the player looks back.
+    const side = games.position(game, games.plies(game)).turn;
+    if (clock.running !== side) clocks.run(clock, side, now);
+  }
+}
+
+// The clocks of a game; none in an analysis.
+const shownClock = () => (settings.mode === "play" ? clock : null);
+
+setInterval(() => {
+  if (session.search) scheduleRender();
+  if (!clock) return;
+  checkFlag();
+  renderClocks($("#clock-top"), $("#clock-bottom"), shownClock(), settings.flipped, performance.now());
+}, 100);
 
 // ---------------------------------------------------------------------------
 // Drawing
 
 const board = createBoard($("#board"), {
-  movesFrom: (square) => gameAt(state, state.view).moves({square, verbose: true})
-    .map((move) => ({to: move.to, promotion: move.promotion})),
+  movesFrom: (square) => {
+    if (premoving()) return games.premovesFrom(view().fen, square).map((m) => ({to: m.to, promotion: m.promotion}));
+    return games.movesFrom(game, square).map((m) => ({to: m.to, promotion: m.promotion}));
+  },
   onMove: personMove,
+  onEmpty: () => {
+    if (page.premove) {
+      page.premove = null;
+      render();
+    }
+  },
 });
 
-function scoreText(info, fen) {
-  const whiteToMove = fen.split(" ")[1] === "w";
-  if (info.scoreKind === "mate") {
-    const winner = (info.score > 0) === whiteToMove ? "White" : "Black";
-    return `mate in ${Math.abs(info.score)} (${winner})`;
+function premoving() {
+  return settings.mode === "play" && Boolean(session.search && session.search.kind === "play") && atEnd();
+}
+
+let renderQueued = false;
+function scheduleRender() {
+  if (renderQueued) return;
+  renderQueued = true;
+  // A timer, not an animation frame: those wait while the tab is hidden, and
+  // the search's figures and the clocks must still be right when it is shown.
+  setTimeout(() => {
+    renderQueued = false;
+    render();
+  }, 30);
+}
+
+function renderStatus(said) {
+  const position = view();
+  // An analysis goes on past a flag fall: only the rules end it.
+  const result = !atEnd() ? null : settings.mode === "play" ? games.result(game) : games.rulesResult(game);
+  const status = $("#game-status");
+  let text;
+  if (result) text = result.text;
+  else {
+    const side = position.turn === "w" ? "White" : "Black";
+    const who = settings.mode === "play" ? (position.turn === settings.colour ? "your move" : "the engine's move") : "to move";
+    text = `${position.check ? "Check! " : ""}${side}: ${who}`;
+    if (!atEnd()) text = `Move ${game.view} of ${games.plies(game)} · ${side} to move`;
   }
-  const pawns = ((whiteToMove ? 1 : -1) * info.score) / 100;
-  return (pawns >= 0 ? "+" : "") + pawns.toFixed(2);
+  status.textContent = said && !result && said !== text ? `${said} · ${text}` : text;
+  status.dataset.result = result ? result.score : "";
 }
 
-function sanLine(fen, pv) {
-  const game = new Chess(fen);
-  const words = [];
-  for (const text of pv) {
-    try {
-      const move = game.move({from: text.slice(0, 2), to: text.slice(2, 4), promotion: text[4]});
-      const number = move.color === "w" ? `${game.moveNumber() - 0}. ` : words.length ? "" : `${game.moveNumber() - 1}… `;
-      words.push(number + move.san);
-    } catch {
-      break;
-    }
+// The score of the position on view: the running search's, or the one kept.
+function shownScore() {
+  const search = session.search;
+  if (search && search.fen === view().fen && search.kind !== "hint") {
+    const top = search.lines.get(1);
+    if (top) return lineScore(top, search.fen);
   }
-  return words.join(" ");
-}
-
-function bigNumber(value) {
-  if (value >= 1e6) return (value / 1e6).toFixed(2) + " M";
-  if (value >= 1e3) return (value / 1e3).toFixed(1) + " k";
-  return String(value);
-}
-
-function renderThinking() {
-  const body = $("#thinking tbody");
-  const summary = $("#thinking-summary");
-  if (!search) {
-    summary.textContent = lastStop !== null ? `stopped in ${Math.round(lastStop)} ms` : "";
-    return;
+  if (atEnd()) {
+    const result = games.result(game);
+    if (result && game.chess.isCheckmate()) return {mate: 0, side: result.score === "1-0" ? 1 : -1};
   }
-  const infos = [...search.infos.values()].sort((a, b) => a.multipv - b.multipv);
-  const limit = search.kind === "analysis" && hasOption("MultiPV") ? Number(state.multipv) : 1;
-  const rows = infos.filter((info) => info.multipv <= limit);
-  body.innerHTML = rows.map((info) => `<tr data-multipv="${info.multipv}"><td>${info.multipv}</td><td>${info.depth}/${info.seldepth ?? ""}</td>` +
-    `<td class="score">${scoreText(info, search.fen)}${info.bound ? (info.bound === "lowerbound" ? " ≥" : " ≤") : ""}</td>` +
-    `<td>${bigNumber(info.nodes ?? 0)}</td><td>${bigNumber(info.nps ?? 0)}/s</td>` +
-    `<td class="pv">${sanLine(search.fen, info.pv)}</td></tr>`).join("");
-  const top = rows[0];
-  summary.textContent = (search.kind === "analysis" ? "analysing" : "thinking") +
-    (top ? ` · depth ${top.depth} · ${scoreText(top, search.fen)} · ${bigNumber(top.nodes ?? 0)} nodes · ${bigNumber(top.nps ?? 0)} nodes/s` : "");
+  return view().score;
 }
 
-function renderMoves() {
-  const game = new Chess(state.startFen);
-  const list = $("#moves");
-  const firstBlack = game.turn() === "b";
-  let html = "";
-  let number = game.moveNumber();
-  state.moves.forEach((move, index) => {
-    const san = game.move(move).san;
-    const ply = index + 1;
-    const current = ply === state.view ? " current" : "";
-    const span = `<span data-ply="${ply}" data-uci="${uciMove(move)}" class="move${current}">${san}</span>`;
-    const white = (index + (firstBlack ? 1 : 0)) % 2 === 0;
-    if (white) html += `<li value="${number}">${span} `;
-    else if (index === 0) html += `<li value="${number}">… ${span}</li>`;
-    else html += `${span}</li>`;
-    if (!white) number++;
+function render() {
+  const position = view();
+  const result = games.result(game);
+  const playing = settings.mode === "play";
+  const playable = playing ? !result || !atEnd() : !games.noMoves(position);
+  const personToMove = !playing || position.turn === settings.colour || !atEnd();
+  const searchingPlay = Boolean(session.search && session.search.kind === "play");
+  let movable = null;
+  if (playable && personToMove && !searchingPlay) movable = position.turn;
+  else if (playable && premoving()) movable = settings.colour;
+  const arrows = [];
+  const search = session.search && session.search.fen === position.fen ? session.search :
+    page.last && page.last.fen === position.fen ? page.last : null;
+  if (!playing && search && search.lines.get(1)) arrows.push({...moveOfUci(search.lines.get(1).pv[0]), kind: "best"});
+  if (page.hint && page.hint.fen === position.fen) arrows.push({...moveOfUci(page.hint.uci), kind: "hint"});
+  board.set({pieces: games.piecesOf(position.fen), lastMove: position.move || null, check: position.check,
+             flipped: settings.flipped, movable, premove: page.premove, arrows});
+  renderStatus($("#game-status").dataset.said);
+  document.body.dataset.plies = String(games.plies(game));
+  document.body.dataset.view = String(game.view);
+  document.body.dataset.mode = settings.mode;
+  document.body.dataset.search = session.search ? session.search.kind : "";
+  document.body.dataset.premove = page.premove ? page.premove.from + page.premove.to : "";
+  document.body.dataset.movable = movable || "";
+  if (document.activeElement !== $("#fen")) $("#fen").value = position.fen;
+  renderMoves($("#moves"), game);
+  renderGraph($("#graph"), game);
+  renderEvaluation($("#evaluation"), session.evaluations.get(position.fen));
+  const score = shownScore();
+  renderEvalBar($("#eval-bar"), score, settings.flipped);
+  $("#score").textContent = score ? (score.mate === 0 ? "Checkmate" : scoreText(score)) +
+    (score.depth ? ` · depth ${score.depth}` : "") : "";
+  renderClocks($("#clock-top"), $("#clock-bottom"), shownClock(), settings.flipped, performance.now());
+  const hidden = playing && !settings.showLine && (!search || search.kind !== "hint");
+  renderThinking($("#thinking-summary"), $("#thinking"), {
+    search, fen: position.fen, hidden, stopped: page.stopped,
+    limit: search && search.kind === "analysis" && session.has("MultiPV") ? Number(settings.multipv) : 1,
+    hint: page.hint && page.hint.fen === position.fen ? page.hint.san : null,
+    idle: playing ? "" : "Press Analyse and the engine searches this position.",
   });
-  list.innerHTML = html;
-  const current = list.querySelector(".current");
-  if (current) current.scrollIntoView({block: "nearest"});
-}
-
-function renderGraph() {
-  const svg = $("#graph");
-  const plies = state.moves.length;
-  const width = 400, height = 120, clamp = 8;
-  const x = (ply) => (plies <= 1 ? width / 2 : 10 + ((ply - 1) * (width - 20)) / (plies - 1));
-  const y = (value) => height / 2 - (Math.max(-clamp, Math.min(clamp, value)) / clamp) * (height / 2 - 8);
-  const points = [];
-  for (let ply = 1; ply <= plies; ply++) {
-    const report = evaluations.get(gameAt(state, ply).fen());
-    const value = report && !(report instanceof Promise) ? report.overall : null;
-    points.push({ply, value});
-  }
-  const line = points.filter((p) => p.value !== null).map((p) => `${x(p.ply).toFixed(1)},${y(p.value).toFixed(1)}`).join(" ");
-  svg.innerHTML = `<line x1="0" x2="${width}" y1="${height / 2}" y2="${height / 2}" stroke="#bbb"/>` +
-    `<polyline points="${line}" fill="none" stroke="#2f6fb3" stroke-width="1.5"/>` +
-    points.map((p) => `<circle data-ply="${p.ply}" cx="${x(p.ply).toFixed(1)}" cy="${y(p.value ?? 0).toFixed(1)}" r="4"` +
-      ` fill="${p.value === null ? "#ccc" : p.value >= 0 ? "#fff" : "#333"}" stroke="#2f6fb3"` +
-      ` class="${p.ply === state.view ? "current" : ""}"><title>ply ${p.ply}: ${p.value === null ? "…" : (p.value >= 0 ? "+" : "") + p.value.toFixed(2)}</title></circle>`).join("");
-}
-
-function renderEvaluation() {
-  const table = $("#evaluation");
-  const report = evaluations.get(gameAt(state, state.view).fen());
-  if (!report || report instanceof Promise) {
-    table.innerHTML = "<tr><td>…</td></tr>";
-    return;
-  }
-  const bar = (row) => {
-    if (row.kind === "danger") return `<div class="bar"><span class="danger" style="width:${Math.min(100, row.value)}%"></span></div>`;
-    const width = Math.min(50, (Math.abs(row.value) / 2) * 50);
-    return `<div class="bar"><span class="${row.value >= 0 ? "plus" : "minus"}" style="width:${width}%"></span></div>`;
-  };
-  let html = "";
-  for (const section of report.sections) {
-    html += `<tr class="section"><th colspan="5">${section.title || "total"}</th></tr>`;
-    for (const row of section.rows) {
-      const total = /^(total material balance|total position balance|overall balance)$/.test(row.label);
-      const key = total ? ` data-total="${row.label.split(" ")[row.label.startsWith("overall") ? 0 : 1]}"` : "";
-      html += `<tr class="${total ? "total" : ""}"${key}><td>${row.label}</td><td>${row.square}</td><td>${row.colour}</td>` +
-        `<td class="value">${row.text}</td><td>${bar(row)}</td></tr>`;
-    }
-  }
-  table.innerHTML = html;
+  $("#thinking-hidden").hidden = !hidden;
+  renderControls();
 }
 
 function renderControls() {
+  const analysing = Boolean(session.search && session.search.kind === "analysis");
   const analyse = $("#analyse");
-  const analysing = Boolean(search && search.kind === "analysis");
   analyse.textContent = analysing ? "Stop" : "Analyse";
   analyse.classList.toggle("running", analysing);
-  $("#mode").value = state.mode;
-  $("#colour").value = state.colour;
-  $("#movetime").value = state.movetime;
-  if ([...$("#level").options].some((option) => option.value === state.level)) $("#level").value = state.level;
-  $("#multipv").value = state.multipv;
-}
-
-function renderEngineStatus() {
-  const how = engine.queue ? "stops through shared memory" : "stops by restarting its worker";
-  $("#engine-status").textContent = `engine loaded in ${Math.round(engine.loadMilliseconds)} ms · ${how}`;
-}
-
-function renderAll() {
-  const game = gameAt(state, state.view);
-  const last = state.view > 0 ? state.moves[state.view - 1] : null;
-  let check = null;
-  if (game.inCheck()) {
-    for (const [square, piece] of Object.entries(piecesFromFen(game.fen()))) {
-      if (piece === game.turn() + "k") check = square;
-    }
+  analyse.setAttribute("aria-pressed", String(analysing));
+  for (const element of document.querySelectorAll("[data-mode]")) {
+    if (element !== document.body) element.hidden = element.dataset.mode !== settings.mode;
   }
-  const full = gameAt(state, state.moves.length);
-  const result = gameResult(full);
-  const playable = !result || state.view < state.moves.length;
-  const personToMove = state.mode === "analysis" || game.turn() === state.colour || state.view < state.moves.length;
-  board.set({pieces: piecesFromFen(game.fen()), lastMove: last, check, flipped: state.flipped,
-             movable: playable && personToMove && !(search && search.kind === "play") ? game.turn() : null});
-  const status = $("#game-status");
-  status.textContent = result ? result.text : game.inCheck() ? "Check" : `${game.turn() === "w" ? "White" : "Black"} to move`;
-  status.dataset.result = result ? result.score : "";
-  document.body.dataset.plies = String(state.moves.length);
-  // Not under the person's hands while they type a set-up.
-  if (document.activeElement !== $("#fen")) $("#fen").value = game.fen();
-  renderMoves();
-  renderGraph();
-  renderEvaluation();
-  renderControls();
-  renderThinking();
+  $("#multipv-label").hidden = settings.mode !== "analysis" || !session.has("MultiPV");
+  $("#hint").disabled = Boolean(session.search) || view().turn !== settings.colour || Boolean(games.result(game) && atEnd());
+  $("#mode").value = settings.mode;
+  $("#colour").value = settings.colour;
+  $("#time").value = settings.time;
+  if ([...$("#level").options].some((option) => option.value === settings.level)) $("#level").value = settings.level;
+  $("#multipv").value = settings.multipv;
+  $("#show-line").checked = settings.showLine;
+  $("#sound").textContent = settings.sound ? "Sound on" : "Sound off";
+  $("#sound").setAttribute("aria-pressed", String(settings.sound));
+  $("#theme").value = settings.theme;
+}
+
+function renderAbout() {
+  const how = session.engine.queue ? "A Stop reaches the search through memory shared with the worker."
+    : "A Stop replaces the engine's worker with a fresh one (this page is not cross-origin isolated).";
+  $("#engine-status").textContent = `The engine loaded in ${Math.round(session.engine.loadMilliseconds)} ms. ${how}`;
+}
+
+function applyTheme() {
+  if (settings.theme === "auto") delete document.documentElement.dataset.theme;
+  else document.documentElement.dataset.theme = settings.theme;
 }
 
 // ---------------------------------------------------------------------------
-// Start
+// Set-up, export
+
+async function setUpFen() {
+  const text = $("#fen").value.trim();
+  let problem = fenProblem(text);
+  let chess = null;
+  if (!problem) {
+    try {
+      chess = new Chess(completeFen(text));
+    } catch {
+      problem = "This position cannot be set up: check the castling and en-passant fields against the pieces.";
+    }
+  }
+  if (chess) {
+    // The side that has just moved may not be left in check.
+    const fields = chess.fen().split(" ");
+    fields[1] = fields[1] === "w" ? "b" : "w";
+    fields[3] = "-";
+    try {
+      if (new Chess(fields.join(" ")).inCheck()) problem = `${fields[1] === "w" ? "White" : "Black"} is in check, but it is not their move.`;
+    } catch {}
+  }
+  if (problem) {
+    $("#setup-message").textContent = problem;
+    return;
+  }
+  await newGame(chess.fen());
+}
+
+function exportText(text) {
+  $("#export").hidden = false;
+  $("#export").value = text;
+  if (navigator.clipboard && window.isSecureContext) navigator.clipboard.writeText(text).catch(() => {});
+}
+
+function pgnText() {
+  const engineName = "Marolith QV";
+  const playing = settings.mode === "play";
+  return games.pgn(game, {
+    Event: "Game in the browser",
+    Date: new Date().toISOString().slice(0, 10).replaceAll("-", "."),
+    White: playing && settings.colour === "b" ? engineName : "Player",
+    Black: playing && settings.colour === "w" ? engineName : "Player",
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Controls
 
 function fillLevels() {
   const levels = [];
   for (let depth = 1; depth <= 9; depth++) levels.push({value: `depth:${depth}`, text: `Depth ${depth}`});
-  const elo = engine.options.UCI_Elo;
-  if (elo && hasOption("UCI_LimitStrength") && elo.max > elo.min) {
+  const elo = session.engine.options.UCI_Elo;
+  if (elo && session.has("UCI_LimitStrength") && elo.max > elo.min) {
     const steps = 6;
     for (let i = 0; i <= steps; i++) {
       const value = Math.round(elo.min + ((elo.max - elo.min) * i) / steps);
@@ -463,80 +533,167 @@ function fillLevels() {
     }
   }
   $("#level").innerHTML = levels.map((level) => `<option value="${level.value}">${level.text}</option>`).join("");
-  const multipv = engine.options.MultiPV;
-  $("#multipv-label").hidden = !multipv;
+  const multipv = session.engine.options.MultiPV;
   if (multipv) {
     const top = Math.min(multipv.max || 5, 5);
     $("#multipv").innerHTML = Array.from({length: top}, (_, i) => `<option>${i + 1}</option>`).join("");
-    if (Number(state.multipv) > top) state.multipv = String(top);
+    if (Number(settings.multipv) > top) settings.multipv = String(top);
   }
-  if (!levels.some((level) => level.value === state.level)) state.level = "depth:3";
+  if (!levels.some((level) => level.value === settings.level)) settings.level = "depth:3";
 }
 
-$("#new-game").addEventListener("click", newGame);
+$("#time").innerHTML = clocks.TimeControls.map((c) => `<option value="${c.value}">${c.text}</option>`).join("");
+if (!clocks.parseControl(settings.time)) settings.time = "move:1000";
+
+$("#new-game").addEventListener("click", () => newGame());
 $("#take-back").addEventListener("click", takeBack);
-$("#flip").addEventListener("click", () => {
-  state.flipped = !state.flipped;
-  saveState();
-  renderAll();
-});
+function flip() {
+  settings.flipped = !settings.flipped;
+  persist();
+  render();
+}
+$("#flip").addEventListener("click", flip);
+$("#hint").addEventListener("click", askHint);
 $("#analyse").addEventListener("click", async () => {
-  const button = $("#analyse");
-  if (search && search.kind === "analysis") {
-    button.dataset.wanted = "0";
-    await stopSearch();
+  if (settings.mode !== "analysis") return;
+  if (session.search && session.search.kind === "analysis") {
+    page.analysing = false;
+    const ms = await session.stop();
+    page.stopped = ms;
+    if (ms !== null) document.body.dataset.stopMilliseconds = String(Math.round(ms));
+    render();
     return;
   }
-  button.dataset.wanted = "1";
-  await stopSearch();
-  if (state.mode !== "analysis") {
-    state.mode = "analysis";
-    saveState();
-  }
-  renderAll();
+  page.analysing = true;
+  page.stopped = null;
   startAnalysis();
 });
+// A setting is the player's from the moment it is chosen: it is kept first,
+// and whatever the engine was doing is stopped after.
 $("#mode").addEventListener("change", async (event) => {
-  await stopSearch();
-  state.mode = event.target.value;
-  $("#analyse").dataset.wanted = "0";
-  saveState();
-  renderAll();
-  engineMove();
+  settings.mode = event.target.value;
+  page.analysing = false;
+  page.premove = null;
+  persist();
+  await quiet();
+  afterChange();
 });
 $("#colour").addEventListener("change", async (event) => {
-  await stopSearch();
-  state.colour = event.target.value;
-  state.flipped = state.colour === "b";
-  saveState();
-  renderAll();
-  engineMove();
+  settings.colour = event.target.value;
+  settings.flipped = settings.colour === "b";
+  page.premove = null;
+  persist();
+  await quiet();
+  afterChange();
 });
-for (const id of ["level", "movetime", "multipv"]) {
+$("#time").addEventListener("change", async (event) => {
+  settings.time = event.target.value;
+  const control = clocks.parseControl(settings.time);
+  // New clocks from this move on.
+  clock = control && control.kind === "clock" ? clocks.createClock(control) : null;
+  persist();
+  afterChange();
+});
+for (const [id, key] of [["level", "level"], ["multipv", "multipv"]]) {
   $(`#${id}`).addEventListener("change", (event) => {
-    state[id] = event.target.value;
-    saveState();
-    if (id === "multipv" && search && search.kind === "analysis") startAnalysis();
+    settings[key] = event.target.value;
+    persist();
+    if (key === "multipv" && session.search && session.search.kind === "analysis") startAnalysis();
   });
 }
+$("#show-line").addEventListener("change", (event) => {
+  settings.showLine = event.target.checked;
+  persist();
+  render();
+});
+$("#sound").addEventListener("click", () => {
+  settings.sound = !settings.sound;
+  persist();
+  renderControls();
+});
+$("#theme").addEventListener("change", (event) => {
+  settings.theme = event.target.value;
+  applyTheme();
+  persist();
+});
+$("#about-button").addEventListener("click", () => $("#about").showModal());
 $("#set-fen").addEventListener("click", setUpFen);
-$("#copy-fen").addEventListener("click", () => exportText(gameAt(state, state.view).fen()));
+$("#fen").addEventListener("keydown", (event) => {
+  if (event.key === "Enter") setUpFen();
+});
+$("#copy-fen").addEventListener("click", () => exportText(view().fen));
 $("#copy-pgn").addEventListener("click", () => exportText(pgnText()));
 $("#moves").addEventListener("click", (event) => {
   const move = event.target.closest("[data-ply]");
   if (move) goToPly(Number(move.dataset.ply));
 });
 $("#graph").addEventListener("click", (event) => {
-  const point = event.target.closest("circle[data-ply]");
+  const point = event.target.closest("[data-ply]");
   if (point) goToPly(Number(point.dataset.ply));
 });
+$("#thinking").addEventListener("click", (event) => {
+  const move = event.target.closest(".pv-move");
+  if (move) playLine(Number(move.dataset.multipv), Number(move.dataset.index));
+});
+$("#move-form").addEventListener("submit", async (event) => {
+  event.preventDefault();
+  const input = $("#move-input");
+  const message = $("#move-message");
+  const text = input.value.trim();
+  if (!text) return;
+  if (settings.mode === "play" ? games.result(game) && atEnd() : games.noMoves(view())) {
+    message.textContent = "The game is over.";
+    return;
+  }
+  const move = games.typedMove(view().fen, text);
+  if (!move) {
+    message.textContent = `"${text}" is not a legal move here.`;
+    return;
+  }
+  if (settings.mode === "play" && view().turn !== settings.colour && atEnd()) {
+    message.textContent = "Wait for the engine's move.";
+    return;
+  }
+  message.textContent = "";
+  input.value = "";
+  await personMove(move);
+});
 
-renderAll();
-await engine.ready;
-await engine.handshake();
+// The keys of the game, where no text field or the board itself takes them.
+document.addEventListener("keydown", (event) => {
+  if (event.defaultPrevented || event.altKey || event.ctrlKey || event.metaKey) return;
+  const target = event.target;
+  if (target.closest && (target.closest("input, select, textarea, dialog") || target.closest("#board"))) return;
+  const keys = {ArrowLeft: () => goToPly(game.view - 1), ArrowRight: () => goToPly(game.view + 1),
+                Home: () => goToPly(0), End: () => goToPly(games.plies(game)), f: flip, F: flip};
+  if (keys[event.key]) {
+    event.preventDefault();
+    keys[event.key]();
+  }
+});
+
+window.addEventListener("resize", () => scheduleRender());
+// The clocks' time as the page is left, not as it was at the last move.
+window.addEventListener("pagehide", persist);
+window.matchMedia("(prefers-color-scheme: dark)").addEventListener?.("change", () => scheduleRender());
+
+// ---------------------------------------------------------------------------
+// Start
+
+applyTheme();
+render();
+if ("serviceWorker" in navigator) {
+  navigator.serviceWorker.register("sw.js").catch(() => {});
+}
+await session.start();
 fillLevels();
-renderEngineStatus();
-renderAll();
-for (let ply = 0; ply <= state.moves.length; ply++) requestEvaluation(ply);
+renderAbout();
+page.ready = true;
+runClock();
+render();
+requestEvaluation();
+document.body.dataset.multipv = session.has("MultiPV") ? "1" : "";
+// From the start of the navigation, for the report of the page's speed.
+document.body.dataset.readyMilliseconds = String(Math.round(performance.now()));
 document.body.dataset.engine = "ready";
 engineMove();

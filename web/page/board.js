@@ -1,17 +1,22 @@
-// board.js - the chessboard: squares, pieces from the sprite, the last move,
-// legal targets, a king in check; moves by drag and drop or by click then
-// click, with a choice of piece for a promotion. It knows no rules: the page
-// tells it the pieces and, for a square, the moves that start there.
+// board.js - the chessboard: squares, pieces from the sprite, coordinates,
+// the last move, legal targets, a king in check, a premove, arrows; moves by
+// drag and drop, by click then click, or from the keyboard (arrow keys move
+// between the squares, Enter or Space picks up and puts down), with a choice
+// of piece for a promotion. Each square is named for screen readers ("e4,
+// white pawn"). It knows no rules: the page tells it the pieces and, for a
+// square, the moves that start there.
 
 const Files = "abcdefgh";
 const PromotionPieces = ["q", "r", "b", "n"];
+const PieceNames = {p: "pawn", n: "knight", b: "bishop", r: "rook", q: "queen", k: "king"};
 
 function pieceSvg(code) {
   // code: colour letter and piece letter, as the sprite names them ("wq").
   return `<svg viewBox="0 0 40 40" aria-hidden="true"><use href="lib/pieces.svg#${code}"></use></svg>`;
 }
 
-// options: movesFrom(square) -> [{to, promotion}], onMove({from, to, promotion})
+// options: movesFrom(square) -> [{to, promotion}], onMove({from, to, promotion}),
+// onEmpty(): a click on nothing to move (the page drops a premove).
 export function createBoard(element, options) {
   const board = {
     element,
@@ -24,15 +29,28 @@ export function createBoard(element, options) {
     check: null,
     drag: null,
     promotion: null,    // {from, to} while the choice is open
+    premove: null,      // {from, to}
+    arrows: [],         // [{from, to, kind}]
+    focus: "e2",        // the square the keyboard is on
   };
   element.classList.add("board");
   element.innerHTML = "";
+  // A group of buttons, one per square, each named for what stands on it.
+  element.setAttribute("role", "group");
+  element.setAttribute("aria-label", "Chessboard");
   const squares = {};
   for (let index = 0; index < 64; index++) {
     const square = document.createElement("div");
     square.className = "square";
+    square.setAttribute("role", "button");
+    square.innerHTML = '<span class="coord rank" aria-hidden="true"></span><span class="coord file" aria-hidden="true"></span>';
     element.appendChild(square);
   }
+  const arrowLayer = document.createElementNS("http://www.w3.org/2000/svg", "svg");
+  arrowLayer.setAttribute("class", "arrows");
+  arrowLayer.setAttribute("viewBox", "0 0 8 8");
+  arrowLayer.setAttribute("aria-hidden", "true");
+  element.appendChild(arrowLayer);
   const chooser = document.createElement("div");
   chooser.className = "promotion";
   chooser.hidden = true;
@@ -66,17 +84,48 @@ export function createBoard(element, options) {
       if (board.check === name) classes.push("check");
       const target = board.targets.find((move) => move.to === name);
       if (target) classes.push(board.pieces[name] ? "capture-target" : "target");
+      if (board.premove && (board.premove.from === name || board.premove.to === name)) classes.push("premove");
       cell.className = classes.join(" ");
       const piece = board.pieces[name];
-      const shown = cell.firstElementChild && cell.firstElementChild.dataset.piece;
-      if (piece !== shown) {
-        cell.innerHTML = piece ? `<div class="piece" data-piece="${piece}">${pieceSvg(piece)}</div>` : "";
+      const words = [name + ", " + (piece ? `${piece[0] === "w" ? "white" : "black"} ${PieceNames[piece[1]]}` : "empty")];
+      if (board.selected === name) words.push("picked up");
+      if (target) words.push("you can move here");
+      if (board.check === name) words.push("in check");
+      if (board.lastMove && board.lastMove.to === name) words.push("last move");
+      cell.setAttribute("aria-label", words.join(", "));
+      cell.tabIndex = name === board.focus ? 0 : -1;
+      const shownPiece = cell.querySelector(".piece");
+      if (piece !== (shownPiece ? shownPiece.dataset.piece : undefined)) {
+        if (shownPiece) shownPiece.remove();
+        if (piece) cell.insertAdjacentHTML("beforeend", `<div class="piece" data-piece="${piece}">${pieceSvg(piece)}</div>`);
       }
-      // Coordinates along the lower and left edges.
+      // Coordinates along the lower and left edges, whichever side is down.
       const row = Math.floor(index / 8), column = index % 8;
-      if (row === 7) cell.dataset.file = name[0]; else delete cell.dataset.file;
-      if (column === 0) cell.dataset.rank = name[1]; else delete cell.dataset.rank;
+      cell.querySelector(".coord.file").textContent = row === 7 ? name[0] : "";
+      cell.querySelector(".coord.rank").textContent = column === 0 ? name[1] : "";
     });
+    renderArrows();
+  }
+
+  function centre(square) {
+    let file = Files.indexOf(square[0]), rank = Number(square[1]) - 1;
+    if (board.flipped) {
+      file = 7 - file;
+      rank = 7 - rank;
+    }
+    return {x: file + 0.5, y: 7 - rank + 0.5};
+  }
+
+  function renderArrows() {
+    arrowLayer.innerHTML = '<defs><marker id="arrow-head" viewBox="0 0 10 10" refX="4" refY="5" markerWidth="3" ' +
+      'markerHeight="3" orient="auto"><path d="M0 0L10 5L0 10z" fill="context-stroke"/></marker></defs>' +
+      board.arrows.map((arrow) => {
+        const a = centre(arrow.from), b = centre(arrow.to);
+        const length = Math.hypot(b.x - a.x, b.y - a.y);
+        const end = {x: b.x - ((b.x - a.x) / length) * 0.35, y: b.y - ((b.y - a.y) / length) * 0.35};
+        return `<line class="arrow ${arrow.kind || ""}" data-from="${arrow.from}" data-to="${arrow.to}" x1="${a.x}" y1="${a.y}" ` +
+          `x2="${end.x.toFixed(3)}" y2="${end.y.toFixed(3)}" marker-end="url(#arrow-head)"/>`;
+      }).join("");
   }
 
   function select(square) {
@@ -101,11 +150,24 @@ export function createBoard(element, options) {
     board.promotion = {from, to};
     const colour = board.pieces[from][0];
     chooser.innerHTML = PromotionPieces.map((piece) =>
-      `<button type="button" data-promotion="${piece}" title="${piece}">${pieceSvg(colour + piece)}</button>`).join("");
+      `<button type="button" data-promotion="${piece}" title="${PieceNames[piece]}" aria-label="promote to a ${PieceNames[piece]}">` +
+      `${pieceSvg(colour + piece)}</button>`).join("");
     chooser.hidden = false;
+    chooser.querySelector("button").focus();
   }
 
+  function closePromotion() {
+    board.promotion = null;
+    chooser.hidden = true;
+  }
   chooser.addEventListener("pointerdown", (event) => event.stopPropagation());
+  // The choice is dismissed as a dialog is: Escape, or a click anywhere else.
+  document.addEventListener("keydown", (event) => {
+    if (event.key === "Escape" && board.promotion) closePromotion();
+  });
+  document.addEventListener("pointerdown", (event) => {
+    if (board.promotion && !chooser.contains(event.target)) closePromotion();
+  }, true);
   chooser.addEventListener("click", (event) => {
     const button = event.target.closest("button[data-promotion]");
     if (!button || !board.promotion) return;
@@ -121,7 +183,7 @@ export function createBoard(element, options) {
   }
 
   element.addEventListener("pointerdown", (event) => {
-    if (board.promotion || event.button !== 0) return;
+    if (event.button !== 0) return;
     const square = squareAt(event.clientX, event.clientY);
     if (!square) return;
     event.preventDefault();
@@ -131,6 +193,7 @@ export function createBoard(element, options) {
     }
     if (!mine(square)) {
       select(null);
+      if (options.onEmpty) options.onEmpty();
       return;
     }
     select(square);
@@ -162,12 +225,48 @@ export function createBoard(element, options) {
     if (square && square !== drag.from) finish(drag.from, square);
     else select(null);
   }
+  // The keyboard: the arrow keys walk the squares as they are seen, Enter or
+  // Space does what a click does.
+  element.addEventListener("keydown", (event) => {
+    const cell = event.target.closest("[data-square]");
+    if (!cell || board.promotion) return;
+    const steps = {ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, 1], ArrowDown: [0, -1]};
+    if (steps[event.key]) {
+      event.preventDefault();
+      event.stopPropagation();
+      const [dx, dy] = steps[event.key].map((v) => (board.flipped ? -v : v));
+      const file = Files.indexOf(cell.dataset.square[0]) + dx, rank = Number(cell.dataset.square[1]) + dy;
+      if (file < 0 || file > 7 || rank < 1 || rank > 8) return;
+      board.focus = Files[file] + rank;
+      render();
+      squares[board.focus].focus();
+    } else if (event.key === "Enter" || event.key === " ") {
+      event.preventDefault();
+      event.stopPropagation();
+      const square = cell.dataset.square;
+      board.focus = square;
+      if (board.selected && board.targets.some((move) => move.to === square)) finish(board.selected, square);
+      else if (mine(square)) select(square);
+      else select(null);
+      squares[square].focus();
+    }
+  });
+  element.addEventListener("focusin", (event) => {
+    const cell = event.target.closest("[data-square]");
+    if (cell) board.focus = cell.dataset.square;
+  });
+
   element.addEventListener("pointerup", (event) => endDrag(event, false));
   element.addEventListener("pointercancel", (event) => endDrag(event, true));
 
+  // The page redraws often (a search's every line): a piece picked up stays
+  // picked up, and a drag goes on, until the position or whose move it is changes.
+  let shownKey = "";
   board.set = function (state) {
     Object.assign(board, state);
-    if (!("selected" in state)) {
+    const key = JSON.stringify([board.pieces, board.movable, board.flipped]);
+    if (key !== shownKey) {
+      shownKey = key;
       board.selected = null;
       board.targets = [];
     }
@@ -176,27 +275,12 @@ export function createBoard(element, options) {
       chooser.hidden = true;
     }
     element.classList.toggle("flipped", board.flipped);
+    element.setAttribute("aria-label", `Chessboard, ${board.flipped ? "Black" : "White"} at the bottom`);
     render();
   };
+
+  board.square = (name) => squares[name];
   render();
   return board;
 }
 
-// The board's pieces from the placement field of a FEN.
-export function piecesFromFen(fen) {
-  const pieces = {};
-  const rows = fen.split(" ")[0].split("/");
-  rows.forEach((row, index) => {
-    let file = 0;
-    for (const char of row) {
-      if (/\d/.test(char)) {
-        file += Number(char);
-        continue;
-      }
-      const colour = char === char.toUpperCase() ? "w" : "b";
-      pieces[Files[file] + (8 - index)] = colour + char.toLowerCase();
-      file++;
-    }
-  });
-  return pieces;
-}

@@ -4,6 +4,8 @@
 // input queue where the page is cross-origin isolated; elsewhere the worker
 // is replaced by a fresh one (the page keeps the info lines it had).
 
+import {parseOptions} from "./uci-lines.js";
+
 const RingBytes = 1 << 16;
 
 export function createEngineClient({onLine = () => {}, onRestart = () => {}} = {}) {
@@ -96,6 +98,13 @@ export function createEngineClient({onLine = () => {}, onRestart = () => {}} = {
   };
 
   async function stopSearch() {
+    // A search still waiting behind other commands is dropped: once started
+    // it would run with nobody left to stop it.
+    const queued = client.waiting.filter((command) => /^go\b/.test(command.line));
+    if (queued.length) {
+      client.waiting = client.waiting.filter((command) => !queued.includes(command));
+      for (const command of queued) command.resolve([]);
+    }
     if (!client.searching()) return;
     if (client.queue) {
       const current = client.current;
@@ -125,19 +134,7 @@ export function createEngineClient({onLine = () => {}, onRestart = () => {}} = {
   }
 
   client.handshake = async function () {
-    const output = await client.send("uci");
-    client.options = {};
-    for (const line of output) {
-      const match = /^option name (.+?) type (\w+)(.*)$/.exec(line);
-      if (!match) continue;
-      const option = {type: match[2]};
-      const rest = match[3];
-      for (const key of ["default", "min", "max"]) {
-        const value = new RegExp(`\\b${key} (\\S+)`).exec(rest);
-        if (value) option[key] = option.type === "spin" ? Number(value[1]) : value[1];
-      }
-      client.options[match[1]] = option;
-    }
+    client.options = parseOptions(await client.send("uci"));
     return client.options;
   };
 
@@ -145,22 +142,3 @@ export function createEngineClient({onLine = () => {}, onRestart = () => {}} = {
   return client;
 }
 
-// One "info" line as numbers and words; null for other lines.
-export function parseInfo(line) {
-  if (!line.startsWith("info ") || !/ pv /.test(line)) return null;
-  const info = {multipv: 1};
-  const words = line.split(" ");
-  for (let i = 1; i < words.length; i++) {
-    const word = words[i];
-    if (["depth", "seldepth", "multipv", "nodes", "nps", "time"].includes(word)) info[word] = Number(words[++i]);
-    else if (word === "score") {
-      info.scoreKind = words[++i];
-      info.score = Number(words[++i]);
-      if (words[i + 1] === "lowerbound" || words[i + 1] === "upperbound") info.bound = words[++i];
-    } else if (word === "pv") {
-      info.pv = words.slice(i + 1).filter(Boolean);
-      break;
-    }
-  }
-  return info.pv ? info : null;
-}

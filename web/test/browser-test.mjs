@@ -193,11 +193,11 @@ async function main() {
   const status = await page.$eval("#engine-status", (e) => e.textContent);
   console.log(`  engine ready ${Date.now() - loadStart} ms after the reload (${status})`);
   check(await page.evaluate(() => self.crossOriginIsolated), "the page is cross-origin isolated");
-  const multiPv = await page.$eval("#multipv-label", (e) => !e.hidden);
+  const multiPv = await page.evaluate(() => document.body.dataset.multipv === "1");
 
   // --- A whole game at depth 1, 0.1 s a move; the person plays White.
   await page.select("#level", "depth:1");
-  await page.select("#movetime", "100");
+  await page.select("#time", "move:100");
   await page.select("#colour", "w");
   await page.click("#new-game");
   await waitFor(page, () => document.body.dataset.plies === "0", "a new game has no moves");
@@ -251,8 +251,8 @@ async function main() {
   // --- The graph: one point per ply.
   const points = await page.$$eval("#graph circle", (c) => c.length);
   check(points === gameMoves.length, `the graph has one point per ply (${points} points, ${gameMoves.length} plies)`);
-  await waitFor(page, () => [...document.querySelectorAll("#graph circle")].every((c) => c.getAttribute("fill") !== "#ccc"),
-                "every graph point has the engine's figure", 30000);
+  await waitFor(page, () => [...document.querySelectorAll("#graph circle")].every((c) => c.dataset.score),
+                "every graph point has the search's score", 30000);
 
   // --- PGN copy: the judge reads the same moves back.
   await page.click("#copy-pgn");
@@ -324,16 +324,17 @@ async function main() {
   await page.click("#analyse");
   await waitFor(page, () => {
     const row = document.querySelector("#thinking tbody tr");
-    return row && Number(row.children[1].textContent.split("/")[0]) >= 5;
+    return row && Number(row.dataset.depth) >= 5;
   }, "the analysis reaches depth 5", 30000);
   await sleep(1500);
-  const thinking = await page.$$eval("#thinking tbody tr", (rows) => rows.map((r) => [...r.children].map((c) => c.textContent)));
-  check(thinking.length >= 1 && /^[+-]\d+\.\d\d|mate in \d+/.test(thinking[0][2]) && thinking[0][5].length > 0,
-        `the thinking shows depth, score and a SAN line (${JSON.stringify(thinking[0])})`);
+  const thinking = await page.$$eval("#thinking tbody tr", (rows) => rows.map((r) => [r.children[0].textContent, `d${r.dataset.depth}`, r.children[1].textContent]));
+  check(thinking.length >= 1 && /^([+−]?\d+\.\d\d \((Equal|(White|Black) is (slightly better|better|winning))\)|(White|Black) mates in \d+)$/.test(thinking[0][0]) &&
+        /^d\d+$/.test(thinking[0][1]) && thinking[0][2].length > 0,
+        `the thinking shows score in words, depth and a SAN line (${JSON.stringify(thinking[0])})`);
   // The line is legal SAN from the position.
   const sanJudge = new Chess(fen);
   let sanOk = true;
-  for (const word of thinking[0][5].split(" ").filter((w) => !/^\d+\.|…$/.test(w))) {
+  for (const word of thinking[0][2].split(/\s+/).filter((w) => w && !/^\d+\.|…$/.test(w))) {
     try {
       sanJudge.move(word);
     } catch {
@@ -402,7 +403,7 @@ async function main() {
   await typeFen(page, "k7/8/1K6/8/8/8/8/7R w - - 0 1");
   await waitFor(page, () => document.querySelector("#fen").value.startsWith("k7/8/1K6/"), "the mate position is set up", 5000);
   await page.click("#analyse");
-  const mateShown = await waitFor(page, () => /mate in 1 \(White\)/.test(document.querySelector("#thinking tbody tr .score")?.textContent || ""),
+  const mateShown = await waitFor(page, () => /White mates in 1/.test(document.querySelector("#thinking tbody tr .score")?.textContent || ""),
                                   "the analysis shows the mate", 20000);
   if (mateShown) check(true, `the mate reads ${await page.$eval("#thinking tbody tr .score", (e) => e.textContent)}, line ${await page.$eval("#thinking tbody tr .pv", (e) => e.textContent)}`);
   await page.click("#analyse");
@@ -432,7 +433,8 @@ async function main() {
   // --- Without the shared queue: the stop replaces the worker.
   await page.goto(address + "?shared=0");
   await waitFor(page, () => document.body.dataset.engine === "ready", "the engine starts without the shared queue");
-  check((await page.$eval("#engine-status", (e) => e.textContent)).includes("restarting"), "the page says how it stops");
+  check((await page.$eval("#engine-status", (e) => e.textContent)).includes("replaces"), "the page says how it stops");
+  await page.select("#mode", "analysis");
   await page.click("#analyse");
   await waitFor(page, () => document.querySelector("#thinking tbody tr"), "analysis without the shared queue", 20000);
   await sleep(300);

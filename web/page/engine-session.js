@@ -1,0 +1,93 @@
+// engine-session.js - the engine as the page uses it: one search at a time
+// (a play move, an analysis, a hint), its lines as they come, its answer;
+// and the evaluation report of a position. The transport is engine-client.js.
+import {createEngineClient} from "./engine-client.js";
+import {parseBestMove, parseInfo} from "./uci-lines.js";
+import {parseReport} from "./report.js";
+
+// onUpdate(search) after every line of the running search; onRestart() when
+// the worker was replaced.
+export function createSession({onUpdate = () => {}, onRestart = () => {}} = {}) {
+  const session = {
+    search: null,          // {kind, fen, lines: Map multipv -> info, latest, currmove, stopped}
+    evaluations: new Map(),  // fen -> report, or the promise of it
+    ticket: 0,
+    engine: null,
+  };
+  session.engine = createEngineClient({
+    onLine: (line) => {
+      const search = session.search;
+      if (!search) return;
+      const info = parseInfo(line);
+      if (!info) return;
+      if (info.kind === "currmove") search.currmove = info;
+      else {
+        search.latest = info;
+        search.currmove = null;
+        // A bound is no score yet: the line keeps its last exact one.
+        if (!info.bound || !search.lines.has(info.multipv)) search.lines.set(info.multipv, info);
+      }
+      onUpdate(search);
+    },
+    onRestart,
+  });
+
+  session.has = (name) => Boolean(session.engine.options[name]);
+
+  session.start = async () => {
+    await session.engine.ready;
+    await session.engine.handshake();
+  };
+
+  // Stops the running search; resolves with the milliseconds it took, or
+  // null when nothing ran.
+  session.stop = async () => {
+    const search = session.search;
+    if (!search) return null;
+    search.stopped = true;
+    const started = performance.now();
+    await session.engine.stop();
+    return performance.now() - started;
+  };
+
+  // Runs a search: commands (setoption lines), the position command, go.
+  // Resolves with {best, ponder, search}, or {cancelled} when a later
+  // search was asked for before this one could start.
+  session.run = async ({kind, fen, commands = [], position, go}) => {
+    const ticket = ++session.ticket;
+    await session.stop();
+    // A search that ended by itself may still be on its way out.
+    while (session.search) await new Promise((resolve) => setTimeout(resolve, 5));
+    if (ticket !== session.ticket) return {cancelled: true};
+    const search = {kind, fen, lines: new Map(), latest: null, currmove: null, stopped: false,
+                    started: performance.now()};
+    session.search = search;
+    onUpdate(search);
+    for (const command of commands) session.engine.send(command);
+    session.engine.send(position);
+    const output = await session.engine.send(go);
+    session.search = null;
+    const answer = output.map(parseBestMove).find(Boolean) || {move: null, ponder: null};
+    search.done = true;
+    return {best: answer.move, ponder: answer.ponder, search};
+  };
+
+  // The report of ".e" for a position: the console dialect prints it, so the
+  // engine is switched there and back.
+  session.evaluate = (position, fen) => {
+    if (session.evaluations.has(fen)) return Promise.resolve(session.evaluations.get(fen));
+    const pending = (async () => {
+      session.engine.send(position);
+      session.engine.send("tavi");
+      const output = session.engine.send(".e");
+      session.engine.send("uci");
+      const report = parseReport(await output);
+      session.evaluations.set(fen, report);
+      return report;
+    })();
+    session.evaluations.set(fen, pending);
+    return pending;
+  };
+
+  return session;
+}

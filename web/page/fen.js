@@ -1,0 +1,58 @@
+// fen.js - what is wrong with a FEN, in a player's words; null when it
+// describes a position the rules library will set up. The checks follow the
+// fields in order, so that the first fault named is the first one written.
+
+const Pieces = {p: "pawn", n: "knight", b: "bishop", r: "rook", q: "queen", k: "king"};
+
+export function fenProblem(text) {
+  const fields = text.trim().split(/\s+/);
+  if (!text.trim()) return "Type or paste a FEN first.";
+  if (!fields[0].includes("/")) {
+    return "This is not a FEN: it starts with the pieces, eight ranks separated by \"/\", such as " +
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1.";
+  }
+  const ranks = fields[0].split("/");
+  if (ranks.length !== 8) return `The pieces need eight ranks separated by "/"; this has ${ranks.length}.`;
+  const count = {};
+  for (const [index, rank] of ranks.entries()) {
+    const name = 8 - index;
+    let squares = 0;
+    for (const char of rank) {
+      if (/[0-9]/.test(char)) squares += Number(char);
+      else if (Pieces[char.toLowerCase()]) {
+        squares++;
+        count[char] = (count[char] || 0) + 1;
+        if (char.toLowerCase() === "p" && (name === 1 || name === 8)) return `A pawn cannot stand on rank ${name}.`;
+      } else return `"${char}" on rank ${name} is no piece: use K Q R B N P for White and k q r b n p for Black.`;
+    }
+    if (squares !== 8) return `Rank ${name} ("${rank}") has ${squares} squares instead of 8.`;
+  }
+  for (const [letter, side] of [["K", "White"], ["k", "Black"]]) {
+    if (!count[letter]) return `${side} has no king.`;
+    if (count[letter] > 1) return `${side} has ${count[letter]} kings.`;
+  }
+  if (fields.length < 2) return "After the pieces comes whose move it is: w (White) or b (Black).";
+  if (!/^[wb]$/.test(fields[1])) return `"${fields[1]}" should say whose move it is: w (White) or b (Black).`;
+  const castling = fields[2] ?? "-";
+  if (!/^(-|K?Q?k?q?)$/.test(castling) || !castling) {
+    return `"${castling}" is no castling field: "-" for none, or some of KQkq (White's king and queen side, then Black's).`;
+  }
+  const passant = fields[3] ?? "-";
+  if (passant !== "-" && !(fields[1] === "w" ? /^[a-h]6$/ : /^[a-h]3$/).test(passant)) {
+    return `"${passant}" is no en-passant square here: "-", or the square a pawn just passed (rank ${fields[1] === "w" ? 6 : 3}).`;
+  }
+  const halfmoves = fields[4] ?? "0", moveNumber = fields[5] ?? "1";
+  if (!/^\d+$/.test(halfmoves)) return `"${halfmoves}" should count the moves since the last capture or pawn move (0 or more).`;
+  if (!/^\d+$/.test(moveNumber) || Number(moveNumber) < 1) return `"${moveNumber}" should be the move number (1 or more).`;
+  if (fields.length > 6) return `A FEN has six fields; this has ${fields.length}.`;
+  return null;
+}
+
+// The FEN with its missing last fields filled in, as players often paste
+// only the pieces and the side to move.
+export function completeFen(text) {
+  const fields = text.trim().split(/\s+/);
+  const defaults = ["", "w", "-", "-", "0", "1"];
+  for (let i = fields.length; i < 6; i++) fields.push(defaults[i]);
+  return fields.join(" ");
+}

@@ -1,0 +1,231 @@
+// game.js - the game on the board and its positions. One chess.js game
+// holds the moves (for the rules, repetitions and the PGN); every position
+// is kept per ply with what the views need (FEN, SAN, the move, check), so
+// that stepping through the game reads a record and never replays it. The
+// search's score of a position is kept here too, for the graph and the bar.
+import {Chess} from "./lib/chess.js";
+import {moveOfUci, uciOfMove} from "./uci-lines.js";
+
+export const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+function positionRecord(chess, move) {
+  const record = {fen: chess.fen(), turn: chess.turn(), check: null, score: null};
+  if (chess.inCheck()) {
+    for (const row of chess.board()) {
+      for (const cell of row) if (cell && cell.type === "k" && cell.color === chess.turn()) record.check = cell.square;
+    }
+  }
+  if (move) {
+    record.move = {from: move.from, to: move.to, ...(move.promotion ? {promotion: move.promotion} : {})};
+    record.uci = uciOfMove(move);
+    record.san = move.san;
+    record.colour = move.color;
+    record.captured = Boolean(move.captured);
+  }
+  return record;
+}
+
+// A game from a start position and moves ({from, to, promotion}); the moves
+// after the first one that is not legal are dropped.
+export function createGame(startFen = StartFen, moves = [], view = moves.length) {
+  const chess = new Chess(startFen);
+  const game = {startFen: chess.fen(), chess, positions: [positionRecord(chess, null)], view: 0, ended: null};
+  for (const move of moves) {
+    let played;
+    try {
+      played = chess.move(move);
+    } catch {
+      break;
+    }
+    game.positions.push(positionRecord(chess, played));
+  }
+  game.view = Math.min(Math.max(0, view | 0), plies(game));
+  return game;
+}
+
+export function plies(game) {
+  return game.positions.length - 1;
+}
+
+export function position(game, ply = game.view) {
+  return game.positions[ply];
+}
+
+export function moves(game) {
+  return game.positions.slice(1).map((p) => p.move);
+}
+
+// The move in the position on view: the moves after it are replaced.
+// Returns the new position's record, or null when the move is not legal.
+export function play(game, move) {
+  const trial = new Chess(position(game).fen);
+  let played;
+  try {
+    played = trial.move(move);
+  } catch {
+    return null;
+  }
+  truncate(game, game.view);
+  const made = game.chess.move({from: played.from, to: played.to, promotion: played.promotion});
+  game.positions.push(positionRecord(game.chess, made));
+  game.view = plies(game);
+  return position(game);
+}
+
+// Drops the moves after ply.
+export function truncate(game, ply) {
+  while (plies(game) > ply) {
+    game.chess.undo();
+    game.positions.pop();
+  }
+  game.view = Math.min(game.view, ply);
+  game.ended = null;
+}
+
+export function setView(game, ply) {
+  game.view = Math.min(Math.max(0, ply), plies(game));
+}
+
+// The legal moves from a square in the position on view.
+export function movesFrom(game, square) {
+  return new Chess(position(game).fen).moves({square, verbose: true});
+}
+
+// How the game ended: {score, text} or null. A flag fall is set by the
+// clock (game.ended); the rest follows from the last position.
+export function result(game) {
+  return game.ended || rulesResult(game);
+}
+
+// The end the rules give the last position, whatever the clocks did.
+export function rulesResult(game) {
+  const chess = game.chess;
+  if (chess.isCheckmate()) {
+    return chess.turn() === "w" ? {score: "0-1", text: "Checkmate: Black wins"} : {score: "1-0", text: "Checkmate: White wins"};
+  }
+  if (chess.isStalemate()) return {score: "1/2-1/2", text: "Draw by stalemate"};
+  if (chess.isThreefoldRepetition()) return {score: "1/2-1/2", text: "Draw by threefold repetition"};
+  if (chess.isInsufficientMaterial()) return {score: "1/2-1/2", text: "Draw: too little material to mate"};
+  if (chess.isDrawByFiftyMoves()) return {score: "1/2-1/2", text: "Draw by the fifty-move rule"};
+  return null;
+}
+
+// No move can be made in the position: checkmate or stalemate. An analysis
+// goes on after any other end (a flag, a repetition), a game does not.
+export function noMoves(position) {
+  return new Chess(position.fen).moves().length === 0;
+}
+
+// A side's time is up: the other wins, unless it has only its king left.
+export function flagFall(game, side) {
+  const loser = side === "w" ? "White" : "Black", winner = side === "w" ? "Black" : "White";
+  const other = side === "w" ? "b" : "w";
+  const mating = game.chess.board().flat().some((cell) => cell && cell.color === other && cell.type !== "k");
+  game.ended = mating ? {score: side === "w" ? "0-1" : "1-0", text: `${loser}'s time is up: ${winner} wins`}
+                      : {score: "1/2-1/2", text: `${loser}'s time is up, but ${winner} cannot mate: draw`};
+  return game.ended;
+}
+
+// The position command for the engine, for the position on view.
+export function positionCommand(game, ply = game.view) {
+  const list = game.positions.slice(1, ply + 1).map((p) => p.uci);
+  return `position fen ${game.startFen}` + (list.length ? ` moves ${list.join(" ")}` : "");
+}
+
+export function pgn(game, headers) {
+  const chess = new Chess(game.startFen);
+  for (const [key, value] of Object.entries(headers)) chess.setHeader(key, value);
+  for (const move of moves(game)) chess.move(move);
+  const ended = result(game);
+  chess.setHeader("Result", ended ? ended.score : "*");
+  return chess.pgn();
+}
+
+// An engine line from fen as SAN words with their move numbers: [{san,
+// number ("12." or "12…" where one is written), uci}]; it stops at a move
+// that is not legal.
+export function sanLine(fen, pv) {
+  const chess = new Chess(fen);
+  const words = [];
+  for (const text of pv) {
+    let move;
+    try {
+      move = chess.move(moveOfUci(text));
+    } catch {
+      break;
+    }
+    const number = move.color === "w" ? `${chess.moveNumber()}.` : words.length ? "" : `${chess.moveNumber() - 1}…`;
+    words.push({san: move.san, number, uci: text});
+  }
+  return words;
+}
+
+// The line's own mate, from White's side ({mate: 3} White mates in three,
+// negative for Black), when it ends in checkmate; else null.
+export function lineMate(fen, pv) {
+  const chess = new Chess(fen);
+  const mover = chess.turn();
+  for (const text of pv) {
+    try {
+      chess.move(moveOfUci(text));
+    } catch {
+      return null;
+    }
+  }
+  if (!chess.isCheckmate()) return null;
+  const winner = chess.turn() === "w" ? "b" : "w";
+  const moves = winner === mover ? (pv.length + 1) / 2 : pv.length / 2;
+  return {mate: winner === "w" ? moves : -moves};
+}
+
+// A typed move, in SAN ("Nf3", "exd5", "O-O", "e8=Q") or coordinates
+// ("g1f3", "e7e8q", "e2-e4"), in the position fen: the move, or null.
+export function typedMove(fen, text) {
+  const chess = new Chess(fen);
+  const clean = text.trim().replace(/[!?]+$/, "");
+  const coordinates = /^([a-h][1-8])[-x ]?([a-h][1-8])=?([qrbnQRBN])?$/.exec(clean);
+  const tries = coordinates ? [{from: coordinates[1], to: coordinates[2], promotion: coordinates[3]?.toLowerCase()}] : [];
+  tries.push(clean.replace(/0/g, "O"), clean);
+  for (const attempt of tries) {
+    try {
+      const move = chess.move(attempt);
+      return {from: move.from, to: move.to, ...(move.promotion ? {promotion: move.promotion} : {})};
+    } catch {
+      // the next reading
+    }
+  }
+  return null;
+}
+
+// Pieces for the board view: square -> "wq".
+export function piecesOf(fen) {
+  const pieces = {};
+  fen.split(" ")[0].split("/").forEach((row, index) => {
+    let file = 0;
+    for (const char of row) {
+      if (/\d/.test(char)) {
+        file += Number(char);
+        continue;
+      }
+      pieces["abcdefgh"[file] + (8 - index)] = (char === char.toUpperCase() ? "w" : "b") + char.toLowerCase();
+      file++;
+    }
+  });
+  return pieces;
+}
+
+// The targets of a premove: the piece's moves as if it were its side's turn
+// (the engine's reply is not known yet; the move is checked when it is).
+export function premovesFrom(fen, square) {
+  const fields = fen.split(" ");
+  const piece = piecesOf(fen)[square];
+  if (!piece) return [];
+  fields[1] = piece[0];
+  fields[3] = "-";
+  try {
+    const chess = new Chess(fields.join(" "), {skipValidation: true});
+    return chess.moves({square, verbose: true});
+  } catch {
+    return [];
+  }
+}

@@ -1,0 +1,37 @@
+// settings.js - what the page keeps across a reload: the player's settings,
+// and the game (start position, moves, the ply on view, a flag fall, the
+// clocks) as the game module rebuilds it.
+const Key = "marolith-qv-page";
+
+export const Defaults = {mode: "play", colour: "w", level: "depth:3", time: "move:1000", multipv: "3", flipped: false,
+                         showLine: false, sound: true, theme: "auto"};
+
+export function loadSaved() {
+  try {
+    const saved = JSON.parse(localStorage.getItem(Key) || "null");
+    if (saved && typeof saved === "object") {
+      const settings = {...Defaults};
+      for (const key of Object.keys(Defaults)) {
+        if (typeof saved[key] === typeof Defaults[key]) settings[key] = saved[key];
+      }
+      // A record of the page before the time controls: its time per move.
+      if (typeof saved.movetime === "string" && !saved.time) settings.time = `move:${saved.movetime}`;
+      const game = {startFen: saved.startFen, moves: Array.isArray(saved.moves) ? saved.moves : [], view: saved.view,
+                    ended: saved.ended || null, clock: saved.clock || null};
+      return {settings, game};
+    }
+  } catch {
+    // An unreadable record: start afresh.
+  }
+  return {settings: {...Defaults}, game: null};
+}
+
+export function save(settings, game, clock) {
+  const record = {...settings, startFen: game.startFen, moves: game.positions.slice(1).map((p) => p.move),
+                  view: game.view, ended: game.ended, clock};
+  try {
+    localStorage.setItem(Key, JSON.stringify(record));
+  } catch {
+    // Private windows may refuse: the page works on without.
+  }
+}

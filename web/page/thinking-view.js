@@ -1,0 +1,51 @@
+// thinking-view.js - the engine's search as a player reads it: one line of
+// figures (depth, nodes, speed; the new best move while a deep iteration
+// runs), then each line's score in words from White's side and its moves in
+// SAN. Each move of a line is a button: a click plays the line up to it.
+import {lineMate, sanLine} from "./game.js";
+import {setHtml} from "./views.js";
+import {scoreText, statsLine, whiteScore} from "./words.js";
+
+// The score of a line: its own mate distance where it ends in checkmate,
+// else the engine's, from White's side.
+export function lineScore(info, fen) {
+  return lineMate(fen, info.pv) || whiteScore(info, fen);
+}
+
+// view: {search (the running one, or the last one for this position), fen
+// (the position on view), hidden (the lines are not shown), stopped (ms of
+// the player's Stop, or null), limit (lines to show), hint (its SAN), idle
+// (what to say when nothing was searched here)}.
+export function renderThinking(summary, table, {search, fen, hidden, stopped, limit, hint, idle = ""}) {
+  const body = table.tBodies[0];
+  const mine = search && search.fen === fen ? search : null;
+  if (!mine) {
+    summary.textContent = hint ? `Hint: ${hint}` : idle;
+    setHtml(body, "");
+    return;
+  }
+  const running = !mine.done;
+  const what = {analysis: "analysing", play: "the engine thinks", hint: "looking for a hint"}[mine.kind] || "";
+  const latest = mine.latest;
+  let figures = latest ? statsLine(latest) : "starting";
+  if (running && mine.currmove && latest) {
+    const word = sanLine(fen, [mine.currmove.move])[0];
+    if (word) figures = `depth ${mine.currmove.depth} · new best ${word.san} · ${statsLine(latest).replace(/^depth \d+ · /, "")}`;
+  }
+  const state = running ? what : stopped !== null && stopped !== undefined ? `stopped in ${Math.round(stopped)} ms` : "done";
+  // The time it has run, so that a long iteration is seen to go on.
+  if (running) figures += ` · ${Math.floor((performance.now() - mine.started) / 1000)} s`;
+  summary.textContent = `${state} · ${figures}` + (hint && !running ? ` · Hint: ${hint}` : "");
+  if (hidden) {
+    setHtml(body, "");
+    return;
+  }
+  const rows = [...mine.lines.values()].sort((a, b) => a.multipv - b.multipv).filter((info) => info.multipv <= limit);
+  setHtml(body, rows.map((info) => {
+    const words = sanLine(fen, info.pv).map((word, index) =>
+      (word.number ? `<span class="number">${word.number}</span> ` : "") +
+      `<button type="button" class="pv-move" data-multipv="${info.multipv}" data-index="${index}">${word.san}</button>`).join(" ");
+    return `<tr data-multipv="${info.multipv}" data-depth="${info.depth}"><td class="score">${scoreText(lineScore(info, fen))}</td>` +
+      `<td class="pv">${words}</td></tr>`;
+  }).join(""));
+}

@@ -1,0 +1,144 @@
+// views.js - the game drawn: the move list, the score graph, the evaluation
+// bar and score line, the clocks, the evaluation report. Each view reads the
+// game module's records and writes its own element; none keeps state.
+import {formatClock, remaining} from "./clock.js";
+import {scoreNumber, scoreText, whiteShare} from "./words.js";
+
+// Writes an element's content only when it changed: the page redraws with
+// every line of a search, and a replaced element would lose a click under way.
+export function setHtml(element, html) {
+  if (element.shownHtml === html) return false;
+  element.shownHtml = html;
+  element.innerHTML = html;
+  return true;
+}
+
+const escape = (text) => String(text).replace(/[&<>"]/g, (c) => ({"&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;"})[c]);
+
+// The moves as numbered rows; the move on view is marked.
+export function renderMoves(list, game) {
+  const positions = game.positions;
+  const firstBlack = positions[0].turn === "b";
+  let number = Number(positions[0].fen.split(" ")[5]) || 1;
+  let html = "";
+  for (let ply = 1; ply < positions.length; ply++) {
+    const p = positions[ply];
+    const current = ply === game.view ? " current" : "";
+    const span = `<span data-ply="${ply}" data-uci="${p.uci}" class="move${current}" aria-label="${number}${p.colour === "w" ? "." : "…"} ${escape(p.san)}">${escape(p.san)}</span>`;
+    const white = (ply - 1 + (firstBlack ? 1 : 0)) % 2 === 0;
+    if (white) html += `<li><span class="number">${number}.</span>${span}`;
+    else if (ply === 1) html += `<li><span class="number">${number}.</span><span class="move gap">…</span>${span}</li>`;
+    else html += `${span}</li>`;
+    if (!white) number++;
+  }
+  const shown = setHtml(list, html) && list.querySelector(".current");
+  if (shown) {
+    // Scrolls the list only, never the page.
+    const top = shown.offsetTop - list.offsetTop;
+    if (top < list.scrollTop || top > list.scrollTop + list.clientHeight - shown.offsetHeight) {
+      list.scrollTop = top - list.clientHeight / 2;
+    }
+  }
+}
+
+// The search's score after each ply, as White's share of the game (a pawn
+// or two is a clear lean, a won game is near the edge), with the pawns
+// marked on the left and move numbers below. A tap anywhere in a ply's
+// column goes there.
+export function renderGraph(svg, game) {
+  const width = Math.max(240, Math.round(svg.clientWidth || 400)), height = 150;
+  const left = 34, right = 8, top = 8, bottom = 22;
+  svg.setAttribute("viewBox", `0 0 ${width} ${height}`);
+  const plies = game.positions.length - 1;
+  const span = width - left - right;
+  const step = plies > 1 ? span / (plies - 1) : span;
+  const x = (ply) => (plies <= 1 ? left + span / 2 : left + ((ply - 1) * span) / (plies - 1));
+  const y = (share) => top + (1 - share) * (height - top - bottom);
+  let html = "";
+  for (const pawns of [-5, -2, 0, 2, 5]) {
+    const at = y(whiteShare({cp: pawns * 100}));
+    html += `<line class="grid${pawns ? "" : " zero"}" x1="${left}" x2="${width - right}" y1="${at.toFixed(1)}" y2="${at.toFixed(1)}"/>` +
+      `<text class="axis" x="${left - 4}" y="${(at + 4).toFixed(1)}" text-anchor="end">${pawns > 0 ? "+" : pawns < 0 ? "−" : ""}${Math.abs(pawns)}</text>`;
+  }
+  const firstMove = Number(game.positions[0].fen.split(" ")[5]) || 1;
+  const firstBlack = game.positions[0].turn === "b";
+  const every = Math.max(1, Math.ceil(plies / 2 / Math.max(1, Math.floor(span / 40))));
+  for (let ply = 1; ply <= plies; ply++) {
+    const whiteMove = (ply - 1 + (firstBlack ? 1 : 0)) % 2 === 0;
+    const moveNumber = firstMove + Math.floor((ply - 1 + (firstBlack ? 1 : 0)) / 2);
+    if (whiteMove && (moveNumber - firstMove) % every === 0) {
+      html += `<text class="axis" x="${x(ply).toFixed(1)}" y="${height - 6}" text-anchor="middle">${moveNumber}</text>`;
+    }
+  }
+  html += `<text class="axis title" x="${left}" y="${top + 8}">White</text>` +
+    `<text class="axis title" x="${left}" y="${height - bottom - 3}">Black</text>`;
+  const points = [];
+  for (let ply = 1; ply <= plies; ply++) {
+    const score = game.positions[ply].score;
+    points.push({ply, score, share: score ? whiteShare(score) : null});
+  }
+  const line = points.filter((p) => p.score).map((p) => `${x(p.ply).toFixed(1)},${y(p.share).toFixed(1)}`).join(" ");
+  if (line) html += `<polygon class="area" points="${x(points.find((p) => p.score).ply).toFixed(1)},${y(0.5).toFixed(1)} ${line} ${x(points.filter((p) => p.score).pop().ply).toFixed(1)},${y(0.5).toFixed(1)}"/>` +
+    `<polyline class="curve" points="${line}"/>`;
+  for (const p of points) {
+    const cx = x(p.ply);
+    html += `<rect class="hit" data-ply="${p.ply}" x="${(cx - step / 2).toFixed(1)}" y="0" width="${Math.max(step, 4).toFixed(1)}" height="${height}"/>`;
+  }
+  for (const p of points) {
+    const label = p.score ? scoreText(p.score) : "not searched";
+    html += `<circle data-ply="${p.ply}"${p.score ? ` data-score="${scoreNumber(p.score)}"` : ""} cx="${x(p.ply).toFixed(1)}" ` +
+      `cy="${y(p.share ?? 0.5).toFixed(1)}" r="${p.ply === game.view ? 5 : 3.5}" class="${p.score ? "known" : "unknown"}${p.ply === game.view ? " current" : ""}">` +
+      `<title>${escape(game.positions[p.ply].san)}: ${escape(label)}</title></circle>`;
+  }
+  setHtml(svg, html);
+}
+
+// The bar beside the board: White's share from the bottom (from the top when
+// the board is flipped), and the score in figures.
+export function renderEvalBar(bar, score, flipped) {
+  const share = score ? whiteShare(score) : 0.5;
+  bar.classList.toggle("flipped", flipped);
+  bar.querySelector(".eval-white").style.height = `${(share * 100).toFixed(1)}%`;
+  bar.dataset.share = share.toFixed(3);
+  bar.setAttribute("aria-label", score ? `evaluation: ${scoreText(score)}` : "evaluation: not known yet");
+}
+
+// The clocks, the engine's or the player's side on top as the board turns.
+export function renderClocks(topElement, bottomElement, clock, flipped, now) {
+  for (const element of [topElement, bottomElement]) element.hidden = !clock;
+  if (!clock) return;
+  const sides = flipped ? ["w", "b"] : ["b", "w"];
+  [topElement, bottomElement].forEach((element, index) => {
+    const side = sides[index];
+    const left = remaining(clock, side, now);
+    element.textContent = `${side === "w" ? "White" : "Black"} ${formatClock(left)}`;
+    element.dataset.side = side;
+    element.dataset.ms = String(Math.round(left));
+    element.classList.toggle("running", clock.running === side);
+    element.classList.toggle("low", left < 20000);
+  });
+}
+
+// The report of ".e" as a table with a bar per term.
+export function renderEvaluation(table, report) {
+  if (!report || report instanceof Promise) {
+    setHtml(table, "<tr><td>…</td></tr>");
+    return;
+  }
+  const bar = (row) => {
+    if (row.kind === "danger") return `<div class="bar"><span class="danger" style="width:${Math.min(100, row.value)}%"></span></div>`;
+    const width = Math.min(50, (Math.abs(row.value) / 2) * 50);
+    return `<div class="bar"><span class="${row.value >= 0 ? "plus" : "minus"}" style="width:${width}%"></span></div>`;
+  };
+  let html = "";
+  for (const section of report.sections) {
+    html += `<tr class="section"><th colspan="5">${escape(section.title || "total")}</th></tr>`;
+    for (const row of section.rows) {
+      const total = /^(total material balance|total position balance|overall balance)$/.test(row.label);
+      const key = total ? ` data-total="${row.label.split(" ")[row.label.startsWith("overall") ? 0 : 1]}"` : "";
+      html += `<tr class="${total ? "total" : ""}"${key}><td>${escape(row.label)}</td><td>${row.square}</td><td>${row.colour}</td>` +
+        `<td class="value">${row.text}</td><td>${bar(row)}</td></tr>`;
+    }
+  }
+  setHtml(table, html);
+}

@@ -1,0 +1,684 @@
+// player-test.mjs - the page tried as players try it, in headless Chromium:
+// the faults they found (a setting changed while the engine thinks, the
+// thinking of an earlier position, a cut move number, no coordinates, a
+// promotion that cannot be dismissed, chess.js's words for a bad FEN, a mate
+// distance that is not the line's), each judged by chess.js where a rule is
+// involved.
+//   node web/test/player-test.mjs
+// Prints ok / NOT OK lines and PASS or FAIL; exits non-zero on any failure.
+import {mkdirSync} from "node:fs";
+import {join} from "node:path";
+import {Chess, validateFen} from "chess.js";
+import {check, clickSquare, dragSquare, failures, finish, launch, openPage, playedMoves, screenshots, sleep, startServer,
+        stopServer, typeFen, waitFor} from "./browser-common.mjs";
+
+const port = 20000 + (process.pid % 2000);
+// PLAYER_ONLY=regex runs only the parts whose names match (while mending one).
+const only = process.env.PLAYER_ONLY ? new RegExp(process.env.PLAYER_ONLY) : null;
+const deadline = setTimeout(() => {
+  console.log("FAIL player: the test ran out of its 360 s");
+  finish(1);
+}, 360000);
+
+const searching = () => Boolean(document.body.dataset.search ||
+  /^thinking|^analysing/.test(document.querySelector("#thinking-summary")?.textContent || ""));
+
+// A level that keeps the engine thinking for seconds, or one that answers at once.
+async function setLevel(page, slow) {
+  await page.select("#level", slow ? "depth:9" : "depth:1");
+  if (await page.$("#movetime")) await page.select("#movetime", slow ? "10000" : "100");
+  else await page.select("#time", slow ? "move:10000" : "move:100");
+}
+
+async function newGame(page, mode, colour) {
+  if (await page.$eval("#analyse", (b) => b.textContent === "Stop" && b.offsetParent !== null)) {
+    await page.click("#analyse");
+    await waitFor(page, () => !document.body.dataset.search, "the analysis stops", 5000);
+  }
+  await page.select("#mode", mode);
+  if (mode === "play") await page.select("#colour", colour);
+  await page.click("#new-game");
+  await waitFor(page, () => document.body.dataset.plies === "0" && !document.body.dataset.search, "a new game");
+}
+
+// The lines in the Thinking panel that are not legal from the board's
+// position: a line of another position.
+async function foreignLines(page) {
+  const {fen, lines} = await page.evaluate(() => ({
+    fen: document.querySelector("#fen").value,
+    lines: [...document.querySelectorAll("#thinking tbody tr .pv")].map((cell) => cell.textContent),
+  }));
+  return lines.filter((line) => {
+    const game = new Chess(fen);
+    for (const word of line.split(/\s+/).filter((w) => w && !/^\d+(\.|…)$/.test(w))) {
+      try {
+        game.move(word.replace(/^\d+(\.|…)/, ""));
+      } catch {
+        return true;
+      }
+    }
+    return false;
+  });
+}
+
+async function firstSquare(page) {
+  return page.$eval("#board [data-square]", (square) => square.dataset.square);
+}
+
+async function bugSettingsWhileThinking(page, address) {
+  await setLevel(page, true);
+  await newGame(page, "play", "w");
+  await dragSquare(page, "e2", "e4");
+  await waitFor(page, searching, "the engine thinks about its reply to 1. e4", 5000);
+  await page.select("#colour", "b");
+  await sleep(2000);
+  const colour = await page.evaluate(() => ({value: document.querySelector("#colour").value,
+    plies: document.body.dataset.plies}));
+  check(colour.value === "b" && colour.plies === "1", `"I play" changed while the engine thinks stays Black (${JSON.stringify(colour)})`);
+  check(await firstSquare(page) === "h1", "the board turns to Black's side");
+  check(!await page.evaluate(searching), "the engine does not search when it is the player's turn");
+
+  await page.select("#colour", "w");
+  await waitFor(page, searching, "back to White: the engine thinks for Black", 5000);
+  await page.select("#mode", "analysis");
+  await sleep(2000);
+  const mode = await page.evaluate(() => ({value: document.querySelector("#mode").value, plies: document.body.dataset.plies}));
+  check(mode.value === "analysis" && mode.plies === "1", `Mode changed while the engine thinks stays Analysis (${JSON.stringify(mode)})`);
+  await page.reload();
+  await waitFor(page, () => document.body.dataset.engine === "ready", "the engine starts after the reload");
+  check(await page.$eval("#mode", (e) => e.value) === "analysis", "after a reload the mode is the one chosen");
+  await setLevel(page, false);
+  await page.select("#mode", "play");
+  await waitFor(page, () => document.body.dataset.plies === "2", "back in Play the engine answers 1. e4", 20000);
+
+  // A change right after a Stop.
+  await page.select("#mode", "analysis");
+  await page.click("#analyse");
+  await waitFor(page, () => document.querySelector("#thinking tbody tr"), "the analysis runs", 20000);
+  await page.click("#analyse");
+  await page.select("#mode", "play");
+  await sleep(1500);
+  check(await page.$eval("#mode", (e) => e.value) === "play", "Mode changed right after a Stop stays Play");
+  await page.reload();
+  await waitFor(page, () => document.body.dataset.engine === "ready", "the engine starts after the reload");
+  check(await page.$eval("#mode", (e) => e.value) === "play", "and so it is after a reload");
+}
+
+// A Stop at once after Analyse: the search may not have reached the engine
+// yet, and must then never start.
+async function stopAtOnce(page) {
+  await newGame(page, "analysis", "w");
+  for (let round = 0; round < 3; round++) {
+    // The second click a few milliseconds after the first, as a quick double press.
+    await page.evaluate((delay) => {
+      const button = document.querySelector("#analyse");
+      button.click();
+      setTimeout(() => button.click(), delay);
+    }, [0, 5, 20][round]);
+    await sleep(1500);
+    const state = await page.evaluate(() => [document.body.dataset.search, document.querySelector("#analyse").textContent]);
+    check(state[0] === "" && state[1] === "Analyse", `a Stop right after Analyse leaves no search running (${JSON.stringify(state)})`);
+  }
+}
+
+async function bugAnalyseDuringGame(page) {
+  await setLevel(page, false);
+  await newGame(page, "play", "w");
+  const visible = await page.$eval("#analyse", (button) => button.offsetParent !== null);
+  if (visible) {
+    await page.click("#analyse");
+    await sleep(600);
+    await page.click("#analyse");
+    await sleep(300);
+  }
+  check(await page.$eval("#mode", (e) => e.value) === "play", `in a game the mode stays Play (Analyse ${visible ? "shown" : "not shown"})`);
+  await dragSquare(page, "e2", "e4");
+  await waitFor(page, () => document.body.dataset.plies === "2", "the engine answers the player's move", 20000);
+}
+
+async function bugStaleThinking(page) {
+  await newGame(page, "analysis", "w");
+  await page.click("#analyse");
+  await waitFor(page, () => document.querySelectorAll("#thinking tbody tr").length > 0, "the analysis of the start position", 20000);
+  await sleep(500);
+  await typeFen(page, "8/8/4k3/8/4P3/4K3/8/8 w - - 0 1");
+  await sleep(400);
+  const afterSetup = await foreignLines(page);
+  check(afterSetup.length === 0, `after Set up no line of the old position is shown (${afterSetup.join(" | ")})`);
+  if (await page.$eval("#analyse", (b) => b.textContent) === "Stop") await page.click("#analyse");
+  await sleep(300);
+  await page.click("#new-game");
+  await sleep(400);
+  const afterNew = await foreignLines(page);
+  const summary = await page.$eval("#thinking-summary", (e) => e.textContent);
+  check(afterNew.length === 0, `after New game no line of the old position is shown (${afterNew.join(" | ")})`);
+  check(!/stopped/.test(summary), `after New game nothing says it was stopped ("${summary}")`);
+
+  // The engine's own move: its search was about the position before it.
+  await setLevel(page, false);
+  await newGame(page, "play", "w");
+  await dragSquare(page, "d2", "d4");
+  await waitFor(page, () => document.body.dataset.plies === "2" && !document.body.dataset.search, "the engine answers 1. d4", 20000);
+  await sleep(100);
+  const afterReply = await foreignLines(page);
+  check(afterReply.length === 0, `after the engine's move no line of the position before it is shown (${afterReply.join(" | ")})`);
+  await page.select("#colour", "b");
+  await sleep(300);
+  check((await foreignLines(page)).length === 0, "after a colour change no line of another position is shown");
+}
+
+async function bugMoveNumbers(page) {
+  await newGame(page, "analysis", "w");
+  await typeFen(page, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 11");
+  await waitFor(page, () => / 0 11$/.test(document.querySelector("#fen").value), "the position at move 11");
+  await dragSquare(page, "e2", "e4");
+  await waitFor(page, () => document.body.dataset.plies === "1", "1. e4 played");
+  await dragSquare(page, "e7", "e5");
+  await waitFor(page, () => document.body.dataset.plies === "2", "1... e5 played");
+  const shown = await page.evaluate(() => {
+    const list = document.querySelector("#moves").getBoundingClientRect();
+    return [...document.querySelectorAll("#moves .number")].map((number) => {
+      const rect = number.getBoundingClientRect();
+      return {text: number.textContent.trim(), inside: rect.left >= list.left && rect.right <= list.right && rect.width > 0,
+              whole: number.scrollWidth <= number.clientWidth + 1};
+    });
+  });
+  check(shown.length > 0 && shown[0].text === "11." && shown.every((n) => n.inside && n.whole),
+        `move numbers from 10 up are shown whole (${JSON.stringify(shown)})`);
+}
+
+async function bugCoordinates(page) {
+  for (const flipped of [false, true]) {
+    const text = await page.$eval("#board", (board) => board.innerText);
+    const words = text.split(/\s+/);
+    const missing = [..."abcdefgh12345678"].filter((c) => !words.includes(c));
+    check(missing.length === 0, `the board shows its coordinates${flipped ? " when flipped" : ""} (missing: ${missing.join(",")})`);
+    await page.click("#flip");
+  }
+}
+
+async function bugPromotionDismissed(page) {
+  await newGame(page, "analysis", "w");
+  await typeFen(page, "8/4P1k1/8/8/8/8/5K2/8 w - - 0 1");
+  await waitFor(page, () => document.querySelector("#fen").value.startsWith("8/4P1k1/"), "the promotion position");
+  const open = () => page.evaluate(() => Boolean(document.querySelector(".promotion:not([hidden]) button")));
+  await clickSquare(page, "e7");
+  await clickSquare(page, "e8");
+  check(await open(), "the promotion chooser opens");
+  await page.keyboard.press("Escape");
+  await sleep(100);
+  check(!await open() && await page.evaluate(() => document.body.dataset.plies) === "0", "Escape closes it and plays nothing");
+  await clickSquare(page, "e7");
+  await clickSquare(page, "e8");
+  await clickSquare(page, "a1");
+  await sleep(100);
+  check(!await open() && await page.evaluate(() => document.body.dataset.plies) === "0", "a click elsewhere on the board closes it");
+  await clickSquare(page, "e7");
+  await clickSquare(page, "e8");
+  await page.mouse.click(5, 5);
+  await sleep(100);
+  check(!await open(), "a click outside the board closes it");
+  await dragSquare(page, "e7", "e8");
+  check(await open(), "a drag opens it again");
+  await page.click('.promotion button[data-promotion="q"]');
+  await waitFor(page, () => document.body.dataset.plies === "1", "and the choice is played");
+}
+
+async function bugFenMessages(page) {
+  await newGame(page, "analysis", "w");
+  const pieces = () => page.$$eval("#board [data-piece]", (all) => all.map((p) => p.parentElement.dataset.square + p.dataset.piece).sort().join());
+  const before = await pieces();
+  for (const fen of ["this is not a fen", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1",
+                     "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "8/8/8/8/8/8/8/8 w - - 0 1",
+                     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - -3 1", "4k3/8/8/8/8/8/8/4K2P w - - 0 1"]) {
+    await typeFen(page, fen);
+    await sleep(100);
+    const message = await page.$eval("#setup-message", (e) => e.textContent);
+    const library = validateFen(fen).error || "";
+    const stayed = await pieces() === before;
+    check(message.length > 10 && (!library || !message.includes(library)) && stayed,
+          `"${fen}" is refused in a player's words ("${message}"; the rules library says "${library}")`);
+  }
+}
+
+// The engine's report is rewritten on its way to the page: a line that ends in
+// mate after one move, said to be a mate in three. The page must show the
+// line's own distance.
+async function bugMateDistance(browser, address, errors) {
+  const page = await openPage(errors);
+  await page.evaluateOnNewDocument(() => {
+    const Original = window.Worker;
+    window.Worker = class extends Original {
+      set onmessage(handler) {
+        super.onmessage = (event) => {
+          const data = event.data;
+          if (data && data.type === "line" && / score mate 1 .* pv h1h8\s*$/.test(data.line)) {
+            handler(new MessageEvent("message", {data: {...data, line: data.line.replace("score mate 1", "score mate 3")}}));
+          } else handler(event);
+        };
+      }
+    };
+  });
+  await page.goto(address);
+  await waitFor(page, () => document.body.dataset.engine === "ready", "the engine starts");
+  await page.select("#mode", "analysis");
+  await typeFen(page, "k7/8/1K6/8/8/8/8/7R w - - 0 1");
+  await waitFor(page, () => document.querySelector("#fen").value.startsWith("k7/8/1K6/"), "the mate position");
+  await page.click("#analyse");
+  await waitFor(page, () => /Rh8#/.test(document.querySelector("#thinking tbody tr .pv")?.textContent || ""), "the mating line", 20000);
+  const score = await page.$eval("#thinking tbody tr .score", (e) => e.textContent);
+  check(/\b1\b/.test(score) && !/\b3\b/.test(score), `beside "Rh8#" the score is a mate in 1 ("${score}")`);
+  if (await page.$eval("#analyse", (b) => b.textContent) === "Stop") await page.click("#analyse");
+  await page.close();
+}
+
+
+// ---------------------------------------------------------------------------
+// What players expect
+
+async function keyboardAndTypedMoves(page) {
+  await newGame(page, "analysis", "w");
+  const typed = async (text) => {
+    await page.click("#move-input", {clickCount: 3});
+    await page.keyboard.press("Backspace");
+    await page.type("#move-input", text);
+    await page.keyboard.press("Enter");
+    await sleep(150);
+  };
+  for (const text of ["e4", "e7e5", "Nf3", "b8-c6", "Bb5", "a6"]) await typed(text);
+  const judge = new Chess();
+  for (const san of ["e4", "e5", "Nf3", "Nc6", "Bb5", "a6"]) judge.move(san);
+  const played = await playedMoves(page);
+  check(played.join(" ") === judge.history({verbose: true}).map((m) => m.from + m.to).join(" "),
+        `typed moves in SAN and coordinates are played (${played.join(" ")})`);
+  await typed("Ke3");
+  const refused = await page.evaluate(() => ({plies: document.body.dataset.plies, message: document.querySelector("#move-message").textContent}));
+  check(refused.plies === "6" && /not a legal move/.test(refused.message), `an illegal typed move is refused (${JSON.stringify(refused)})`);
+  const status = await page.$eval("#game-status", (e) => [e.getAttribute("aria-live"), e.textContent]);
+  check(status[0] === "polite" && /a6/.test(status[1]), `the status is announced and names the last move (${status[1]})`);
+  const label = await page.$eval('[data-square="b5"]', (e) => e.getAttribute("aria-label"));
+  check(/^b5, white bishop/.test(label), `a square is named for screen readers ("${label}")`);
+  // As the browser gives it to a screen reader.
+  const names = [];
+  const walk = (node) => {
+    if (!node) return;
+    names.push(`${node.role}:${node.name}`);
+    for (const child of node.children || []) walk(child);
+  };
+  walk(await page.accessibility.snapshot({interestingOnly: false}));
+  const squares = names.filter((n) => /^button:[a-h][1-8], /.test(n));
+  check(squares.length === 64 && names.includes("button:e1, white king") && names.some((n) => /^group:Chessboard/.test(n)) &&
+        names.some((n) => /^status:/.test(n)),
+        `the board's 64 squares and the status are in the accessibility tree (${squares.length} squares, e.g. ${squares[60]}; ${names.filter((n) => /^(group|status)/.test(n)).join(", ")})`);
+
+  // The keys, away from any text field.
+  await page.$eval("#move-input", (e) => e.blur());
+  const viewOf = () => page.evaluate(() => [document.body.dataset.view, document.querySelector("#fen").value]);
+  await page.keyboard.press("ArrowLeft");
+  await sleep(100);
+  const back = await viewOf();
+  const five = new Chess();
+  for (const san of ["e4", "e5", "Nf3", "Nc6", "Bb5"]) five.move(san);
+  check(back[0] === "5" && back[1] === five.fen(), `← steps back one move (view ${back[0]})`);
+  await page.keyboard.press("Home");
+  await sleep(100);
+  check((await viewOf())[0] === "0", "Home goes to the start");
+  await page.keyboard.press("ArrowRight");
+  await page.keyboard.press("ArrowRight");
+  await sleep(150);
+  check((await viewOf())[0] === "2", "→ steps forward");
+  await page.keyboard.press("End");
+  await sleep(100);
+  check((await viewOf())[0] === "6", "End goes to the last move");
+  const corner = await firstSquare(page);
+  await page.keyboard.press("f");
+  await sleep(100);
+  check(await firstSquare(page) !== corner, "f flips the board");
+  await page.keyboard.press("f");
+
+  // Tab reaches the board, the move list and every control.
+  await page.$eval("#about-button", (e) => e.focus());
+  const reached = new Set();
+  for (let i = 0; i < 60; i++) {
+    await page.keyboard.press("Tab");
+    const id = await page.evaluate(() => {
+      const e = document.activeElement;
+      return e.dataset.square ? "square" : e.id || e.className;
+    });
+    reached.add(id);
+  }
+  const wanted = ["square", "moves", "new-game", "take-back", "analyse", "flip", "move-input", "mode", "multipv", "fen", "set-fen",
+                  "copy-fen", "copy-pgn", "sound", "theme"];
+  const missed = wanted.filter((id) => !reached.has(id));
+  check(missed.length === 0, `Tab reaches the board, the moves and the controls (missed: ${missed.join(", ")})`);
+
+  // On the board: the arrow keys walk, Enter picks up and puts down.
+  await page.focus('[data-square="e2"]').catch(() => {});
+  await page.evaluate(() => document.querySelector('#board [tabindex="0"]').focus());
+  await page.evaluate(() => document.querySelector('[data-square="d2"]').focus());
+  await page.keyboard.press("Enter");
+  // Up as the board is seen: towards rank 1 when it is flipped.
+  await page.keyboard.press(await firstSquare(page) === "a8" ? "ArrowUp" : "ArrowDown");
+  await page.keyboard.press("Enter");
+  await sleep(200);
+  const byKeys = await playedMoves(page);
+  check(byKeys.length === 7 && byKeys[6] === "d2d3", `a move made with the keys on the board (${byKeys.slice(-1)})`);
+  await page.screenshot({path: join(screenshots, "keyboard.png")});
+}
+
+async function readableThinking(page) {
+  await newGame(page, "analysis", "w");
+  await page.click("#analyse");
+  await waitFor(page, () => document.querySelectorAll("#thinking tbody tr").length > 0 &&
+    /depth ([6-9]|\d\d)/.test(document.querySelector("#thinking-summary").textContent), "the analysis reaches depth 6", 30000);
+  const shown = await page.evaluate(() => {
+    const summary = document.querySelector("#thinking-summary");
+    const line = parseFloat(getComputedStyle(summary).lineHeight) || 20;
+    return {summary: summary.textContent, oneLine: summary.getBoundingClientRect().height < line * 1.6,
+            scores: [...document.querySelectorAll("#thinking .score")].map((e) => e.textContent),
+            arrows: [...document.querySelectorAll("#board .arrow.best")].map((a) => a.dataset.from + a.dataset.to),
+            pv: document.querySelector("#thinking tbody tr .pv-move")?.textContent, bar: document.querySelector("#eval-bar").dataset.share,
+            score: document.querySelector("#score").textContent};
+  });
+  check(shown.oneLine && /^analysing · depth \d+ · .*nodes\/s · \d+ s$/.test(shown.summary) && !/\d+\/\d+|≤|≥/.test(shown.summary),
+        `depth, nodes and speed on one line ("${shown.summary}")`);
+  check(shown.scores.every((t) => /^([+−]?\d+\.\d\d \((Equal|(White|Black) is (slightly better|better|winning))\)|(White|Black) mates in \d+)$/.test(t)),
+        `scores in words from White's side (${shown.scores.join(" | ")})`);
+  const best = new Chess().move(shown.pv);
+  check(shown.arrows.length === 1 && shown.arrows[0] === best.from + best.to, `the best move's arrow (${shown.arrows}, line ${shown.pv})`);
+  check(Number(shown.bar) > 0.3 && Number(shown.bar) < 0.7 && shown.score.length > 0, `the bar and the score beside the board (${shown.bar}, ${shown.score})`);
+  // Updates inside an iteration: the summary changes while the lines wait for the depth's end.
+  const seen = new Set();
+  for (let i = 0; i < 30; i++) {
+    seen.add(await page.$eval("#thinking-summary", (e) => e.textContent));
+    await sleep(100);
+  }
+  check(seen.size >= 3, `the figures change while it thinks (${seen.size} different in 3 s)`);
+  // A click on the third move of the line plays the line up to it.
+  await waitFor(page, () => document.querySelectorAll("#thinking tbody tr:first-child .pv-move").length >= 3, "a line of three moves", 20000);
+  const line = await page.$$eval("#thinking tbody tr:first-child .pv-move", (m) => m.map((e) => e.textContent));
+  await page.click("#thinking tbody tr:first-child .pv-move[data-index='2']");
+  await waitFor(page, () => document.body.dataset.plies === "3", "a click on an engine line plays it", 5000);
+  const stepped = new Chess();
+  for (const san of line.slice(0, 3)) stepped.move(san);
+  check(await page.$eval("#fen", (e) => e.value) === stepped.fen(), `the line is played up to the move clicked (${line.slice(0, 3).join(" ")})`);
+  await page.screenshot({path: join(screenshots, "analysis.png")});
+  if (await page.$eval("#analyse", (b) => b.textContent) === "Stop") await page.click("#analyse");
+  await sleep(200);
+}
+
+async function playFeatures(page) {
+  await setLevel(page, false);
+  await newGame(page, "play", "w");
+  const hidden = await page.evaluate(() => ["analyse", "multipv-label"].map((id) => document.getElementById(id).offsetParent === null));
+  check(hidden.every(Boolean), "in Play the analysis controls are not shown");
+  await page.select("#mode", "analysis");
+  await sleep(200);
+  const hiddenInAnalysis = await page.evaluate(() => ["hint", "colour", "level", "time"].map((id) => document.getElementById(id).offsetParent === null));
+  check(hiddenInAnalysis.every(Boolean), "in Analysis the game's controls are not shown");
+  check(!/shared memory|worker/.test(await page.$eval("header", (e) => e.textContent)), "no developer text in the header");
+  await page.click("#about-button");
+  const about = await page.$eval("#about", (e) => e.open && e.textContent);
+  check(/shared/.test(about || ""), "the about box says how the engine stops");
+  await page.click("#about-close");
+  await page.select("#mode", "play");
+
+  // The hint: the engine's move for the player, as an arrow and in words.
+  await waitFor(page, () => !document.querySelector("#hint").disabled, "the hint is offered", 5000);
+  await page.click("#hint");
+  await waitFor(page, () => /Hint: \S+/.test(document.querySelector("#thinking-summary").textContent), "a hint is given", 10000);
+  const hint = await page.evaluate(() => ({text: document.querySelector("#thinking-summary").textContent,
+    arrow: [...document.querySelectorAll("#board .arrow.hint")].map((a) => a.dataset.from + a.dataset.to)}));
+  const san = /Hint: (\S+)/.exec(hint.text)[1];
+  let legal = null;
+  try {
+    legal = new Chess().move(san);
+  } catch {}
+  check(legal && hint.arrow[0] === legal.from + legal.to, `the hint is a legal move with its arrow (${san}, ${hint.arrow})`);
+
+  // While the engine thinks its line is hidden; a premove waits for its reply.
+  await setLevel(page, true);
+  await page.select("#time", "move:2000");
+  await dragSquare(page, "e2", "e4");
+  await waitFor(page, searching, "the engine thinks", 5000);
+  await sleep(500);
+  check(await page.$$eval("#thinking tbody tr", (r) => r.length) === 0, "in Play the engine's line is hidden");
+  await page.click("#show-line");
+  await waitFor(page, () => document.querySelectorAll("#thinking tbody tr").length > 0, "asked, it is shown", 5000);
+  await page.click("#show-line");
+  await dragSquare(page, "g1", "f3");
+  check(await page.evaluate(() => document.body.dataset.premove) === "g1f3", "a move during the engine's thinking is kept as a premove");
+  await waitFor(page, () => Number(document.body.dataset.plies) >= 3, "the premove is played after the engine's reply", 15000);
+  const afterPremove = await playedMoves(page);
+  check(afterPremove[0] === "e2e4" && afterPremove[2] === "g1f3", `the premove is played (${afterPremove.join(" ")})`);
+  await waitFor(page, () => Number(document.body.dataset.plies) >= 4 && !document.body.dataset.search, "and the engine answers it", 15000);
+
+  // Sounds: on by default, switched off, and off after a reload.
+  check(await page.evaluate(() => Boolean(document.body.dataset.lastSound)), "the moves sounded");
+  await page.click("#sound");
+  await page.reload();
+  await waitFor(page, () => document.body.dataset.engine === "ready", "the engine starts after the reload");
+  check(await page.$eval("#sound", (e) => e.getAttribute("aria-pressed")) === "false", "the sound switch is remembered");
+  await setLevel(page, false);
+  const before = Number(await page.evaluate(() => document.body.dataset.plies));
+  const move = new Chess(await page.$eval("#fen", (e) => e.value)).moves({verbose: true})[0];
+  await dragSquare(page, move.from, move.to);
+  await waitFor(page, (n) => Number(document.body.dataset.plies) >= n + 2, "a move without sound", 15000, before);
+  check(!await page.evaluate(() => document.body.dataset.lastSound), "with the sound off nothing sounds");
+  await page.click("#sound");
+}
+
+// A timed game: the page's time runs thirty times as fast (the engine's own
+// clock does not), and the player lets the flag fall.
+async function flagFall(address, errors) {
+  const page = await openPage(errors);
+  await page.evaluateOnNewDocument(() => {
+    const real = performance.now.bind(performance);
+    const origin = real();
+    performance.now = () => origin + (real() - origin) * 30;
+  });
+  await page.goto(address);
+  await waitFor(page, () => document.body.dataset.engine === "ready", "the engine starts");
+  await page.select("#mode", "play");
+  await page.select("#colour", "w");
+  await page.select("#level", "depth:1");
+  await page.select("#time", "1+0");
+  await page.click("#new-game");
+  await waitFor(page, () => document.body.dataset.plies === "0", "a new timed game");
+  const faces = () => page.$$eval(".clock", (c) => c.map((e) => (e.hidden ? "" : e.textContent)));
+  check((await faces()).join(" | ") === "Black 1:00 | White 1:00", `both clocks are shown (${(await faces()).join(" | ")})`);
+  await dragSquare(page, "e2", "e4");
+  await waitFor(page, () => document.body.dataset.plies === "2", "the engine answers on the clock", 10000);
+  await page.screenshot({path: join(screenshots, "clock.png")});
+  await waitFor(page, () => document.querySelector("#game-status").dataset.result, "the flag falls", 10000);
+  const end = await page.evaluate(() => ({result: document.querySelector("#game-status").dataset.result,
+    status: document.querySelector("#game-status").textContent, search: document.body.dataset.search,
+    white: document.querySelector('.clock[data-side="w"]').textContent}));
+  check(end.result === "0-1" && /White's time is up: Black wins/.test(end.status) && !end.search && end.white === "White 0:00.0",
+        `a flag fall ends the game (${JSON.stringify(end)})`);
+  await dragSquare(page, "d2", "d4");
+  await sleep(300);
+  check(await page.evaluate(() => document.body.dataset.plies) === "2", "after the flag fall no move is taken");
+  await page.screenshot({path: join(screenshots, "flag-fall.png")});
+  await page.close();
+}
+
+async function darkTheme(page) {
+  const background = () => page.evaluate(() => {
+    const [r, g, b] = getComputedStyle(document.body).backgroundColor.match(/\d+/g).map(Number);
+    return (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255;
+  });
+  await page.select("#theme", "auto");
+  await page.emulateMediaFeatures([{name: "prefers-color-scheme", value: "dark"}]);
+  await sleep(100);
+  check(await background() < 0.2, "the page follows the system's dark setting");
+  await page.screenshot({path: join(screenshots, "dark.png")});
+  await page.select("#theme", "light");
+  await sleep(100);
+  check(await background() > 0.8, "the switch makes it light");
+  await page.emulateMediaFeatures([{name: "prefers-color-scheme", value: "light"}]);
+  await page.select("#theme", "dark");
+  await page.reload();
+  await waitFor(page, () => document.body.dataset.engine === "ready", "the engine starts after the reload");
+  check(await background() < 0.2, "a dark choice is kept across a reload on a light system");
+  await page.select("#theme", "auto");
+}
+
+async function phoneLayout(address, errors) {
+  const page = await openPage(errors);
+  await page.setViewport({width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true});
+  await page.goto(address);
+  await waitFor(page, () => document.body.dataset.engine === "ready", "the engine starts on the phone");
+  await page.select("#mode", "analysis");
+  await page.click("#analyse");
+  await waitFor(page, () => document.querySelector("#score").textContent.length > 0, "the phone shows a score", 20000);
+  await sleep(500);
+  await page.evaluate(() => window.scrollTo(0, 0));
+  const fit = await page.evaluate(() => {
+    const inView = (selector) => {
+      const rect = document.querySelector(selector).getBoundingClientRect();
+      return rect.top >= 0 && rect.bottom <= window.innerHeight && rect.left >= 0 && rect.right <= window.innerWidth && rect.width > 0;
+    };
+    return {board: inView("#board"), bar: inView("#eval-bar"), score: inView("#score"),
+            width: document.documentElement.scrollWidth <= window.innerWidth,
+            boardWidth: Math.round(document.querySelector("#board").getBoundingClientRect().width)};
+  });
+  check(fit.board && fit.bar && fit.score && fit.width && fit.boardWidth >= 330,
+        `on a phone the board, the bar and the score are on the first screen (${JSON.stringify(fit)})`);
+  // A tap on a graph column goes there.
+  await page.screenshot({path: join(screenshots, "phone.png")});
+  await page.click("#analyse");
+  await page.screenshot({path: join(screenshots, "phone-full.png"), fullPage: true});
+  await page.close();
+}
+
+async function graphScale(page) {
+  await newGame(page, "analysis", "w");
+  await page.click("#analyse");
+  await waitFor(page, () => document.querySelectorAll("#thinking tbody tr").length > 0, "analysis", 20000);
+  for (const [from, to] of [["e2", "e4"], ["d7", "d5"], ["e4", "d5"], ["d8", "d5"]]) {
+    const n = Number(await page.evaluate(() => document.body.dataset.plies));
+    await dragSquare(page, from, to);
+    if (!await waitFor(page, (n) => Number(document.body.dataset.plies) === n + 1, `the move ${from}${to}`, 5000, n)) {
+      console.log(await page.evaluate(() => JSON.stringify([document.body.dataset, document.querySelector("#fen").value, window.scrollY])));
+    }
+    await waitFor(page, () => /depth ([6-9]|\d\d)/.test(document.querySelector("#thinking-summary").textContent), "some depth", 20000);
+  }
+  const graph = await page.evaluate(() => ({
+    labels: [...document.querySelectorAll("#graph text")].map((t) => t.textContent),
+    points: [...document.querySelectorAll("#graph circle")].map((c) => ({ply: c.dataset.ply, score: c.dataset.score || "",
+      cy: Number(c.getAttribute("cy"))})),
+    hits: [...document.querySelectorAll("#graph rect.hit")].map((r) => Number(r.getAttribute("width"))),
+    height: document.querySelector("#graph").getBoundingClientRect().height,
+  }));
+  check(["+2", "0", "−2", "White", "Black", "1", "2"].every((l) => graph.labels.includes(l)), `the graph's axes are labelled (${graph.labels.join(" ")})`);
+  check(graph.points.length === 4 && graph.points.every((p) => p.score), `every analysed position has its point (${JSON.stringify(graph.points)})`);
+  check(graph.hits.every((w) => w >= 24), `the graph's tap targets are wide (${graph.hits.join(",")})`);
+  await page.click('#graph rect.hit[data-ply="2"]');
+  await waitFor(page, () => document.body.dataset.view === "2", "a tap on the graph goes to its move", 5000);
+  if (await page.$eval("#analyse", (b) => b.textContent) === "Stop") await page.click("#analyse");
+}
+
+// After one visit the page comes from its service worker: the server is
+// stopped, and the page loads, analyses and plays.
+async function offline(address, errors) {
+  const page = await openPage(errors);
+  await page.goto(address);
+  await waitFor(page, () => document.body.dataset.engine === "ready", "the engine starts");
+  await waitFor(page, async () => Boolean((await navigator.serviceWorker.ready) && navigator.serviceWorker.controller) ||
+    (await navigator.serviceWorker.ready, false), "the service worker is installed", 20000).catch(() => {});
+  if (!await page.evaluate(() => Boolean(navigator.serviceWorker.controller))) {
+    await page.reload();
+    await waitFor(page, () => Boolean(navigator.serviceWorker.controller), "the page is in the service worker's hands", 10000);
+  }
+  stopServer();
+  await sleep(500);
+  const down = await page.evaluate(() => fetch("index.html?probe", {cache: "no-store"}).then((r) => r.ok).catch(() => false));
+  await page.reload();
+  const loaded = await waitFor(page, () => document.body.dataset.engine === "ready", "offline, the page and its engine load", 20000);
+  check(loaded, `with the server gone (a fetch ${down ? "still answered from the cache" : "failed"}) the page loads`);
+  check(await page.evaluate(() => self.crossOriginIsolated), "offline the page is still cross-origin isolated");
+  await page.select("#mode", "analysis");
+  await page.click("#analyse");
+  await waitFor(page, () => document.querySelectorAll("#thinking tbody tr").length > 0, "offline, the analysis runs", 20000);
+  await page.click("#analyse");
+  await page.select("#mode", "play");
+  await page.select("#level", "depth:1");
+  await page.select("#time", "move:100");
+  await page.click("#new-game");
+  await waitFor(page, () => document.body.dataset.plies === "0" && !document.body.dataset.search, "offline, a new game");
+  await dragSquare(page, "e2", "e4");
+  await waitFor(page, () => document.body.dataset.plies === "2", "offline, the engine answers", 10000);
+  await page.screenshot({path: join(screenshots, "offline.png")});
+  await page.close();
+}
+
+async function main() {
+  mkdirSync(screenshots, {recursive: true});
+  const address = await startServer(port);
+  const browser = await launch();
+  const errors = [];
+  const page = await openPage(errors);
+  await page.goto(address);
+  await page.evaluate(() => localStorage.clear());
+  await page.reload();
+  await waitFor(page, () => document.body.dataset.engine === "ready", "the engine starts");
+
+  for (const [name, run] of [["settings changed while the engine thinks", bugSettingsWhileThinking],
+                             ["Analyse during a game", bugAnalyseDuringGame],
+                             ["a Stop at once after Analyse", stopAtOnce],
+                             ["the thinking of another position", bugStaleThinking],
+                             ["move numbers from 10", bugMoveNumbers],
+                             ["coordinates", bugCoordinates],
+                             ["the promotion chooser", bugPromotionDismissed],
+                             ["a bad FEN", bugFenMessages]]) {
+    if (only && !only.test(name)) continue;
+    console.log(`- ${name}`);
+    try {
+      await run(page, address);
+    } catch (error) {
+      check(false, `${name} ran through (${error.message})`);
+    }
+  }
+  if (!only || only.test("mate distance")) {
+    console.log("- the mate distance of the line");
+    await bugMateDistance(browser, address, errors);
+  }
+  await page.screenshot({path: join(screenshots, "player-bugs.png")});
+
+  for (const [name, run] of [["keyboard, typed moves, screen readers", keyboardAndTypedMoves],
+                             ["readable thinking, arrow, bar, engine lines", readableThinking],
+                             ["the graph", graphScale],
+                             ["play: controls per mode, hint, hidden line, premove, sounds", playFeatures],
+                             ["the dark theme", darkTheme]]) {
+    if (only && !only.test(name)) continue;
+    console.log(`- ${name}`);
+    try {
+      await run(page, address);
+    } catch (error) {
+      check(false, `${name} ran through (${error.message})`);
+    }
+  }
+  const ready = await page.evaluate(() => Number(document.body.dataset.readyMilliseconds));
+  console.log(`  navigation to engine ready: ${ready} ms`);
+  for (const [name, run] of [["a timed game and its flag fall", flagFall], ["the phone", phoneLayout],
+                             ["offline", offline]]) {
+    if (only && !only.test(name)) continue;
+    console.log(`- ${name}`);
+    try {
+      await run(address, errors);
+    } catch (error) {
+      check(false, `${name} ran through (${error.message})`);
+    }
+  }
+  check(errors.length === 0, `no error in the browser console${errors.length ? ": " + errors.join(" | ") : ""}`);
+}
+
+try {
+  await main();
+} catch (error) {
+  check(false, `the test ran through (${error.stack || error})`);
+}
+clearTimeout(deadline);
+console.log(failures.length ? `FAIL player: ${failures.length} check(s) failed` : "PASS player");
+await finish(failures.length ? 1 : 0);
