@@ -67,6 +67,8 @@ else
   fail "page modules: $(grep -E '^# fail' "$logs/unit.log" | grep -oE '[0-9]+') of $(grep -E '^# tests' "$logs/unit.log" | grep -oE '[0-9]+') failed (log: build/test-web/unit.log)"
   grep -E '^not ok|^ +(error|expected|actual):' "$logs/unit.log" | head -20 | sed 's/^/    | /'
 fi
+# The label table's test needs the native engine (built by the release step).
+[ -f "$logs/unit.log" ] && { grep -E '^ok .* # SKIP' "$logs/unit.log" | sed 's/^ok [0-9]* - /SKIP page modules: /' || true; }
 
 echo "=== browser: web/test/browser-test.mjs"
 # The report's oracle is the native engine.
@@ -97,16 +99,6 @@ else
     grep -E '^  NOT OK|^FAIL' "$logs/player.log" | sed 's/^/    | /'
   fi
 fi
-
-echo "=== unit: node --test web/test/unit/"
-# The page's modules without a browser; the label table's test needs the native engine built above.
-if node --test web/test/unit/ >"$logs/unit.log" 2>&1; then
-  pass "unit: $(grep -E '^# pass ' "$logs/unit.log" | cut -d' ' -f3) passed, $(grep -E '^# skipped ' "$logs/unit.log" | cut -d' ' -f3) skipped (log: build/test-web/unit.log)"
-else
-  fail "unit: $(grep -E '^# fail ' "$logs/unit.log" | cut -d' ' -f3) failed (log: build/test-web/unit.log)"
-  grep -E '^not ok' "$logs/unit.log" | sed 's/^/    | /' | head -20
-fi
-grep -E '^ok .* # SKIP' "$logs/unit.log" | sed 's/^ok [0-9]* - /SKIP unit: /' || true
 
 echo "=== speed and size"
 if bash scripts/bench-wasm.sh 3 >"$logs/bench.log" 2>&1; then
