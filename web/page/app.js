@@ -4,6 +4,7 @@
 // comes from the engine in the worker.
 import {Chess} from "./lib/chess.js";
 import {createBoard, piecesFromFen} from "./board.js";
+import {bindThreadsSelect, threadsText} from "./engine-build.js";
 import {createEngineClient, parseInfo} from "./engine-client.js";
 import {parseReport} from "./report.js";
 
@@ -417,7 +418,8 @@ function renderControls() {
 
 function renderEngineStatus() {
   const how = engine.queue ? "stops through shared memory" : "stops by restarting its worker";
-  $("#engine-status").textContent = `engine loaded in ${Math.round(engine.loadMilliseconds)} ms · ${how}`;
+  $("#engine-status").textContent =
+    `engine loaded in ${Math.round(engine.loadMilliseconds)} ms · ${threadsText(engine.threads)} · ${how}`;
 }
 
 function renderAll() {
@@ -535,6 +537,10 @@ renderAll();
 await engine.ready;
 await engine.handshake();
 fillLevels();
+bindThreadsSelect($("#threads"), $("#threads-label"), engine, () => {
+  renderEngineStatus();
+  if (search && search.kind === "analysis") startAnalysis();
+});
 renderEngineStatus();
 renderAll();
 for (let ply = 0; ply <= state.moves.length; ply++) requestEvaluation(ply);

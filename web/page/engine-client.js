@@ -2,12 +2,17 @@
 // the worker one at a time, in order; each returns a promise of the lines the
 // engine printed for it. A running search is stopped through the shared
 // input queue where the page is cross-origin isolated; elsewhere the worker
-// is replaced by a fresh one (the page keeps the info lines it had).
+// is replaced by a fresh one (the page keeps the info lines it had). Which
+// engine the worker loads is chooseBuild's choice (engine-build.js).
+import {chooseBuild} from "./engine-build.js";
 
 const RingBytes = 1 << 16;
 
 export function createEngineClient({onLine = () => {}, onRestart = () => {}} = {}) {
+  const build = chooseBuild();
   const client = {
+    build,                // {threaded, script, maxThreads, defaultThreads}
+    threads: build.defaultThreads,
     worker: null,
     queue: null,          // SharedArrayBuffer, when isolated
     waiting: [],          // commands not yet handed to the worker
@@ -15,11 +20,10 @@ export function createEngineClient({onLine = () => {}, onRestart = () => {}} = {
     stopping: null,       // the promise of the stop under way
     ready: null,          // promise of the worker's start
     loadMilliseconds: 0,
+    memoryBytes: 0,       // the engine's memory after the last command
     options: {},          // name -> {type, default, min, max}
     replay: new Map(),    // setoption lines, sent again to a fresh worker
-    // ?shared=0 tries the other way on an isolated page too.
-    shared: typeof SharedArrayBuffer === "function" && self.crossOriginIsolated === true &&
-            new URLSearchParams(self.location.search).get("shared") !== "0",
+    shared: build.shared,
   };
 
   function writeQueue(text) {
@@ -56,6 +60,7 @@ export function createEngineClient({onLine = () => {}, onRestart = () => {}} = {
           if (client.current) client.current.output.push(message.line);
           onLine(message.line, client.current && client.current.line);
         } else if (message.type === "done") {
+          client.memoryBytes = message.memoryBytes;
           const done = client.current;
           client.current = null;
           if (done) done.resolve(done.output);
@@ -64,7 +69,9 @@ export function createEngineClient({onLine = () => {}, onRestart = () => {}} = {
       };
     });
     worker.onerror = (event) => console.error("engine worker:", event.message);
-    worker.postMessage({type: "start", queue: client.queue, seed: Date.now() % 4294967296});
+    // The threaded engine loads the workers of its helpers while it starts.
+    worker.postMessage({type: "start", queue: client.queue, seed: Date.now() % 4294967296, script: build.script,
+                        helperWorkers: build.maxThreads - 1});
   }
 
   client.send = function (line) {
@@ -76,6 +83,12 @@ export function createEngineClient({onLine = () => {}, onRestart = () => {}} = {
       client.waiting.push({line, output: [], resolve});
       next();
     });
+  };
+
+  // Takes effect from the next search on (it waits behind a running one).
+  client.setThreads = function (count) {
+    client.threads = Math.min(Math.max(1, count | 0), build.maxThreads);
+    return client.send(`setoption name Threads value ${client.threads}`);
   };
 
   client.searching = function () {
@@ -138,6 +151,7 @@ export function createEngineClient({onLine = () => {}, onRestart = () => {}} = {
       }
       client.options[match[1]] = option;
     }
+    if (client.threads > 1) client.setThreads(client.threads);
     return client.options;
   };
 
