@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # test-web.sh - the WebAssembly build and the page: installs what is missing,
 # runs the wasm workflow preset (the unit, end-to-end and sameness tests under
-# node), the browser test in headless Chromium against the page served by
-# serve-web.sh, and the speed line of bench-wasm.sh; prints the page's
-# first-load size. Each result is a PASS, FAIL or SKIP line; what cannot be
+# node) and the wasm-threads one (the threaded engine's end-to-end tests and
+# bench signature), the browser test in headless Chromium against the page
+# served by serve-web.sh, and the speed line of bench-wasm.sh; prints the
+# first-load size of the page with either engine. Each result is a PASS, FAIL or SKIP line; what cannot be
 # installed or run here is a SKIP, never a pass. Logs: build/test-web/.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -44,6 +45,16 @@ else
   grep -v '^ *[0-9]*/[0-9]* Test ' "$logs/wasm.log" | tail -25 | sed 's/^/    | /'
 fi
 
+echo "=== wasm-threads: cmake --workflow --preset wasm-threads"
+if cmake --workflow --preset wasm-threads >"$logs/wasm-threads.log" 2>&1; then
+  pass "wasm-threads: $(grep -E '^[0-9]+% tests passed' "$logs/wasm-threads.log" | tail -n 1) (log: build/test-web/wasm-threads.log)"
+else
+  fail "wasm-threads: $(ctest_counts "$logs/wasm-threads.log") (log: build/test-web/wasm-threads.log)"
+  ctest_failures "$logs/wasm-threads.log" | head -20 | sed 's/^/    | /'
+  ctest_why "$logs/wasm-threads.log"
+  grep -v '^ *[0-9]*/[0-9]* Test ' "$logs/wasm-threads.log" | tail -25 | sed 's/^/    | /'
+fi
+
 echo "=== browser: web/test/browser-test.mjs"
 # The report's oracle is the native engine.
 if [ ! -x build/release/engine ]; then
@@ -65,6 +76,7 @@ else
     grep -E '^  NOT OK|^FAIL' "$logs/browser.log" | sed 's/^/    | /'
   fi
   grep '^SKIP' "$logs/browser.log" || true
+  grep -E '^  (not isolated: )?engine ready ' "$logs/browser.log" | sed 's/^  /    /' || true
 fi
 
 echo "=== speed and size"
@@ -76,9 +88,15 @@ fi
 if [ -f build/wasm/web/engine.wasm ]; then
   (cd build/wasm/web && {
     wasm=$(gzip -9c engine.wasm | wc -c)
-    js=$(cat engine.js worker.js app.js board.js engine-client.js report.js lib/chess.js | gzip -9c | wc -c)
+    js=$(cat engine.js worker.js app.js board.js engine-build.js engine-client.js report.js lib/chess.js | gzip -9c | wc -c)
     rest=$(cat index.html style.css lib/pieces.svg | gzip -9c | wc -c)
     echo "first load (gzip -9): wasm $wasm bytes + JavaScript $js bytes = $((wasm + js)) bytes; page, style and pieces $rest bytes more"
+    if [ -f engine-threads.wasm ]; then
+      wasm=$(gzip -9c engine-threads.wasm | wc -c)
+      js=$(cat engine-threads.js engine-threads.worker.js worker.js app.js board.js engine-build.js engine-client.js report.js \
+             lib/chess.js | gzip -9c | wc -c)
+      echo "first load, threaded engine (gzip -9): wasm $wasm bytes + JavaScript $js bytes = $((wasm + js)) bytes"
+    fi
   })
 fi
 [ "$failed" -eq 0 ]
