@@ -2,19 +2,24 @@
 // cross-origin isolated it may share memory with its workers: it loads the
 // threaded engine, whose helpers search in workers of their own, and offers
 // Threads up to the cores the browser reports (at most MostThreads), half of
-// them to begin with. Elsewhere it loads the one-thread engine. ?shared=0
-// asks for the one-thread engine on an isolated page too.
+// them to begin with. Elsewhere it loads the one-thread engine, and so it does
+// where the threaded one does not start. ?shared=0 asks for the one-thread
+// engine on an isolated page too.
 
 export const MostThreads = 8;
 
 export function chooseBuild(scope = self) {
   const shared = typeof SharedArrayBuffer === "function" && scope.crossOriginIsolated === true &&
                  new URLSearchParams(scope.location.search).get("shared") !== "0";
-  if (!shared) return {threaded: false, shared, script: "engine.js", maxThreads: 1, defaultThreads: 1};
+  if (!shared) return oneThreadBuild(shared);
   const cores = Math.max(1, Math.floor(Number(scope.navigator.hardwareConcurrency) || 1));
   const maxThreads = Math.min(cores, MostThreads);
   const defaultThreads = Math.min(maxThreads, Math.max(1, Math.floor(cores / 2)));
   return {threaded: true, shared, script: "engine-threads.js", maxThreads, defaultThreads};
+}
+
+export function oneThreadBuild(shared) {
+  return {threaded: false, shared, script: "engine.js", maxThreads: 1, defaultThreads: 1};
 }
 
 export function threadsText(count) {

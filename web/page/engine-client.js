@@ -3,15 +3,15 @@
 // engine printed for it. A running search is stopped through the shared
 // input queue where the page is cross-origin isolated; elsewhere the worker
 // is replaced by a fresh one (the page keeps the info lines it had). Which
-// engine the worker loads is chooseBuild's choice (engine-build.js).
-import {chooseBuild} from "./engine-build.js";
+// engine the worker loads is chooseBuild's choice (engine-build.js); a
+// threaded engine that does not start gives way to the one-thread engine.
+import {chooseBuild, oneThreadBuild} from "./engine-build.js";
 
 const RingBytes = 1 << 16;
 
-export function createEngineClient({onLine = () => {}, onRestart = () => {}} = {}) {
-  const build = chooseBuild();
+export function createEngineClient({onLine = () => {}, onRestart = () => {}, build = chooseBuild()} = {}) {
   const client = {
-    build,                // {threaded, script, maxThreads, defaultThreads}
+    build,                // {threaded, shared, script, maxThreads, defaultThreads}
     threads: build.defaultThreads,
     worker: null,
     queue: null,          // SharedArrayBuffer, when isolated
@@ -59,6 +59,19 @@ export function createEngineClient({onLine = () => {}, onRestart = () => {}} = {
         } else if (message.type === "line") {
           if (client.current) client.current.output.push(message.line);
           onLine(message.line, client.current && client.current.line);
+        } else if (message.type === "failed") {
+          worker.terminate();
+          if (!client.build.threaded) {
+            console.error("engine worker:", message.error);
+            return;
+          }
+          // Shared memory may be refused (too little address space for it):
+          // the one-thread engine plays instead.
+          console.warn(`engine: the threaded engine did not start (${message.error}); one thread instead`);
+          client.build = oneThreadBuild(client.shared);
+          client.threads = 1;
+          start();
+          client.ready.then(resolve);
         } else if (message.type === "done") {
           client.memoryBytes = message.memoryBytes;
           const done = client.current;
@@ -70,8 +83,8 @@ export function createEngineClient({onLine = () => {}, onRestart = () => {}} = {
     });
     worker.onerror = (event) => console.error("engine worker:", event.message);
     // The threaded engine loads the workers of its helpers while it starts.
-    worker.postMessage({type: "start", queue: client.queue, seed: Date.now() % 4294967296, script: build.script,
-                        helperWorkers: build.maxThreads - 1});
+    worker.postMessage({type: "start", queue: client.queue, seed: Date.now() % 4294967296,
+                        script: client.build.script, helperWorkers: client.build.maxThreads - 1});
   }
 
   client.send = function (line) {
@@ -87,7 +100,7 @@ export function createEngineClient({onLine = () => {}, onRestart = () => {}} = {
 
   // Takes effect from the next search on (it waits behind a running one).
   client.setThreads = function (count) {
-    client.threads = Math.min(Math.max(1, count | 0), build.maxThreads);
+    client.threads = Math.min(Math.max(1, count | 0), client.build.maxThreads);
     return client.send(`setoption name Threads value ${client.threads}`);
   };
 

@@ -29,14 +29,20 @@ onmessage = async (event) => {
   if (message.type === "start") {
     const started = performance.now();
     queue = message.queue || null;
-    importScripts(message.script);
-    engine = await createEngine({
-      mainScriptUrlOrBlob: message.script,
-      helperWorkers: message.helperWorkers | 0,
-      inputQueue: message.queue || undefined,
-      print: (line) => postMessage({type: "line", line}),
-      printErr: (line) => postMessage({type: "line", line}),
-    });
+    try {
+      importScripts(message.script);
+      engine = await createEngine({
+        mainScriptUrlOrBlob: message.script,
+        helperWorkers: message.helperWorkers | 0,
+        inputQueue: message.queue || undefined,
+        print: (line) => postMessage({type: "line", line}),
+        printErr: (line) => postMessage({type: "line", line}),
+      });
+    } catch (error) {
+      // The page may start the other engine instead.
+      postMessage({type: "failed", error: String(error)});
+      return;
+    }
     engine.ccall("WebStart", "number", ["number"], [message.seed >>> 0]);
     postMessage({type: "ready", milliseconds: performance.now() - started});
     while (pending.length) run(pending.shift());

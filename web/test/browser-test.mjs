@@ -402,6 +402,23 @@ async function main() {
   const barRows = await page.$$eval("#evaluation tr:not(.section)", (rows) => rows.filter((r) => r.querySelector(".bar")).length);
   check(barRows > 5, `every term has its bar (${barRows} rows)`);
 
+  // --- A threaded engine that does not start (here a script that is no
+  // engine) gives way to the one-thread engine, which answers.
+  const fallback = await page.evaluate(async () => {
+    const {createEngineClient} = await import("./engine-client.js");
+    const {chooseBuild} = await import("./engine-build.js");
+    const client = createEngineClient({build: {...chooseBuild(), script: "engine-build.js"}});
+    const late = new Promise((resolve) => setTimeout(() => resolve("late"), 20000));
+    if (await Promise.race([client.ready, late]) === "late") return {started: false};
+    await client.handshake();
+    const answer = (await client.send("go depth 3")).find((line) => line.startsWith("bestmove ")) || "";
+    client.worker.terminate();
+    return {threaded: client.build.threaded, script: client.build.script, threads: client.threads, move: answer.split(" ")[1]};
+  });
+  const openingMoves = new Chess().moves({verbose: true}).map((m) => m.from + m.to);
+  check(!fallback.threaded && fallback.script === "engine.js" && fallback.threads === 1 && openingMoves.includes(fallback.move),
+        `a threaded engine that does not start gives way to the one-thread engine (${JSON.stringify(fallback)})`);
+
   // --- Analysis on all the threads offered: lines arrive, the stop ends the
   // search within 100 ms.
   await page.select("#threads", String(most));
