@@ -18,3 +18,4 @@ add_link_options(-sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=33554432 -sINITIAL_MEMORY
                  "$<${WASM_NODE_PROGRAM}:SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/node-loader.js>")
 # The engine as a program to start (the end-to-end harness execs it).
 set(ENGINE_NODE_LAUNCHER ${CMAKE_BINARY_DIR}/engine-node)
+set(ENGINE_NODE_THREADS_LAUNCHER ${CMAKE_BINARY_DIR}/engine-node-threads)

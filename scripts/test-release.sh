@@ -273,6 +273,16 @@ if [ -f "$web_zip" ]; then
     else
         fail "web zip: no index.html in it"
     fi
+    # Both engines: the one-thread one and the threaded one with its helpers' worker.
+    missing=""
+    for file in engine.js engine.wasm engine-threads.js engine-threads.wasm engine-threads.worker.js engine-build.js; do
+        unzip -l "$web_zip" | grep -q " $name-web/$file\$" || missing="$missing $file"
+    done
+    if [ -z "$missing" ]; then
+        pass "web zip: holds the one-thread and the threaded engine"
+    else
+        fail "web zip: missing$missing"
+    fi
 else
     skip "web zip: CMakePresets.json has no wasm preset"
 fi

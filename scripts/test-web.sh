@@ -2,9 +2,11 @@
 # test-web.sh - the WebAssembly build and the page: installs what is missing,
 # sends the page's server bad requests (web/test/serve-test.mjs), runs the
 # wasm workflow preset (the unit, end-to-end and sameness tests under
-# node), the browser test in headless Chromium against the page served by
-# serve-web.sh, and the speed line of bench-wasm.sh; prints the page's
-# first-load size. Each result is a PASS, FAIL or SKIP line; what cannot be
+# node) and the wasm-threads one (the threaded engine's end-to-end tests and
+# bench signature), the page modules' node tests, the browser tests in
+# headless Chromium against the page served by serve-web.sh, and the speed
+# line of bench-wasm.sh; prints the page's first-load size with either
+# engine. Each result is a PASS, FAIL or SKIP line; what cannot be
 # installed or run here is a SKIP, never a pass. Logs: build/test-web/.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -56,6 +58,16 @@ else
   grep -v '^ *[0-9]*/[0-9]* Test ' "$logs/wasm.log" | tail -25 | sed 's/^/    | /'
 fi
 
+echo "=== wasm-threads: cmake --workflow --preset wasm-threads"
+if cmake --workflow --preset wasm-threads >"$logs/wasm-threads.log" 2>&1; then
+  pass "wasm-threads: $(grep -E '^[0-9]+% tests passed' "$logs/wasm-threads.log" | tail -n 1) (log: build/test-web/wasm-threads.log)"
+else
+  fail "wasm-threads: $(ctest_counts "$logs/wasm-threads.log") (log: build/test-web/wasm-threads.log)"
+  ctest_failures "$logs/wasm-threads.log" | head -20 | sed 's/^/    | /'
+  ctest_why "$logs/wasm-threads.log"
+  grep -v '^ *[0-9]*/[0-9]* Test ' "$logs/wasm-threads.log" | tail -25 | sed 's/^/    | /'
+fi
+
 echo "=== page modules: node --test web/test/unit/"
 if [ ! -f build/wasm/web/game.js ]; then
   fail "page modules: the page was not built"
@@ -91,6 +103,7 @@ else
     grep -E '^  NOT OK|^FAIL' "$logs/browser.log" | sed 's/^/    | /'
   fi
   grep '^SKIP' "$logs/browser.log" || true
+  grep -E '^  (not isolated: )?engine ready ' "$logs/browser.log" | sed 's/^  /    /' || true
   # The page as players try it: the faults they found, and what they expect.
   if CHROMIUM="$chromium" timeout 400 node web/test/player-test.mjs >"$logs/player.log" 2>&1; then
     pass "player: $(grep -c '^  ok ' "$logs/player.log") checks (log: build/test-web/player.log)"
@@ -110,12 +123,21 @@ if [ -f build/wasm/web/engine.wasm ]; then
   # Everything the page fetches on its first visit (the service worker then
   # caches the same files), each compressed as a server would send it.
   (cd build/wasm/web && {
-    total=0; count=0
-    for file in index.html style.css manifest.webmanifest icon.svg *.js lib/chess.js lib/pieces.svg engine.wasm; do
-      total=$((total + $(gzip -9c "$file" | wc -c))); count=$((count + 1))
+    # The one-thread engine, or on an isolated page the threaded one.
+    for engine in engine engine-threads; do
+      [ -f "$engine.wasm" ] || continue
+      total=0; count=0
+      for file in index.html style.css manifest.webmanifest icon.svg *.js lib/chess.js lib/pieces.svg "$engine.wasm"; do
+        case "$file" in engine.js | engine-threads.js | engine-threads.worker.js) continue ;; esac
+        total=$((total + $(gzip -9c "$file" | wc -c))); count=$((count + 1))
+      done
+      for file in "$engine.js" "$engine.worker.js"; do
+        [ -f "$file" ] || continue
+        total=$((total + $(gzip -9c "$file" | wc -c))); count=$((count + 1))
+      done
+      wasm=$(gzip -9c "$engine.wasm" | wc -c)
+      echo "first load with $engine.wasm (gzip -9, file by file): $total bytes in $count files, of which the engine's wasm $wasm bytes"
     done
-    wasm=$(gzip -9c engine.wasm | wc -c)
-    echo "first load (gzip -9, file by file): $total bytes in $count files, of which the engine's wasm $wasm bytes"
   })
 fi
 [ "$failed" -eq 0 ]

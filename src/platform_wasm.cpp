@@ -4,8 +4,13 @@
 // writes the lines it sends during a search. The search's poll then only looks
 // at two counters, and a read that finds the queue empty sleeps on it. Without
 // a queue (a page that is not cross-origin isolated) nothing is ever waiting,
-// and the page ends a search by replacing the worker.
+// and the page ends a search by replacing the worker. The threaded build
+// (shared memory, Emscripten's pthreads) starts the search's helpers; the
+// other one runs every search on its calling thread.
 #include <emscripten.h>
+#ifdef __EMSCRIPTEN_PTHREADS__
+#include <pthread.h>
+#endif
 
 #include <cstdint>
 #include <cstdlib>
@@ -117,9 +122,104 @@ void* PlatformAllocateTable(size_t bytes) {
 
 void PlatformFreeTable(void* block, size_t) { std::free(block); }
 
-// This build has no threads (no shared-memory build of the engine): starting
-// one fails, so the search runs on the calling thread alone and never reaches
-// a gate. The gate calls exist for the code that would use them.
+#ifdef __EMSCRIPTEN_PTHREADS__
+// Emscripten runs each thread in a Web Worker (a worker thread under node),
+// taken from a pool that is loaded while the engine starts. A worker whose
+// thread has ended goes back to that pool only when the engine's own thread
+// returns to its event loop, which under node it never does, and a thread
+// that needs a worker from outside the pool starts only then too. So a
+// thread here does not end when its entry returns: it sleeps until a later
+// start hands it the next one, and a start asks for a new thread only when
+// none is idle. When the pool is used up the start fails, and the search runs
+// with the helpers it has.
+namespace {
+struct Carrier {
+    pthread_t thread;
+    pthread_cond_t wake = PTHREAD_COND_INITIALIZER;
+    size_t stackBytes = 0;
+    void (*entry)(void*) = nullptr;  // the work handed over, until it returns
+    void* argument = nullptr;
+    bool joined = true;  // idle: its last entry returned and was waited for
+    Carrier* next = nullptr;
+};
+
+// Under CarrierMutex: every thread started, idle or not.
+pthread_mutex_t CarrierMutex = PTHREAD_MUTEX_INITIALIZER;
+Carrier* Carriers = nullptr;
+
+void* RunCarrier(void* argument) {
+    Carrier* c = static_cast<Carrier*>(argument);
+    pthread_mutex_lock(&CarrierMutex);
+    for (;;) {
+        while (!c->entry) pthread_cond_wait(&c->wake, &CarrierMutex);
+        void (*entry)(void*) = c->entry;
+        void* work = c->argument;
+        pthread_mutex_unlock(&CarrierMutex);
+        entry(work);
+        pthread_mutex_lock(&CarrierMutex);
+        c->entry = nullptr;
+        pthread_cond_broadcast(&c->wake);
+    }
+    return nullptr;
+}
+
+struct Gate {
+    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t wake = PTHREAD_COND_INITIALIZER;
+};
+}  // namespace
+
+void* PlatformStartThread(void (*entry)(void*), void* argument, size_t stackBytes) {
+    pthread_mutex_lock(&CarrierMutex);
+    Carrier* c = nullptr;
+    for (Carrier* idle = Carriers; idle && !c; idle = idle->next)
+        if (idle->joined && idle->stackBytes >= stackBytes) c = idle;
+    if (!c) {
+        c = new Carrier;
+        c->stackBytes = stackBytes;
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstacksize(&attributes, stackBytes);
+        const int failed = pthread_create(&c->thread, &attributes, RunCarrier, c);
+        pthread_attr_destroy(&attributes);
+        if (failed) {
+            delete c;
+            c = nullptr;
+        } else {
+            c->next = Carriers;
+            Carriers = c;
+        }
+    }
+    if (c) {
+        c->joined = false;
+        c->entry = entry;
+        c->argument = argument;
+        pthread_cond_broadcast(&c->wake);
+    }
+    pthread_mutex_unlock(&CarrierMutex);
+    return c;
+}
+
+void PlatformJoinThread(void* thread) {
+    if (!thread) return;
+    Carrier* c = static_cast<Carrier*>(thread);
+    pthread_mutex_lock(&CarrierMutex);
+    while (c->entry) pthread_cond_wait(&c->wake, &CarrierMutex);
+    c->joined = true;
+    pthread_mutex_unlock(&CarrierMutex);
+}
+
+void* PlatformCreateGate() { return new Gate; }
+void PlatformLockGate(void* gate) { pthread_mutex_lock(&static_cast<Gate*>(gate)->mutex); }
+void PlatformUnlockGate(void* gate) { pthread_mutex_unlock(&static_cast<Gate*>(gate)->mutex); }
+void PlatformWaitGate(void* gate) {
+    pthread_cond_wait(&static_cast<Gate*>(gate)->wake, &static_cast<Gate*>(gate)->mutex);
+}
+void PlatformWakeGate(void* gate) { pthread_cond_broadcast(&static_cast<Gate*>(gate)->wake); }
+#else
+// The one-thread build has no shared memory: starting a thread fails, so the
+// search runs on the calling thread alone and never reaches a gate. The gate
+// calls exist for the code that would use them.
 void* PlatformStartThread(void (*)(void*), void*, size_t) { return nullptr; }
 void PlatformJoinThread(void*) {}
 void* PlatformCreateGate() { return nullptr; }
@@ -127,3 +227,4 @@ void PlatformLockGate(void*) {}
 void PlatformUnlockGate(void*) {}
 void PlatformWaitGate(void*) {}
 void PlatformWakeGate(void*) {}
+#endif

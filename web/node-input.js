@@ -2,8 +2,10 @@
 // its input from a byte queue in a SharedArrayBuffer (see platform_wasm.cpp);
 // here a helper thread copies the process's standard input into it, so that
 // the search's poll sees a waiting "stop" without ever blocking, as poll()
-// tells it on POSIX. The helper sets the end flag when the input ends.
+// tells it on POSIX. The helper sets the end flag when the input ends. The
+// threads of the threaded build read no input: only the main thread starts it.
 (function () {
+  if (Module["ENVIRONMENT_IS_PTHREAD"]) return;
   var RingBytes = 1 << 16;
   var queue = new SharedArrayBuffer(16 + RingBytes);
   Module["inputQueue"] = queue;

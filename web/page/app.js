@@ -4,6 +4,7 @@
 // this module joins them: what a move, a button or a key does.
 import {Chess} from "./lib/chess.js";
 import {createBoard} from "./board.js";
+import {bindThreadsSelect, threadsText} from "./engine-build.js";
 import * as clocks from "./clock.js";
 import {completeFen, fenProblem} from "./fen.js";
 import * as games from "./game.js";
@@ -463,7 +464,8 @@ function renderControls() {
 function renderAbout() {
   const how = session.engine.queue ? "A Stop reaches the search through memory shared with the worker."
     : "A Stop replaces the engine's worker with a fresh one (this page is not cross-origin isolated).";
-  $("#engine-status").textContent = `The engine loaded in ${Math.round(session.engine.loadMilliseconds)} ms. ${how}`;
+  $("#engine-status").textContent =
+    `The engine loaded in ${Math.round(session.engine.loadMilliseconds)} ms and searches on ${threadsText(session.engine.threads)} here. ${how}`;
 }
 
 function applyTheme() {
@@ -687,6 +689,10 @@ if ("serviceWorker" in navigator) {
 }
 await session.start();
 fillLevels();
+bindThreadsSelect($("#threads"), $("#threads-label"), session.engine, () => {
+  renderAbout();
+  if (session.search && session.search.kind === "analysis") startAnalysis();
+});
 renderAbout();
 page.ready = true;
 runClock();

@@ -2,14 +2,19 @@
 // the worker one at a time, in order; each returns a promise of the lines the
 // engine printed for it. A running search is stopped through the shared
 // input queue where the page is cross-origin isolated; elsewhere the worker
-// is replaced by a fresh one (the page keeps the info lines it had).
+// is replaced by a fresh one (the page keeps the info lines it had). Which
+// engine the worker loads is chooseBuild's choice (engine-build.js); a
+// threaded engine that does not start gives way to the one-thread engine.
+import {chooseBuild, oneThreadBuild} from "./engine-build.js";
 
 import {parseOptions} from "./uci-lines.js";
 
 const RingBytes = 1 << 16;
 
-export function createEngineClient({onLine = () => {}, onRestart = () => {}} = {}) {
+export function createEngineClient({onLine = () => {}, onRestart = () => {}, build = chooseBuild()} = {}) {
   const client = {
+    build,                // {threaded, shared, script, maxThreads, defaultThreads}
+    threads: build.defaultThreads,
     worker: null,
     queue: null,          // SharedArrayBuffer, when isolated
     waiting: [],          // commands not yet handed to the worker
@@ -17,11 +22,10 @@ export function createEngineClient({onLine = () => {}, onRestart = () => {}} = {
     stopping: null,       // the promise of the stop under way
     ready: null,          // promise of the worker's start
     loadMilliseconds: 0,
+    memoryBytes: 0,       // the engine's memory after the last command
     options: {},          // name -> {type, default, min, max}
     replay: new Map(),    // setoption lines, sent again to a fresh worker
-    // ?shared=0 tries the other way on an isolated page too.
-    shared: typeof SharedArrayBuffer === "function" && self.crossOriginIsolated === true &&
-            new URLSearchParams(self.location.search).get("shared") !== "0",
+    shared: build.shared,
   };
 
   function writeQueue(text) {
@@ -57,7 +61,21 @@ export function createEngineClient({onLine = () => {}, onRestart = () => {}} = {
         } else if (message.type === "line") {
           if (client.current) client.current.output.push(message.line);
           onLine(message.line, client.current && client.current.line);
+        } else if (message.type === "failed") {
+          worker.terminate();
+          if (!client.build.threaded) {
+            console.error("engine worker:", message.error);
+            return;
+          }
+          // Shared memory may be refused (too little address space for it):
+          // the one-thread engine plays instead.
+          console.warn(`engine: the threaded engine did not start (${message.error}); one thread instead`);
+          client.build = oneThreadBuild(client.shared);
+          client.threads = 1;
+          start();
+          client.ready.then(resolve);
         } else if (message.type === "done") {
+          client.memoryBytes = message.memoryBytes;
           const done = client.current;
           client.current = null;
           if (done) done.resolve(done.output);
@@ -66,7 +84,9 @@ export function createEngineClient({onLine = () => {}, onRestart = () => {}} = {
       };
     });
     worker.onerror = (event) => console.error("engine worker:", event.message);
-    worker.postMessage({type: "start", queue: client.queue, seed: Date.now() % 4294967296});
+    // The threaded engine loads the workers of its helpers while it starts.
+    worker.postMessage({type: "start", queue: client.queue, seed: Date.now() % 4294967296,
+                        script: client.build.script, helperWorkers: client.build.maxThreads - 1});
   }
 
   client.send = function (line) {
@@ -78,6 +98,12 @@ export function createEngineClient({onLine = () => {}, onRestart = () => {}} = {
       client.waiting.push({line, output: [], resolve});
       next();
     });
+  };
+
+  // Takes effect from the next search on (it waits behind a running one).
+  client.setThreads = function (count) {
+    client.threads = Math.min(Math.max(1, count | 0), client.build.maxThreads);
+    return client.send(`setoption name Threads value ${client.threads}`);
   };
 
   client.searching = function () {
@@ -135,6 +161,7 @@ export function createEngineClient({onLine = () => {}, onRestart = () => {}} = {
 
   client.handshake = async function () {
     client.options = parseOptions(await client.send("uci"));
+    if (client.threads > 1) client.setThreads(client.threads);
     return client.options;
   };
 

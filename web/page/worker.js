@@ -3,19 +3,25 @@
 // the engine prints comes back as one message per line, also while a search
 // runs (the messages leave at once, the worker stays busy). Lines the page
 // must get to a running search ("stop") go through the shared input queue
-// instead, which the engine's poll reads.
-importScripts("engine.js");
+// instead, which the engine's poll reads. The start message names the
+// engine's script: the threaded one's helpers load that script again, each in
+// a worker of its own, from a pool of helperWorkers started with the engine.
 
 let engine = null;
 let queue = null;
 const pending = [];
+
+// The engine's memory now: a search should never have to grow it.
+function memoryBytes() {
+  return engine.wasmMemory ? engine.wasmMemory.buffer.byteLength : engine.HEAP8.length;
+}
 
 function run({line, skipTo}) {
   // Bytes written before the page sent this line were meant for an earlier
   // search: the engine never reads them.
   if (queue) Atomics.store(new Int32Array(queue, 0, 4), 1, skipTo | 0);
   const keepRunning = engine.ccall("WebCommand", "number", ["string"], [line]);
-  postMessage({type: "done", line, keepRunning});
+  postMessage({type: "done", line, keepRunning, memoryBytes: memoryBytes()});
 }
 
 onmessage = async (event) => {
@@ -23,11 +29,20 @@ onmessage = async (event) => {
   if (message.type === "start") {
     const started = performance.now();
     queue = message.queue || null;
-    engine = await createEngine({
-      inputQueue: message.queue || undefined,
-      print: (line) => postMessage({type: "line", line}),
-      printErr: (line) => postMessage({type: "line", line}),
-    });
+    try {
+      importScripts(message.script);
+      engine = await createEngine({
+        mainScriptUrlOrBlob: message.script,
+        helperWorkers: message.helperWorkers | 0,
+        inputQueue: message.queue || undefined,
+        print: (line) => postMessage({type: "line", line}),
+        printErr: (line) => postMessage({type: "line", line}),
+      });
+    } catch (error) {
+      // The page may start the other engine instead.
+      postMessage({type: "failed", error: String(error)});
+      return;
+    }
     engine.ccall("WebStart", "number", ["number"], [message.seed >>> 0]);
     postMessage({type: "ready", milliseconds: performance.now() - started});
     while (pending.length) run(pending.shift());

@@ -3,13 +3,18 @@
 // chess.js (an independent rules library), take back, new game, FEN set-up,
 // flip, PGN copy, an analysis started and stopped, the evaluation table
 // against the native engine's ".e", the graph's points, a reload, and no
-// error in the browser console. Screenshots go to build/wasm/screenshots/.
+// error in the browser console. On the isolated page this is the threaded
+// engine: its helpers' workers, the Threads choice changed between searches,
+// one thread node for node as the native engine; a page served without the
+// isolation headers loads the one-thread engine and plays.
+// Screenshots go to build/wasm/screenshots/.
 //   node web/test/browser-test.mjs   (NATIVE_ENGINE=path of the native engine)
 // Prints PASS/FAIL/SKIP lines; exits non-zero on any failure.
 import {spawn, spawnSync} from "node:child_process";
-import {mkdirSync, mkdtempSync, rmSync} from "node:fs";
+import {mkdirSync, mkdtempSync, readFileSync, rmSync} from "node:fs";
+import {createServer} from "node:http";
 import {tmpdir} from "node:os";
-import {dirname, join, resolve} from "node:path";
+import {dirname, extname, join, resolve} from "node:path";
 import {fileURLToPath} from "node:url";
 import puppeteer from "puppeteer-core";
 import {Chess} from "chess.js";
@@ -62,6 +67,41 @@ async function startServer() {
   });
   return address;
 }
+
+// The page's folder served as a plain web server does, without the headers
+// that isolate it: no shared memory there.
+function startPlainServer() {
+  const folder = join(root, "build/wasm/web");
+  const types = {".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm",
+                 ".svg": "image/svg+xml"};
+  const plain = createServer((request, response) => {
+    let path = new URL(request.url, "http://127.0.0.1").pathname;
+    if (path.endsWith("/")) path += "index.html";
+    try {
+      const body = readFileSync(join(folder, path.replace(/\.\.+/g, "")));
+      response.writeHead(200, {"Content-Type": types[extname(path)] || "application/octet-stream"}).end(body);
+    } catch {
+      response.writeHead(404).end("not found");
+    }
+  });
+  return new Promise((ready) => plain.listen(0, "127.0.0.1", () => {
+    plain.unref();
+    ready(`http://127.0.0.1:${plain.address().port}/`);
+  }));
+}
+
+// The nodes of the last iteration completed (the last line with a line and
+// an exact score).
+function lastNodes(lines) {
+  let nodes = null;
+  for (const line of lines) {
+    const match = /^info depth .* nodes (\d+) .* pv /.exec(line);
+    if (match && !/ (lower|upper)bound /.test(line)) nodes = Number(match[1]);
+  }
+  return nodes;
+}
+
+const threadsText = (count) => (count === 1 ? "1 thread" : `${count} threads`);
 
 // The native engine's report for a position: the same three totals.
 function nativeTotals(fen) {
@@ -195,6 +235,48 @@ async function main() {
   check(await page.evaluate(() => self.crossOriginIsolated), "the page is cross-origin isolated");
   const multiPv = await page.evaluate(() => document.body.dataset.multipv === "1");
 
+  // --- The threaded engine: its helpers' workers loaded with it, Threads
+  // offered up to the cores (at most 8), half of them to begin with.
+  const cores = await page.evaluate(() => navigator.hardwareConcurrency);
+  const most = Math.min(cores, 8);
+  const first = Math.min(most, Math.max(1, Math.floor(cores / 2)));
+  const helperWorkers = () => page.workers().filter((w) => w.url().endsWith("/engine-threads.worker.js")).length;
+  for (let i = 0; i < 50 && helperWorkers() < most - 1; i++) await sleep(100);
+  check(helperWorkers() === most - 1, `the threaded engine started with the workers of ${most - 1} helper(s): ${helperWorkers()} (${cores} cores, at most ${most} threads)`);
+  check(status.includes(` ${threadsText(first)} `), `the page says it runs ${threadsText(first)} ("${status}")`);
+  const offered = await page.$$eval("#threads option", (options) => options.map((o) => o.value).join(","));
+  const threadsShown = await page.$eval("#threads-label", (e) => !e.hidden);
+  check(offered === Array.from({length: most}, (_, i) => i + 1).join(",") && threadsShown === (most > 1) &&
+        await page.$eval("#threads", (e) => e.value) === String(first),
+        `Threads offers 1 to ${most}, ${first} chosen (${offered}${threadsShown ? "" : ", hidden"})`);
+
+  // --- The same engine on a client of its own: on one thread a search from a
+  // new game is the same tree each time, also after a search on two threads,
+  // whose helper adds nodes of its own: the change of Threads between
+  // searches reaches the engine. (The keys are drawn anew at every start, so
+  // trees are compared within one engine.)
+  if (most >= 2) {
+    const depthFen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R1BQ1RK1 w - - 0 9";
+    const counts = await page.evaluate(async (fen) => {
+      const {createEngineClient} = await import("./engine-client.js");
+      const client = createEngineClient();
+      await client.ready;
+      await client.handshake();
+      const nodes = async (threads) => {
+        client.setThreads(threads);
+        client.send("ucinewgame");
+        client.send(`position fen ${fen}`);
+        return client.send("go depth 7");
+      };
+      const result = {one: await nodes(1), two: await nodes(2), again: await nodes(1)};
+      client.worker.terminate();
+      return result;
+    }, depthFen);
+    const one = lastNodes(counts.one), two = lastNodes(counts.two), again = lastNodes(counts.again);
+    check(one !== null && again === one, `one thread searches the same tree before and after two: ${one} and ${again} nodes to depth 7`);
+    check(two !== null && two !== one, `two threads search another: ${two} nodes`);
+  }
+
   // --- A whole game at depth 1, 0.1 s a move; the person plays White.
   await page.select("#level", "depth:1");
   await page.select("#time", "move:100");
@@ -320,7 +402,28 @@ async function main() {
   const barRows = await page.$$eval("#evaluation tr:not(.section)", (rows) => rows.filter((r) => r.querySelector(".bar")).length);
   check(barRows > 5, `every term has its bar (${barRows} rows)`);
 
-  // --- Analysis: lines arrive, the stop ends the search within 100 ms.
+  // --- A threaded engine that does not start (here a script that is no
+  // engine) gives way to the one-thread engine, which answers.
+  const fallback = await page.evaluate(async () => {
+    const {createEngineClient} = await import("./engine-client.js");
+    const {chooseBuild} = await import("./engine-build.js");
+    const client = createEngineClient({build: {...chooseBuild(), script: "engine-build.js"}});
+    const late = new Promise((resolve) => setTimeout(() => resolve("late"), 20000));
+    if (await Promise.race([client.ready, late]) === "late") return {started: false};
+    await client.handshake();
+    const answer = (await client.send("go depth 3")).find((line) => line.startsWith("bestmove ")) || "";
+    client.worker.terminate();
+    return {threaded: client.build.threaded, script: client.build.script, threads: client.threads, move: answer.split(" ")[1]};
+  });
+  const openingMoves = new Chess().moves({verbose: true}).map((m) => m.from + m.to);
+  check(!fallback.threaded && fallback.script === "engine.js" && fallback.threads === 1 && openingMoves.includes(fallback.move),
+        `a threaded engine that does not start gives way to the one-thread engine (${JSON.stringify(fallback)})`);
+
+  // --- Analysis on all the threads offered: lines arrive, the stop ends the
+  // search within 100 ms.
+  await page.select("#threads", String(most));
+  check((await page.$eval("#engine-status", (e) => e.textContent)).includes(` ${threadsText(most)} `),
+        `after the change the page says it runs ${threadsText(most)}`);
   await page.click("#analyse");
   await waitFor(page, () => {
     const row = document.querySelector("#thinking tbody tr");
@@ -353,6 +456,19 @@ async function main() {
                 "the analysis stops", 5000);
   const stopMs = Number(await page.evaluate(() => document.body.dataset.stopMilliseconds));
   check(stopMs <= 100, `the stop ended the search in ${stopMs} ms (at most 100; ${Date.now() - clickAt} ms click to button)`);
+
+  // --- Threads changed between searches: one thread, then the most again.
+  for (const threads of [1, most]) {
+    await page.select("#threads", String(threads));
+    await page.click("#analyse");
+    await waitFor(page, () => Number(document.querySelector("#thinking tbody tr")?.children[1].textContent.split("/")[0]) >= 4,
+                  `the analysis on ${threadsText(threads)} reaches depth 4`, 30000);
+    await sleep(300);
+    await page.click("#analyse");
+    await waitFor(page, () => document.querySelector("#analyse").textContent === "Analyse", `the analysis on ${threadsText(threads)} stops`, 5000);
+    const ms = Number(await page.evaluate(() => document.body.dataset.stopMilliseconds));
+    check(ms <= 100, `on ${threadsText(threads)} the stop ended the search in ${ms} ms (at most 100)`);
+  }
 
   // --- Phone-sized window (the same page, narrowed; isMobile would reload it),
   // with an analysis running.
@@ -445,6 +561,32 @@ async function main() {
   await page.click("#analyse");
   await waitFor(page, () => document.querySelector("#thinking tbody tr"), "the fresh worker analyses", 20000);
   await page.click("#analyse");
+
+  // --- Served without the isolation headers: the one-thread engine, and it plays.
+  const plainAddress = await startPlainServer();
+  const plainPage = await browser.newPage();
+  plainPage.on("console", (message) => {
+    if (message.type() === "error") errors.push(`(not isolated) ${message.text()}`);
+  });
+  plainPage.on("pageerror", (error) => errors.push(`(not isolated) ${error.message}`));
+  await plainPage.setViewport({width: 1280, height: 900});
+  const plainStart = Date.now();
+  await plainPage.goto(plainAddress);
+  await waitFor(plainPage, () => document.body.dataset.engine === "ready", "the engine starts on a page that is not isolated");
+  const plainStatus = await plainPage.$eval("#engine-status", (e) => e.textContent);
+  console.log(`  not isolated: engine ready ${Date.now() - plainStart} ms after the load (${plainStatus})`);
+  check(!await plainPage.evaluate(() => self.crossOriginIsolated), "the plain server's page is not cross-origin isolated");
+  const plainWorkers = plainPage.workers().map((w) => w.url().replace(plainAddress, ""));
+  check(plainWorkers.join(",") === "worker.js" && plainStatus.includes(" 1 thread ") && plainStatus.includes("restarting") &&
+        await plainPage.$eval("#threads-label", (e) => e.hidden),
+        `it runs the one-thread engine, says so and offers no Threads (workers ${plainWorkers.join(",")}; "${plainStatus}")`);
+  await plainPage.select("#level", "depth:3");
+  await dragSquare(plainPage, "d2", "d4");
+  await waitFor(plainPage, () => Number(document.body.dataset.plies) === 2, "the one-thread engine answers 1. d4");
+  const plainMoves = await playedMoves(plainPage);
+  check(plainMoves[0] === "d2d4" && judge(plainMoves, new Chess().fen()) === null,
+        `the one-thread engine's answer is legal (${plainMoves.join(" ")})`);
+  await plainPage.close();
 
   await sleep(200);
   check(errors.length === 0, `no error in the browser console${errors.length ? ": " + errors.join(" | ") : ""}`);
