@@ -133,7 +133,7 @@ export function newReview(game, {seconds = DefaultSeconds} = {}) {
   };
 }
 
-// The entry of one search from its info lines (engine-client's parseInfo,
+// The entry of one search from its info lines (uci-lines' parseInfo,
 // in order) and the move of its bestmove line. The last line of the first
 // line of play counts: it is the deepest the search printed.
 export function entryFromSearch(infos, bestmove) {
