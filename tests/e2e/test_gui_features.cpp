@@ -208,7 +208,8 @@ TEST_F(GuiFeatures, PonderingAnswersOnlyAfterPonderhitOrStop) {
     // A search ended by ponderhit within its share of the clock (a fortieth
     // of 4 s), not running on as the pondering did.
     Send(&engine, "position startpos moves e2e4\ngo ponder wtime 4000 btime 4000\n");
-    EXPECT_EQ(Count(ReadFor(&engine, 700), "bestmove"), 0);
+    const std::string pondering = ReadFor(&engine, 700);
+    EXPECT_EQ(Count(pondering, "bestmove"), 0);
     Send(&engine, "ponderhit\n");
     answer = ReadUntil(&engine, "bestmove ", 2000);
     ASSERT_NE(answer, "") << "no answer in 2 s after ponderhit with a share of 100 ms";
@@ -217,7 +218,7 @@ TEST_F(GuiFeatures, PonderingAnswersOnlyAfterPonderhitOrStop) {
     const std::string best = BestMoveIn(answer);
     ASSERT_TRUE(ReferenceMoves(afterE4).count(best)) << answer;
     const std::string reply = PonderMoveIn(answer);
-    ASSERT_NE(reply, "") << "a middlegame line has a reply: " << answer;
+    ASSERT_NE(reply, "") << "a middlegame line has a reply: " << answer << "\nwhile pondering:\n" << pondering;
     EXPECT_TRUE(ReferenceMoves(afterE4, best).count(reply)) << answer;
 
     // stop answers a pondering search at once.
