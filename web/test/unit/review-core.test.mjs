@@ -7,7 +7,7 @@ import {spawn} from "node:child_process";
 import {existsSync} from "node:fs";
 import {fileURLToPath} from "node:url";
 import * as core from "../../page/review-core.js";
-import {parseInfo} from "../../page/engine-client.js";
+import {parseInfo} from "../../page/uci-lines.js";
 import {exportPgn} from "../../page/pgn.js";
 
 const {Chess} = await import(new URL("../../node_modules/chess.js/dist/esm/chess.js", import.meta.url));
