@@ -686,6 +686,7 @@ function matchReview() {
     page.why = null;
     page.reviewing = false;
     saveReviewText(null);
+    document.body.dataset.review = "";
   }
 }
 
@@ -734,6 +735,7 @@ async function runReview() {
   page.analysing = false;
   await quiet();
   page.reviewing = true;
+  document.body.dataset.review = "running";
   const plan = reviews.planReview(target, {seconds});
   const setup = plan.setup.filter((command) => session.has(/name (\S+)/.exec(command)[1]));
   let first = true;

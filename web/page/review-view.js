@@ -2,6 +2,7 @@
 // the marked moves with the engine's better move and line, and the why of
 // one of them. Like views.js it reads records and writes its own elements.
 import {MarkGlyph, summarizeReview} from "./review-core.js";
+import {Terms} from "./terms.js";
 import {setHtml} from "./views.js";
 
 const escape = (text) => String(text).replace(/[&<>"]/g, (c) => ({"&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;"})[c]);
@@ -97,7 +98,8 @@ function renderWhy(element, why) {
       `data-played="${term.played.toFixed(2)}" data-better="${term.better.toFixed(2)}">` +
       `<span class="term">${escape(term.text)}</span> ` +
       `<span class="values">(${term.played.toFixed(2)} after the move played, ${term.better.toFixed(2)} after the better line)</span> ` +
-      `<code class="raw">${escape(term.labels.join(", "))}</code> <span class="plain">${escape(term.words)}</span></li>`).join("");
+      term.labels.map((label) => `<span class="label-words" data-label="${escape(label)}"><code class="raw">${escape(label)}</code> ` +
+        `<span class="plain">${escape(Terms[label] ? Terms[label].words : label)}</span></span>`).join(" ") + "</li>").join("");
   setHtml(element, `<h3>Why ${escape(why.san)} is worse than ${escape(why.bestSan)}</h3>` +
     `<p class="why-text" data-ply="${why.ply}">${escape(result.text)}</p>` +
     `<p class="note">The engine's judgement (its ".e" report) at the end of the line played, ${escape(sanText(why.played))}, ` +

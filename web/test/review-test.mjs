@@ -289,8 +289,9 @@ async function review(page, browser, address) {
     text: document.querySelector("#why .why-text").textContent,
     terms: [...document.querySelectorAll("#why .why-terms li")].map((li) => ({
       labels: li.dataset.labels.split("|"), colour: li.dataset.colour, difference: Number(li.dataset.difference),
-      played: Number(li.dataset.played), better: Number(li.dataset.better), words: li.querySelector(".plain").textContent,
-      raw: li.querySelector(".raw").textContent})),
+      played: Number(li.dataset.played), better: Number(li.dataset.better),
+      shown: [...li.querySelectorAll(".label-words")].map((span) => ({raw: span.querySelector(".raw").textContent,
+                                                                       words: span.querySelector(".plain").textContent}))})),
   }));
   const lines = whyLines(reviewed, BlunderPly);
   const endOf = (list) => {
@@ -324,7 +325,8 @@ async function review(page, browser, address) {
                               Math.abs(rowSum(nativeBetter, term) - term.better) < 0.005 &&
                               Math.abs(term.played - term.better - term.difference) < 0.005),
         `each term's values are the sums of the native rows of its labels (${JSON.stringify(why.terms.map((t) => [t.labels, t.played, t.better]))})`);
-  check(why.terms.every((term) => term.raw === term.labels.join(", ") && term.words.length > 8 && term.words !== term.raw),
+  check(why.terms.every((term) => JSON.stringify(term.shown.map((label) => label.raw)) === JSON.stringify(term.labels) &&
+                                  term.shown.every((label) => label.words.length > 8 && label.words !== label.raw)),
         "each term in plain words next to its own label");
 
   // The evaluation table: plain words beside the raw labels.
@@ -381,6 +383,29 @@ async function review(page, browser, address) {
   await phone.close();
 }
 
+// A figure, not a check: the time to review a game of 40 moves at the
+// default half second per position (REVIEW_BENCH=1).
+async function reviewBench(page) {
+  let seed = 12345;
+  const random = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+  let chess;
+  do {
+    chess = new Chess();
+    while (chess.history().length < 80 && !chess.isGameOver()) {
+      const moves = chess.moves();
+      chess.move(moves[Math.floor(random() * moves.length)]);
+    }
+  } while (chess.isGameOver() || chess.history().length < 80);
+  await importText(page, chess.pgn());
+  await waitFor(page, () => document.body.dataset.plies === "80", "the 40-move game is imported");
+  await page.select("#review-time", "0.5");
+  const started = Date.now();
+  await page.click("#review");
+  await waitFor(page, () => document.body.dataset.review === "done", "the 40-move review ends", 200000);
+  const threads = await page.$eval("#threads", (select) => select.value).catch(() => "1");
+  console.log(`  review of a 40-move game (81 positions) at 0.5 s per position: ${Date.now() - started} ms on ${threads} thread(s)`);
+}
+
 async function main() {
   const address = await startServer(port);
   const browser = await launch();
@@ -397,6 +422,7 @@ async function main() {
       check(false, `${name} ran through (${error.stack || error.message})`);
     }
   }
+  if (process.env.REVIEW_BENCH) await reviewBench(page);
   check(errors.length === 0, `no error in the browser console${errors.length ? ": " + errors.join(" | ") : ""}`);
 }
 
