@@ -480,6 +480,7 @@ function renderControls() {
     if (element !== document.body) element.hidden = element.dataset.mode !== settings.mode;
   }
   $("#multipv-label").hidden = settings.mode !== "analysis" || !session.has("MultiPV");
+  $("#why-line").hidden = settings.mode !== "analysis" || !twoLines();
   $("#hint").disabled = Boolean(session.search) || view().turn !== settings.colour || Boolean(games.result(game) && atEnd());
   $("#mode").value = settings.mode;
   $("#colour").value = settings.colour;
@@ -805,7 +806,40 @@ async function explainMove(ply) {
   render();
 }
 
+// The same why in an analysis: the first line of the last search against
+// the second, once the search has ended (the reports wait for the engine).
+function twoLines() {
+  const search = page.last;
+  return Boolean(!session.search && search && search.fen === view().fen && search.lines.get(1) && search.lines.get(2));
+}
+
+async function explainLine() {
+  if (!twoLines()) return;
+  const position = view();
+  const first = page.last.lines.get(1).pv, second = page.last.lines.get(2).pv;
+  const length = Math.min(first.length, second.length, 8);
+  const better = first.slice(0, length), played = second.slice(0, length);
+  const betterWords = games.sanLine(position.fen, better), playedWords = games.sanLine(position.fen, played);
+  if (betterWords.length !== length || playedWords.length !== length) return;
+  const why = {fen: position.fen, san: playedWords[0].san, bestSan: betterWords[0].san, pending: true};
+  page.why = why;
+  render();
+  const end = (words) => {
+    const chess = new Chess(position.fen);
+    for (const word of words) chess.move(word.san);
+    return chess.fen();
+  };
+  const command = (line) => `${games.positionCommand(game)}${game.view ? "" : " moves"} ${line.join(" ")}`;
+  const [a, b] = await Promise.all([session.evaluate(command(played), end(playedWords)), session.evaluate(command(better), end(betterWords))]);
+  if (page.why !== why) return;
+  const result = explainDifference(a, b, {limit: 3, after: playedWords.map((w) => w.san).join(" ")});
+  page.why = {...why, pending: false, result, played: playedWords, better: betterWords, fens: [end(playedWords), end(betterWords)]};
+  render();
+}
+
 function renderReviewPanel() {
+  // The why of an analysis belongs to its position.
+  if (page.why && page.why.fen && page.why.fen !== view().fen) page.why = null;
   const {done, total} = reviewProgress();
   renderReview({button: $("#review"), progress: $("#review-progress"), status: $("#review-status"), summary: $("#review-summary"),
                 marks: $("#review-marks"), why: $("#why")}, game,
@@ -929,6 +963,7 @@ $("#pgn-file").addEventListener("change", async (event) => {
 });
 $("#pgn-pick").addEventListener("change", (event) => openImported(Number(event.target.value)));
 $("#review").addEventListener("click", runReview);
+$("#why-line").addEventListener("click", explainLine);
 $("#review-marks").addEventListener("click", (event) => {
   const why = event.target.closest("[data-why]");
   if (why) {

@@ -50,7 +50,7 @@ export function renderReview(elements, game, state, sanOf) {
     elements.summary.hidden = true;
     setHtml(elements.summary, "");
     setHtml(elements.marks, "");
-    setHtml(elements.why, "");
+    renderWhy(elements.why, state.why);
     return;
   }
   const summary = summarizeReview(review);
@@ -97,12 +97,13 @@ function renderWhy(element, why) {
     `<li data-labels="${escape(term.labels.join("|"))}" data-colour="${term.colour}" data-difference="${term.difference.toFixed(2)}" ` +
       `data-played="${term.played.toFixed(2)}" data-better="${term.better.toFixed(2)}">` +
       `<span class="term">${escape(term.text)}</span> ` +
-      `<span class="values">(${term.played.toFixed(2)} after the move played, ${term.better.toFixed(2)} after the better line)</span> ` +
+      `<span class="values">(${term.played.toFixed(2)} after ${why.fen ? "the second line" : "the move played"}, ${term.better.toFixed(2)} after ${why.fen ? "the first" : "the better line"})</span> ` +
       term.labels.map((label) => `<span class="label-words" data-label="${escape(label)}"><code class="raw">${escape(label)}</code> ` +
         `<span class="plain">${escape(Terms[label] ? Terms[label].words : label)}</span></span>`).join(" ") + "</li>").join("");
+  const [played, better] = why.fen ? ["the second line", "the first line"] : ["the line played", "its better line"];
   setHtml(element, `<h3>Why ${escape(why.san)} is worse than ${escape(why.bestSan)}</h3>` +
-    `<p class="why-text" data-ply="${why.ply}">${escape(result.text)}</p>` +
-    `<p class="note">The engine's judgement (its ".e" report) at the end of the line played, ${escape(sanText(why.played))}, ` +
-    `against the end of its better line, ${escape(sanText(why.better))}: the terms that differ most, each from the view of the side it belongs to, in pawns.</p>` +
+    `<p class="why-text" data-ply="${why.ply ?? ""}" data-fens="${escape((why.fens || []).join("|"))}">${escape(result.text)}</p>` +
+    `<p class="note">The engine's judgement (its ".e" report) at the end of ${played}, ${escape(sanText(why.played))}, ` +
+    `against the end of ${better}, ${escape(sanText(why.better))}: the terms that differ most, each from the view of the side it belongs to, in pawns.</p>` +
     `<ul class="why-terms">${rows}</ul>`);
 }

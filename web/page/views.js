@@ -143,7 +143,7 @@ export function renderEvaluation(table, report) {
   for (const section of report.sections) {
     const title = section.title || "total";
     const name = sectionName(section.title);
-    html += `<tr class="section"><th colspan="5">${escape(name && name !== title ? `${name} (${title})` : title)}</th></tr>`;
+    html += `<tr class="section"><th colspan="6">${escape(name && name !== title ? `${name} (${title})` : title)}</th></tr>`;
     for (const row of section.rows) {
       const total = /^(total material balance|total position balance|overall balance)$/.test(row.label);
       const key = total ? ` data-total="${row.label.split(" ")[row.label.startsWith("overall") ? 0 : 1]}"` : "";
@@ -152,7 +152,7 @@ export function renderEvaluation(table, report) {
       const where = row.kind === "danger" ? (words.wing || row.square) : row.square;
       html += `<tr class="${total ? "total" : ""}"${key} data-label="${escape(row.label)}"><td><span class="raw">${escape(row.label)}</span>${plain}</td>` +
         `<td>${escape(where)}</td><td>${row.colour}</td>` +
-        `<td class="value" title="${Units[row.kind] || "pawns"}">${row.text.replace(/ kd$/, "")} <span class="unit">${row.kind === "danger" ? "king-danger points" : "pawns"}</span></td><td>${bar(row)}</td></tr>`;
+        `<td class="value">${row.text}</td><td class="unit">${Units[row.kind] || "pawns"}</td><td>${bar(row)}</td></tr>`;
     }
   }
   setHtml(table, html);

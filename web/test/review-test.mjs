@@ -378,6 +378,12 @@ async function review(page, browser, address) {
   await waitFor(phone, () => document.body.dataset.engine === "ready", "the phone page loads", 30000);
   await phone.click(`#review-marks li[data-ply="${BlunderPly}"] [data-why]`);
   await waitFor(phone, () => document.querySelector("#why .why-text"), "the why on the phone", 20000);
+  const wide = await phone.evaluate(() => ({
+    fits: document.documentElement.scrollWidth <= window.innerWidth,
+    over: [...document.querySelectorAll("body *")].filter((e) => e.getBoundingClientRect().right > window.innerWidth + 0.5)
+      .slice(0, 6).map((e) => `${e.tagName.toLowerCase()}${e.id ? "#" + e.id : ""}.${e.className}`),
+  }));
+  check(wide.fits, `on a phone the review and the why fit the width${wide.fits ? "" : ` (wider: ${wide.over.join(", ")})`}`);
   await phone.$eval("#review-summary", (element) => element.scrollIntoView({block: "start"}));
   await phone.screenshot({path: join(screenshots, "review-390.png")});
   await phone.close();
@@ -406,6 +412,38 @@ async function reviewBench(page) {
   console.log(`  review of a 40-move game (81 positions) at 0.5 s per position: ${Date.now() - started} ms on ${threads} thread(s)`);
 }
 
+// The why in an analysis: the second line against the first, from the
+// native engine's reports of the lines' end positions.
+async function analysisWhy(page) {
+  await page.click(`#moves [data-ply="${BlunderPly}"]`);
+  await waitFor(page, () => document.body.dataset.view === String(34), "the position before Qb6");
+  await page.select("#multipv", "2");
+  await page.click("#analyse");
+  await waitFor(page, () => [...document.querySelectorAll("#thinking tbody tr")].filter((row) => Number(row.dataset.depth) >= 6).length >= 2,
+                "the analysis shows two lines", 20000);
+  await page.click("#analyse");
+  await waitFor(page, () => !document.body.dataset.search && !document.querySelector("#why-line").hidden, "the why of the lines is offered", 10000);
+  const rows = await page.$$eval("#thinking tbody tr .pv", (cells) => cells.slice(0, 2).map((cell) => cell.textContent));
+  await page.click("#why-line");
+  await waitFor(page, () => document.querySelector("#why .why-text"), "the why of the lines appears", 20000);
+  const shown = await page.$eval("#why .why-text", (p) => ({text: p.textContent, fens: p.dataset.fens.split("|")}));
+  const before = new Chess();
+  for (const san of BlunderSans.slice(0, BlunderPly)) before.move(san);
+  const words = (text) => text.split(/\s+/).filter((w) => w && !/^\d+(\.|…)$/.test(w)).map((w) => w.replace(/^\d+(\.|…)/, ""));
+  const [first, second] = rows.map(words);
+  const length = Math.min(first.length, second.length, 8);
+  const endOf = (list) => {
+    const chess = new Chess(before.fen());
+    for (const san of list.slice(0, length)) chess.move(san);
+    return chess.fen();
+  };
+  check(shown.fens[0] === endOf(second) && shown.fens[1] === endOf(first),
+        "the two ends are those of the second and the first line shown, played by chess.js");
+  const expected = explainDifference(nativeReport(shown.fens[0]), nativeReport(shown.fens[1]),
+                                     {limit: 3, after: second.slice(0, length).join(" ")});
+  check(shown.text === expected.text, `the why of the lines is the native reports' difference ("${shown.text}")`);
+}
+
 async function main() {
   const address = await startServer(port);
   const browser = await launch();
@@ -414,7 +452,8 @@ async function main() {
   await page.evaluateOnNewDocument(recordWorker);
   await page.goto(address, {waitUntil: "load"});
   await waitFor(page, () => document.body.dataset.engine === "ready", "the engine is ready", 30000);
-  for (const [name, run] of [["PGN in and out", importAndExport], ["the review and the why", review]]) {
+  for (const [name, run] of [["PGN in and out", importAndExport], ["the review and the why", review],
+                             ["the why in an analysis", analysisWhy]]) {
     console.log(`- ${name}`);
     try {
       await run(page, browser, address);
