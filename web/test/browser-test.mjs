@@ -461,7 +461,7 @@ async function main() {
   for (const threads of [1, most]) {
     await page.select("#threads", String(threads));
     await page.click("#analyse");
-    await waitFor(page, () => Number(document.querySelector("#thinking tbody tr")?.children[1].textContent.split("/")[0]) >= 4,
+    await waitFor(page, () => Number(document.querySelector("#thinking tbody tr")?.dataset.depth) >= 4,
                   `the analysis on ${threadsText(threads)} reaches depth 4`, 30000);
     await sleep(300);
     await page.click("#analyse");
@@ -577,7 +577,7 @@ async function main() {
   console.log(`  not isolated: engine ready ${Date.now() - plainStart} ms after the load (${plainStatus})`);
   check(!await plainPage.evaluate(() => self.crossOriginIsolated), "the plain server's page is not cross-origin isolated");
   const plainWorkers = plainPage.workers().map((w) => w.url().replace(plainAddress, ""));
-  check(plainWorkers.join(",") === "worker.js" && plainStatus.includes(" 1 thread ") && plainStatus.includes("restarting") &&
+  check(plainWorkers.join(",") === "worker.js" && plainStatus.includes(" 1 thread ") && plainStatus.includes("replaces the engine's worker") &&
         await plainPage.$eval("#threads-label", (e) => e.hidden),
         `it runs the one-thread engine, says so and offers no Threads (workers ${plainWorkers.join(",")}; "${plainStatus}")`);
   await plainPage.select("#level", "depth:3");
