@@ -4,7 +4,8 @@
 # wasm workflow preset (the unit, end-to-end and sameness tests under
 # node) and the wasm-threads one (the threaded engine's end-to-end tests and
 # bench signature), the page modules' node tests, the browser tests in
-# headless Chromium against the page served by serve-web.sh, and the speed
+# headless Chromium against the page served by serve-web.sh (the page, the
+# page as players try it, games imported and reviewed), and the speed
 # line of bench-wasm.sh; prints the page's first-load size with either
 # engine. Each result is a PASS, FAIL or SKIP line; what cannot be
 # installed or run here is a SKIP, never a pass. Logs: build/test-web/.
@@ -111,6 +112,15 @@ else
     fail "player (log: build/test-web/player.log)"
     grep -E '^  NOT OK|^FAIL' "$logs/player.log" | sed 's/^/    | /'
   fi
+  # Games in and reviewed; the why against the native engine's reports.
+  if CHROMIUM="$chromium" NATIVE_ENGINE="$root/build/release/engine" timeout 400 node web/test/review-test.mjs \
+       >"$logs/review.log" 2>&1; then
+    pass "review: $(grep -c '^  ok ' "$logs/review.log") checks (log: build/test-web/review.log)"
+  else
+    fail "review (log: build/test-web/review.log)"
+    grep -E '^  NOT OK|^FAIL' "$logs/review.log" | sed 's/^/    | /'
+  fi
+  grep -E '^  review of ' "$logs/review.log" | sed 's/^  /    /' || true
 fi
 
 echo "=== speed and size"

@@ -9,7 +9,12 @@ import * as clocks from "./clock.js";
 import {completeFen, fenProblem} from "./fen.js";
 import * as games from "./game.js";
 import {createSession} from "./engine-session.js";
-import {loadSaved, save} from "./settings.js";
+import {loadOpenings, openingText, openingsByPly} from "./openings.js";
+import {exportPgn, gameLabel, parsePgn} from "./pgn.js";
+import * as reviews from "./review-core.js";
+import {renderReview} from "./review-view.js";
+import {loadReviewText, loadSaved, save, saveReviewText} from "./settings.js";
+import {explainDifference} from "./terms.js";
 import {playSound} from "./sound.js";
 import {lineScore, renderThinking} from "./thinking-view.js";
 import {moveOfUci} from "./uci-lines.js";
@@ -32,6 +37,12 @@ const page = {
   hint: null,         // {fen, uci, san}
   premove: null,      // {from, to, promotion}
   ready: false,
+  review: null,       // the review of the game (review-core.js), while its moves are the game's
+  reviewing: false,   // a review is running
+  reviewSearches: 0,  // the review's searches since the page was loaded
+  why: null,          // the why of a marked move, as review-view.js draws it
+  openings: null,     // the table of openings, once loaded
+  imported: null,     // the games of the last PGN read, for the pick list
 };
 
 function restoreGame(record) {
@@ -39,6 +50,7 @@ function restoreGame(record) {
   try {
     const restored = games.createGame(record.startFen, record.moves, record.view);
     restored.ended = record.ended || null;
+    restored.info = record.info || null;
     return restored;
   } catch {
     return games.createGame();
@@ -181,10 +193,12 @@ function requestEvaluation() {
 }
 
 // A search of another position, or one the page no longer wants, ends
-// before anything else happens; its rows go with it.
+// before anything else happens; its rows go with it. A review ends too: it
+// keeps what it has.
 async function quiet() {
   page.stopped = null;
   page.hint = null;
+  page.reviewing = false;
   await session.stop();
 }
 
@@ -228,6 +242,7 @@ async function personMove(move) {
 
 // After the game changed: keep it, draw it, and let the engine go on.
 function afterChange() {
+  matchReview();
   // A message was about the position before.
   $("#setup-message").textContent = "";
   $("#move-message").textContent = "";
@@ -267,6 +282,13 @@ async function takeBack() {
 async function goToPly(ply) {
   ply = Math.min(Math.max(0, ply), games.plies(game));
   if (ply === game.view) return;
+  if (page.reviewing) {
+    // The review goes on while the player steps through the game.
+    games.setView(game, ply);
+    persist();
+    render();
+    return;
+  }
   await quiet();
   games.setView(game, ply);
   afterChange();
@@ -377,6 +399,8 @@ function renderStatus(said) {
     text = `${position.check ? "Check! " : ""}${side}: ${who}`;
     if (!atEnd()) text = `Move ${game.view} of ${games.plies(game)} · ${side} to move`;
   }
+  const opening = shownOpening();
+  if (opening) text += ` · ${openingText(opening)}`;
   status.textContent = said && !result && said !== text ? `${said} · ${text}` : text;
   status.dataset.result = result ? result.score : "";
 }
@@ -420,7 +444,14 @@ function render() {
   document.body.dataset.premove = page.premove ? page.premove.from + page.premove.to : "";
   document.body.dataset.movable = movable || "";
   if (document.activeElement !== $("#fen")) $("#fen").value = position.fen;
-  renderMoves($("#moves"), game);
+  const marks = [];
+  if (page.review) page.review.entries.forEach((entry, ply) => {
+    if (entry && entry.mark) marks[ply + 1] = entry.mark;
+  });
+  renderMoves($("#moves"), game, marks);
+  renderOpening();
+  renderGameInfo();
+  renderReviewPanel();
   renderGraph($("#graph"), game);
   renderEvaluation($("#evaluation"), session.evaluations.get(position.fen));
   const score = shownScore();
@@ -449,6 +480,7 @@ function renderControls() {
     if (element !== document.body) element.hidden = element.dataset.mode !== settings.mode;
   }
   $("#multipv-label").hidden = settings.mode !== "analysis" || !session.has("MultiPV");
+  $("#why-line").hidden = settings.mode !== "analysis" || !twoLines();
   $("#hint").disabled = Boolean(session.search) || view().turn !== settings.colour || Boolean(games.result(game) && atEnd());
   $("#mode").value = settings.mode;
   $("#colour").value = settings.colour;
@@ -518,6 +550,301 @@ function pgnText() {
     White: playing && settings.colour === "b" ? engineName : "Player",
     Black: playing && settings.colour === "w" ? engineName : "Player",
   });
+}
+
+// ---------------------------------------------------------------------------
+// Games in: PGN
+
+function readPgn(text) {
+  const {games: found, error} = parsePgn(text, Chess);
+  const message = $("#import-message");
+  const pick = $("#pgn-pick");
+  if (error) {
+    page.imported = null;
+    $("#pgn-pick-label").hidden = true;
+    message.textContent = error;
+    return;
+  }
+  page.imported = found;
+  pick.innerHTML = found.map((g, index) => `<option value="${index}">${escapeText(gameLabel(g))}</option>`).join("");
+  $("#pgn-pick-label").hidden = found.length < 2;
+  pick.value = "0";
+  openImported(0);
+}
+
+const escapeText = (text) => String(text).replace(/[&<>"]/g, (c) => ({"&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;"})[c]);
+
+// One game of the text read: its moves to step through from the start, its
+// headers, comments and result kept for the export.
+async function openImported(index) {
+  const chosen = page.imported && page.imported[index];
+  if (!chosen) return;
+  const words = [chosen.error, ...chosen.warnings].filter(Boolean);
+  if (chosen.error && !chosen.moves.length) {
+    $("#import-message").textContent = chosen.error;
+    return;
+  }
+  await quiet();
+  let created;
+  try {
+    created = games.createGame(chosen.startFen || games.StartFen,
+                               chosen.moves.map((m) => ({from: m.from, to: m.to, ...(m.promotion ? {promotion: m.promotion} : {})})), 0);
+  } catch {
+    $("#import-message").textContent = `Game ${chosen.number}: its start position cannot be set up.`;
+    return;
+  }
+  game = created;
+  game.info = {headers: {...chosen.headers}, result: chosen.result, comment: chosen.comment || "",
+               moves: chosen.moves.map((m) => ({uci: m.uci, comment: m.comment || "", nags: m.nags || []}))};
+  // An imported game is looked at, not played on against the engine.
+  settings.mode = "analysis";
+  page.analysing = false;
+  page.premove = null;
+  page.last = null;
+  page.why = null;
+  clock = null;
+  $("#import-message").textContent = words.join(" ");
+  announce(`Game ${chosen.number} imported: ${chosen.moves.length} moves`);
+  afterChange();
+}
+
+// The game's PGN with its headers (an imported game's own), its comments
+// while its moves are the imported ones, and the review's scores and marks
+// when asked.
+function exportedPgn(annotate) {
+  const info = game.info;
+  const played = game.positions.slice(1);
+  // The imported comments hold while the moves are the imported ones.
+  let kept = 0;
+  while (info && kept < played.length && info.moves[kept] && info.moves[kept].uci === played[kept].uci) kept++;
+  const whole = info && info.moves.length === played.length && kept === played.length;
+  const ended = games.result(game);
+  const playing = settings.mode === "play";
+  const engineName = "Marolith QV";
+  const headers = info ? {...info.headers} : {
+    Event: "Game in the browser",
+    Date: new Date().toISOString().slice(0, 10).replaceAll("-", "."),
+    White: playing && settings.colour === "b" ? engineName : "Player",
+    Black: playing && settings.colour === "w" ? engineName : "Player",
+  };
+  const result = ended ? ended.score : whole && info.result ? info.result : "*";
+  const moves = played.map((p, i) => (i < kept ? {san: p.san, comment: info.moves[i].comment, nags: info.moves[i].nags} : {san: p.san}));
+  const annotations = annotate && page.review ? reviews.reviewAnnotations(page.review) : [];
+  return exportPgn({headers, startFen: game.startFen, moves, result, comment: info ? info.comment : ""}, {annotations});
+}
+
+function renderGameInfo() {
+  const element = $("#game-info");
+  const h = game.info && game.info.headers;
+  if (!h) {
+    element.hidden = true;
+    element.textContent = "";
+    return;
+  }
+  const known = (value) => (value && !/^[?.]*$/.test(value) ? value : "");
+  const players = `${known(h.White) || "?"}${known(h.WhiteElo) ? ` (${h.WhiteElo})` : ""} – ${known(h.Black) || "?"}${known(h.BlackElo) ? ` (${h.BlackElo})` : ""}`;
+  const parts = [players, known(h.Event), known(h.Site), known(h.Date), game.info.result && game.info.result !== "*" ? game.info.result : ""];
+  element.hidden = false;
+  element.textContent = parts.filter(Boolean).join(" · ");
+}
+
+// ---------------------------------------------------------------------------
+// Opening names: the table is fetched the first time a game has a move.
+
+function shownOpening() {
+  if (!page.openings || game.view === 0) return null;
+  return openingsByPly(game.positions.slice(0, game.view + 1).map((p) => p.fen), page.openings)[game.view];
+}
+
+function renderOpening() {
+  if (!page.openings && games.plies(game) > 0) {
+    loadOpenings("openings.json").then((table) => {
+      page.openings = table;
+      scheduleRender();
+    }).catch(() => {});
+  }
+  const opening = shownOpening();
+  $("#opening").textContent = opening ? openingText(opening) : "";
+}
+
+// ---------------------------------------------------------------------------
+// The review
+
+function reviewTarget() {
+  const chess = game.chess;
+  const end = chess.isCheckmate() ? "checkmate" : chess.isStalemate() ? "stalemate" : games.rulesResult(game) ? "draw" : null;
+  return {startFen: game.startFen, moves: game.positions.slice(1).map((p) => p.uci), end};
+}
+
+const sameGame = (review, target) => review && review.startFen === target.startFen && review.moves.length === target.moves.length &&
+  review.moves.every((move, i) => move === target.moves[i]) && (review.end || null) === target.end;
+
+// The review belongs to the game while its moves are the game's; the scores
+// it found are the positions' scores, for the graph and the bar.
+function matchReview() {
+  if (page.review && !sameGame(page.review, reviewTarget())) {
+    page.review = null;
+    page.why = null;
+    page.reviewing = false;
+    saveReviewText(null);
+    document.body.dataset.review = "";
+  }
+}
+
+function applyReviewScores() {
+  if (!page.review) return;
+  const series = reviews.scoreSeries(page.review);
+  series.forEach((point, ply) => {
+    const position = game.positions[ply];
+    if (!position || point.white === null) return;
+    const entry = page.review.entries[ply];
+    if (point.terminal === "checkmate") position.score = {mate: 0, side: point.whiteWin > 50 ? 1 : -1};
+    else if (point.mate !== null) position.score = {mate: point.mate, depth: entry.depth};
+    else position.score = {cp: point.white, depth: entry ? entry.depth : 0};
+  });
+}
+
+function storeReview() {
+  if (page.review) saveReviewText(reviews.serializeReview(page.review));
+}
+
+function reviewProgress() {
+  if (!page.review) return {done: 0, total: 0};
+  const plan = reviews.planReview(page.review, {seconds: page.review.movetime / 1000});
+  const searched = plan.positions.filter((p) => p.commands.length);
+  return {done: searched.filter((p) => page.review.entries[p.ply]).length, total: searched.length};
+}
+
+async function runReview() {
+  if (page.reviewing) {
+    page.reviewing = false;
+    await session.stop();
+    render();
+    return;
+  }
+  const target = reviewTarget();
+  if (!target.moves.length) return;
+  const seconds = reviews.clampSeconds($("#review-time").value);
+  const movetime = Math.round(seconds * 1000);
+  // A stopped review of the same game at the same time goes on where it stopped.
+  if (!sameGame(page.review, target) || page.review.movetime !== movetime || reviews.isComplete(page.review)) {
+    page.review = reviews.newReview(target, {seconds});
+    page.why = null;
+  } else {
+    page.review = {...page.review, stopped: false};
+  }
+  page.analysing = false;
+  await quiet();
+  page.reviewing = true;
+  document.body.dataset.review = "running";
+  const plan = reviews.planReview(target, {seconds});
+  const setup = plan.setup.filter((command) => session.has(/name (\S+)/.exec(command)[1]));
+  let first = true;
+  render();
+  while (page.reviewing) {
+    const ply = reviews.nextPly(page.review);
+    if (ply < 0) break;
+    const [position, go] = plan.positions[ply].commands;
+    page.reviewSearches++;
+    document.body.dataset.reviewSearches = String(page.reviewSearches);
+    const answer = await session.run({kind: "review", fen: game.positions[ply].fen, commands: first ? setup : [], position, go});
+    first = false;
+    if (answer.cancelled || answer.search.stopped || !page.review || !sameGame(page.review, target)) break;
+    const top = answer.search.lines.get(1);
+    const entry = reviews.entryFromSearch(top ? [top] : [], answer.best);
+    if (!entry) {
+      console.error(`the review's search of position ${ply} gave no score`);
+      break;
+    }
+    page.review = reviews.recordEntry(page.review, ply, entry);
+    applyReviewScores();
+    storeReview();
+    scheduleRender();
+  }
+  page.reviewing = false;
+  if (page.review && sameGame(page.review, target)) {
+    if (!reviews.isComplete(page.review)) page.review = reviews.stopReview(page.review);
+    storeReview();
+  }
+  document.body.dataset.review = page.review ? (reviews.isComplete(page.review) ? "done" : "stopped") : "";
+  render();
+}
+
+// The why of the move at ply (the position it was played in): the engine's
+// report at the end of the line played against the one at the end of its
+// better line.
+async function explainMove(ply) {
+  const review = page.review;
+  const lines = review && reviews.whyLines(review, ply);
+  const played = game.positions[ply + 1];
+  if (!lines || !played) return;
+  const base = game.positions[ply];
+  const bestWord = games.sanLine(base.fen, [review.entries[ply].best])[0];
+  const why = {ply, san: played.san, bestSan: bestWord ? bestWord.san : review.entries[ply].best, pending: true};
+  page.why = why;
+  render();
+  const end = (line) => {
+    const chess = new Chess(base.fen);
+    for (const uci of line) chess.move(moveOfUci(uci));
+    return chess.fen();
+  };
+  let ends;
+  try {
+    ends = [end(lines.played), end(lines.better)];
+  } catch {
+    page.why = {...why, pending: false, error: "The engine's line cannot be played out here."};
+    render();
+    return;
+  }
+  const command = (line) => `${games.positionCommand(game, ply)}${ply ? "" : " moves"} ${line.join(" ")}`;
+  const [a, b] = await Promise.all([session.evaluate(command(lines.played), ends[0]), session.evaluate(command(lines.better), ends[1])]);
+  if (page.why !== why) return;
+  const playedWords = games.sanLine(base.fen, lines.played);
+  const betterWords = games.sanLine(base.fen, lines.better);
+  const result = explainDifference(a, b, {limit: 3, after: playedWords.map((w) => w.san).join(" ")});
+  page.why = {...why, pending: false, result, played: playedWords, better: betterWords, fens: ends};
+  render();
+}
+
+// The same why in an analysis: the first line of the last search against
+// the second, once the search has ended (the reports wait for the engine).
+function twoLines() {
+  const search = page.last;
+  return Boolean(!session.search && search && search.fen === view().fen && search.lines.get(1) && search.lines.get(2));
+}
+
+async function explainLine() {
+  if (!twoLines()) return;
+  const position = view();
+  const first = page.last.lines.get(1).pv, second = page.last.lines.get(2).pv;
+  const length = Math.min(first.length, second.length, 8);
+  const better = first.slice(0, length), played = second.slice(0, length);
+  const betterWords = games.sanLine(position.fen, better), playedWords = games.sanLine(position.fen, played);
+  if (betterWords.length !== length || playedWords.length !== length) return;
+  const why = {fen: position.fen, san: playedWords[0].san, bestSan: betterWords[0].san, pending: true};
+  page.why = why;
+  render();
+  const end = (words) => {
+    const chess = new Chess(position.fen);
+    for (const word of words) chess.move(word.san);
+    return chess.fen();
+  };
+  const command = (line) => `${games.positionCommand(game)}${game.view ? "" : " moves"} ${line.join(" ")}`;
+  const [a, b] = await Promise.all([session.evaluate(command(played), end(playedWords)), session.evaluate(command(better), end(betterWords))]);
+  if (page.why !== why) return;
+  const result = explainDifference(a, b, {limit: 3, after: playedWords.map((w) => w.san).join(" ")});
+  page.why = {...why, pending: false, result, played: playedWords, better: betterWords, fens: [end(playedWords), end(betterWords)]};
+  render();
+}
+
+function renderReviewPanel() {
+  // The why of an analysis belongs to its position.
+  if (page.why && page.why.fen && page.why.fen !== view().fen) page.why = null;
+  const {done, total} = reviewProgress();
+  renderReview({button: $("#review"), progress: $("#review-progress"), status: $("#review-status"), summary: $("#review-summary"),
+                marks: $("#review-marks"), why: $("#why")}, game,
+               {review: page.review, running: page.reviewing, done, total, why: page.why}, games.sanLine);
+  $("#review").disabled = !page.reviewing && games.plies(game) === 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -625,6 +952,28 @@ $("#fen").addEventListener("keydown", (event) => {
 });
 $("#copy-fen").addEventListener("click", () => exportText(view().fen));
 $("#copy-pgn").addEventListener("click", () => exportText(pgnText()));
+$("#export-pgn").addEventListener("click", () => exportText(exportedPgn($("#export-annotations").checked)));
+$("#import-pgn").addEventListener("click", () => readPgn($("#pgn-input").value));
+$("#pgn-file").addEventListener("change", async (event) => {
+  const file = event.target.files && event.target.files[0];
+  if (!file) return;
+  const text = await file.text();
+  $("#pgn-input").value = text;
+  readPgn(text);
+});
+$("#pgn-pick").addEventListener("change", (event) => openImported(Number(event.target.value)));
+$("#review").addEventListener("click", runReview);
+$("#why-line").addEventListener("click", explainLine);
+$("#review-marks").addEventListener("click", (event) => {
+  const why = event.target.closest("[data-why]");
+  if (why) {
+    goToPly(Number(why.dataset.why) + 1);
+    explainMove(Number(why.dataset.why));
+    return;
+  }
+  const move = event.target.closest("[data-goto]");
+  if (move) goToPly(Number(move.dataset.goto));
+});
 $("#moves").addEventListener("click", (event) => {
   const move = event.target.closest("[data-ply]");
   if (move) goToPly(Number(move.dataset.ply));
@@ -683,6 +1032,16 @@ window.matchMedia("(prefers-color-scheme: dark)").addEventListener?.("change", (
 // Start
 
 applyTheme();
+{
+  // The review kept with the game: shown again without a search.
+  const kept = loadReviewText();
+  const stored = kept ? reviews.parseStoredReview(kept, reviewTarget()) : null;
+  if (stored && stored.review) {
+    page.review = stored.review;
+    applyReviewScores();
+    document.body.dataset.review = reviews.isComplete(page.review) ? "done" : "stopped";
+  }
+}
 render();
 if ("serviceWorker" in navigator) {
   navigator.serviceWorker.register("sw.js").catch(() => {});

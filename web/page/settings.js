@@ -1,6 +1,7 @@
 // settings.js - what the page keeps across a reload: the player's settings,
 // and the game (start position, moves, the ply on view, a flag fall, the
-// clocks) as the game module rebuilds it.
+// clocks, the headers and comments of an imported game) as the game module
+// rebuilds it; and the review of the game, in its own record.
 const Key = "marolith-qv-page";
 
 export const Defaults = {mode: "play", colour: "w", level: "depth:3", time: "move:1000", multipv: "3", flipped: false,
@@ -17,7 +18,8 @@ export function loadSaved() {
       // A record of the page before the time controls: its time per move.
       if (typeof saved.movetime === "string" && !saved.time) settings.time = `move:${saved.movetime}`;
       const game = {startFen: saved.startFen, moves: Array.isArray(saved.moves) ? saved.moves : [], view: saved.view,
-                    ended: saved.ended || null, clock: saved.clock || null};
+                    ended: saved.ended || null, clock: saved.clock || null,
+                    info: saved.info && typeof saved.info === "object" ? saved.info : null};
       return {settings, game};
     }
   } catch {
@@ -28,10 +30,29 @@ export function loadSaved() {
 
 export function save(settings, game, clock) {
   const record = {...settings, startFen: game.startFen, moves: game.positions.slice(1).map((p) => p.move),
-                  view: game.view, ended: game.ended, clock};
+                  view: game.view, ended: game.ended, clock, info: game.info || null};
   try {
     localStorage.setItem(Key, JSON.stringify(record));
   } catch {
     // Private windows may refuse: the page works on without.
+  }
+}
+
+const ReviewKey = "marolith-qv-review";
+
+export function loadReviewText() {
+  try {
+    return localStorage.getItem(ReviewKey);
+  } catch {
+    return null;
+  }
+}
+
+export function saveReviewText(text) {
+  try {
+    if (text === null) localStorage.removeItem(ReviewKey);
+    else localStorage.setItem(ReviewKey, text);
+  } catch {
+    // As above: the review is kept for this visit only.
   }
 }

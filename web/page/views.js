@@ -2,6 +2,7 @@
 // bar and score line, the clocks, the evaluation report. Each view reads the
 // game module's records and writes its own element; none keeps state.
 import {formatClock, remaining} from "./clock.js";
+import {describeRow, sectionName, Units} from "./terms.js";
 import {scoreNumber, scoreText, whiteShare} from "./words.js";
 
 // Writes an element's content only when it changed: the page redraws with
@@ -15,8 +16,12 @@ export function setHtml(element, html) {
 
 const escape = (text) => String(text).replace(/[&<>"]/g, (c) => ({"&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;"})[c]);
 
-// The moves as numbered rows; the move on view is marked.
-export function renderMoves(list, game) {
+const Glyphs = {inaccuracy: "?!", mistake: "?", blunder: "??"};
+const MarkWords = {inaccuracy: "inaccuracy", mistake: "mistake", blunder: "blunder"};
+
+// The moves as numbered rows; the move on view is marked. marks[ply]: the
+// review's mark of the move that led to position ply, if any.
+export function renderMoves(list, game, marks = []) {
   const positions = game.positions;
   const firstBlack = positions[0].turn === "b";
   let number = Number(positions[0].fen.split(" ")[5]) || 1;
@@ -24,7 +29,10 @@ export function renderMoves(list, game) {
   for (let ply = 1; ply < positions.length; ply++) {
     const p = positions[ply];
     const current = ply === game.view ? " current" : "";
-    const span = `<span data-ply="${ply}" data-uci="${p.uci}" class="move${current}" aria-label="${number}${p.colour === "w" ? "." : "…"} ${escape(p.san)}">${escape(p.san)}</span>`;
+    const mark = marks[ply];
+    const glyph = mark ? `<span class="glyph ${mark}" title="${MarkWords[mark]}">${Glyphs[mark]}</span>` : "";
+    const said = `${number}${p.colour === "w" ? "." : "…"} ${escape(p.san)}${mark ? `, ${MarkWords[mark]}` : ""}`;
+    const span = `<span data-ply="${ply}" data-uci="${p.uci}"${mark ? ` data-mark="${mark}"` : ""} class="move${current}" aria-label="${said}">${escape(p.san)}${glyph}</span>`;
     const white = (ply - 1 + (firstBlack ? 1 : 0)) % 2 === 0;
     if (white) html += `<li><span class="number">${number}.</span>${span}`;
     else if (ply === 1) html += `<li><span class="number">${number}.</span><span class="move gap">…</span>${span}</li>`;
@@ -119,7 +127,8 @@ export function renderClocks(topElement, bottomElement, clock, flipped, now) {
   });
 }
 
-// The report of ".e" as a table with a bar per term.
+// The report of ".e" as a table with a bar per term: each label in plain
+// words beside it, the unit written out, the wing of a king-danger line named.
 export function renderEvaluation(table, report) {
   if (!report || report instanceof Promise) {
     setHtml(table, "<tr><td>…</td></tr>");
@@ -132,12 +141,18 @@ export function renderEvaluation(table, report) {
   };
   let html = "";
   for (const section of report.sections) {
-    html += `<tr class="section"><th colspan="5">${escape(section.title || "total")}</th></tr>`;
+    const title = section.title || "total";
+    const name = sectionName(section.title);
+    html += `<tr class="section"><th colspan="6">${escape(name && name !== title ? `${name} (${title})` : title)}</th></tr>`;
     for (const row of section.rows) {
       const total = /^(total material balance|total position balance|overall balance)$/.test(row.label);
       const key = total ? ` data-total="${row.label.split(" ")[row.label.startsWith("overall") ? 0 : 1]}"` : "";
-      html += `<tr class="${total ? "total" : ""}"${key}><td>${escape(row.label)}</td><td>${row.square}</td><td>${row.colour}</td>` +
-        `<td class="value">${row.text}</td><td>${bar(row)}</td></tr>`;
+      const words = describeRow(row);
+      const plain = words.words !== row.label ? `<span class="plain">${escape(words.words)}</span>` : "";
+      const where = row.kind === "danger" ? (words.wing || row.square) : row.square;
+      html += `<tr class="${total ? "total" : ""}"${key} data-label="${escape(row.label)}"><td><span class="raw">${escape(row.label)}</span>${plain}</td>` +
+        `<td>${escape(where)}</td><td>${row.colour}</td>` +
+        `<td class="value">${row.text}</td><td class="unit">${Units[row.kind] || "pawns"}</td><td>${bar(row)}</td></tr>`;
     }
   }
   setHtml(table, html);

@@ -577,7 +577,7 @@ async function main() {
   console.log(`  not isolated: engine ready ${Date.now() - plainStart} ms after the load (${plainStatus})`);
   check(!await plainPage.evaluate(() => self.crossOriginIsolated), "the plain server's page is not cross-origin isolated");
   const plainWorkers = plainPage.workers().map((w) => w.url().replace(plainAddress, ""));
-  check(plainWorkers.join(",") === "worker.js" && plainStatus.includes(" 1 thread ") && plainStatus.includes("replaces the engine") &&
+  check(plainWorkers.join(",") === "worker.js" && plainStatus.includes(" 1 thread ") && plainStatus.includes("replaces the engine's worker") &&
         await plainPage.$eval("#threads-label", (e) => e.hidden),
         `it runs the one-thread engine, says so and offers no Threads (workers ${plainWorkers.join(",")}; "${plainStatus}")`);
   await plainPage.select("#level", "depth:3");

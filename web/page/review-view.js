@@ -1,0 +1,109 @@
+// review-view.js - the review drawn: its progress, the summary per side,
+// the marked moves with the engine's better move and line, and the why of
+// one of them. Like views.js it reads records and writes its own elements.
+import {MarkGlyph, summarizeReview} from "./review-core.js";
+import {Terms} from "./terms.js";
+import {setHtml} from "./views.js";
+
+const escape = (text) => String(text).replace(/[&<>"]/g, (c) => ({"&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;"})[c]);
+const MarkNames = {inaccuracy: "Inaccuracies", mistake: "Mistakes", blunder: "Blunders"};
+
+const sanText = (words) => words.map((w) => `${w.number ? w.number + " " : ""}${w.san}`).join(" ");
+
+// The marked moves of a review: [{ply, mark, drop, san, number, best, line}]
+// where ply is the move's index (the position it was played in); sanOf
+// (fen, [uci]) gives an engine line's SAN words.
+export function markedMoves(review, game, sanOf) {
+  const marked = [];
+  if (!review) return marked;
+  review.entries.forEach((entry, ply) => {
+    if (!entry || !entry.mark || ply >= review.moves.length) return;
+    const position = game.positions[ply];
+    const played = game.positions[ply + 1];
+    if (!position || !played) return;
+    marked.push({ply, mark: entry.mark, drop: entry.drop, san: played.san, colour: played.colour,
+                 best: sanOf(position.fen, entry.best ? [entry.best] : [])[0] || null,
+                 line: sanOf(position.fen, entry.line)});
+  });
+  return marked;
+}
+
+// state: {review, running, done (positions searched), total, why}.
+export function renderReview(elements, game, state, sanOf) {
+  const {review, running, done, total} = state;
+  elements.button.textContent = running ? "Stop" : review && !review.stopped && done === total && total ? "Review again" : "Review";
+  elements.button.classList.toggle("running", running);
+  elements.button.setAttribute("aria-pressed", String(running));
+  elements.progress.hidden = !review;
+  elements.progress.max = Math.max(1, total);
+  elements.progress.value = done;
+  let status = "";
+  if (running) status = `Reviewing: ${done} of ${total} positions searched`;
+  else if (review && done < total) status = `Review stopped: ${done} of ${total} positions searched, the moves between them judged`;
+  else if (review) status = `Review: every position searched for ${review.movetime / 1000} s`;
+  else if (game.positions.length > 1) status = "Review searches every position of the game and marks the moves that lose the most.";
+  elements.status.textContent = status;
+  elements.status.dataset.done = String(done);
+  elements.status.dataset.total = String(total);
+
+  if (!review) {
+    elements.summary.hidden = true;
+    setHtml(elements.summary, "");
+    setHtml(elements.marks, "");
+    renderWhy(elements.why, state.why);
+    return;
+  }
+  const summary = summarizeReview(review);
+  elements.summary.hidden = false;
+  const cell = (side, key) => `<td data-side="${side}" data-key="${key}">${summary[side][key] ?? "–"}</td>`;
+  let html = `<thead><tr><th></th><th>White</th><th>Black</th></tr></thead><tbody>`;
+  for (const mark of ["inaccuracy", "mistake", "blunder"])
+    html += `<tr><th>${MarkNames[mark]} (${MarkGlyph[mark]})</th>${cell("white", mark)}${cell("black", mark)}</tr>`;
+  html += `<tr><th>Average loss (centipawns)</th>${cell("white", "averageCentipawnLoss")}${cell("black", "averageCentipawnLoss")}</tr>`;
+  html += `<tr><th>Average drop of expected score (%)</th>${cell("white", "averageDrop")}${cell("black", "averageDrop")}</tr>`;
+  html += `<tr><th>Accuracy (%)</th>${cell("white", "accuracy")}${cell("black", "accuracy")}</tr>`;
+  html += `<tr><th>Moves judged</th>${cell("white", "moves")}${cell("black", "moves")}</tr></tbody>`;
+  setHtml(elements.summary, html);
+
+  const marked = markedMoves(review, game, sanOf);
+  setHtml(elements.marks, marked.map((m) => {
+    return `<li data-ply="${m.ply}" data-mark="${m.mark}" class="${m.mark}">` +
+      `<button type="button" class="goto" data-goto="${m.ply + 1}">${escape(m.san)}${MarkGlyph[m.mark]}</button> ` +
+      `<span class="what">${m.colour === "w" ? "White" : "Black"}'s ${m.mark}, ${m.drop} % of the expected score lost.</span> ` +
+      `<span class="better">Better: <b data-best>${escape(m.best ? m.best.san : "?")}</b></span>` +
+      (m.line.length ? ` <span class="line" data-line>(${escape(sanText(m.line))})</span>` : "") +
+      ` <button type="button" class="why-button" data-why="${m.ply}" aria-label="Why is ${escape(m.san)} a ${m.mark}?">Why?</button></li>`;
+  }).join("") || (running ? "" : "<li class=\"none\">No move is marked.</li>"));
+  renderWhy(elements.why, state.why);
+}
+
+// why: {ply, san, pending, error, played, better, result} where result is
+// explainDifference's and played/better the two lines in SAN words.
+function renderWhy(element, why) {
+  if (!why) {
+    setHtml(element, "");
+    return;
+  }
+  if (why.pending) {
+    setHtml(element, `<p>Asking the engine why ${escape(why.san)} is worse…</p>`);
+    return;
+  }
+  if (why.error) {
+    setHtml(element, `<p class="message">${escape(why.error)}</p>`);
+    return;
+  }
+  const {result} = why;
+  const rows = result.terms.map((term) =>
+    `<li data-labels="${escape(term.labels.join("|"))}" data-colour="${term.colour}" data-difference="${term.difference.toFixed(2)}" ` +
+      `data-played="${term.played.toFixed(2)}" data-better="${term.better.toFixed(2)}">` +
+      `<span class="term">${escape(term.text)}</span> ` +
+      `<span class="values">(${term.played.toFixed(2)} after ${why.fen ? "the second line" : "the move played"}, ${term.better.toFixed(2)} after ${why.fen ? "the first" : "the better line"})</span> ` +
+      term.labels.map((label) => `<span class="label-words" data-label="${escape(label)}"><code class="raw">${escape(label)}</code> ` +
+        `<span class="plain">${escape(Terms[label] ? Terms[label].words : label)}</span></span>`).join(" ") + "</li>").join("");
+  const [played, better] = why.fen ? ["the second line", "the first line"] : ["the line played", "its better line"];
+  setHtml(element, `<h3>Why ${escape(why.san)} is worse than ${escape(why.bestSan)}</h3>` +
+    `<p class="why-text" data-ply="${why.ply ?? ""}" data-fens="${escape((why.fens || []).join("|"))}">${escape(result.text)}</p>` +
+    `<p class="note">The engine's judgement (its ".e" report) at the end of ${played}, ${escape(sanText(why.played))}, ` +
+    `against the end of ${better}, ${escape(sanText(why.better))}: the terms that differ most, each from the view of the side it belongs to, in pawns.</p>` +
+    `<ul class="why-terms">${rows}</ul>`);
+}

@@ -1,0 +1,475 @@
+// review-test.mjs - games in and reviewed, in headless Chromium: a PGN with
+// two games, variations, comments and glyphs imported and exported; a bad
+// PGN's message; a review of a game where White gives its queen away, its
+// stop and its reload; and the why of the blunder against the native
+// engine's own ".e" reports. The moves are judged by chess.js; what the
+// engine said is read from the worker's messages.
+//   node web/test/review-test.mjs   (NATIVE_ENGINE=path of the native engine)
+// Prints ok / NOT OK lines and PASS or FAIL; exits non-zero on any failure.
+import {spawnSync} from "node:child_process";
+import {mkdirSync, mkdtempSync, rmSync} from "node:fs";
+import {tmpdir} from "node:os";
+import {join} from "node:path";
+import {Chess} from "chess.js";
+import {check, failures, finish, launch, openPage, root, screenshots, sleep, startServer, waitFor} from "./browser-common.mjs";
+import {parseReport} from "../page/report.js";
+import {Terms, explainDifference} from "../page/terms.js";
+import {parseStoredReview, summarizeReview, whyLines} from "../page/review-core.js";
+
+const port = 22000 + (process.pid % 2000);
+const nativeEngine = process.env.NATIVE_ENGINE || join(root, "build/release/engine");
+const deadline = setTimeout(() => {
+  console.log("FAIL review: the test ran out of its 360 s");
+  finish(1);
+}, 360000);
+
+// Two games: the second with a variation inside a variation, comments, NAGs
+// and a glyph, a result and headers of its own.
+const TwoGames = `[Event "Club night"]
+[Site "Here"]
+[Date "2026.12.01"]
+[Round "1"]
+[White "Ann"]
+[Black "Bob"]
+[Result "1-0"]
+
+1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0
+
+[Event "Club night"]
+[Site "Here"]
+[Date "2026.12.01"]
+[Round "2"]
+[White "Cleo"]
+[Black "Dan"]
+[WhiteElo "1820"]
+[Result "1/2-1/2"]
+
+{A quiet game.} 1. d4 d5 2. c4 (2. Nf3 Nf6 (2... c5 3. c3) 3. Bf4) 2... e6 $1 3. Nc3 {the main line}
+Nf6 4. Bg5!? Be7 5. e3 O-O 6. Nf3 h6 7. Bh4 b6 1/2-1/2
+`;
+const SecondMoves = "d4 d5 c4 e6 Nc3 Nf6 Bg5 Be7 e3 O-O Nf3 h6 Bh4 b6".split(" ");
+
+// White's queen goes to b6, where the c7 pawn takes it: move 18.
+const BlunderSans = ("e4 e5 Nf3 Nc6 Bc4 Bc5 c3 Nf6 d3 d6 O-O O-O Re1 a6 a4 Ba7 h3 h6 Nbd2 Re8 Nf1 Be6 Bxe6 Rxe6 " +
+  "Ng3 Qd7 Be3 Bxe3 Rxe3 Rae8 Qb3 Qd8 Rae1 Qd7 Qb6 cxb6 Nf5 Kh7 d4 exd4 cxd4 d5 e5 Ne4 N3h4 g6 Nf3 Kg8 " +
+  "Kh2 Kh7 Rc1 Rc8 Ree1 Rc7 b4 Kg8 Rc2 Kh7").split(" ");
+const BlunderPly = BlunderSans.indexOf("Qb6");  // the position it was played in
+
+function blunderPgn() {
+  const chess = new Chess();
+  for (const san of BlunderSans) chess.move(san);
+  chess.setHeader("White", "Careless");
+  chess.setHeader("Black", "Careful");
+  chess.setHeader("Event", "Review test");
+  return chess.pgn();
+}
+
+// Every command the page sends its engine's worker and every line back, in
+// order, kept across reloads in session storage.
+function recordWorker() {
+  const log = JSON.parse(sessionStorage.getItem("engine-log") || "[]");
+  window.engineLog = log;
+  const keep = () => sessionStorage.setItem("engine-log", JSON.stringify(log));
+  const Original = window.Worker;
+  window.Worker = class extends Original {
+    constructor(...args) {
+      super(...args);
+      this.addEventListener("message", (event) => {
+        const data = event.data || {};
+        // The answers only: the info lines are many, and nothing here reads them.
+        if ((data.type === "line" || data.type === "done") && data.line && String(data.line).startsWith("bestmove")) {
+          log.push({from: "engine", line: String(data.line)});
+          keep();
+        }
+      });
+    }
+    postMessage(message, ...rest) {
+      if (message && message.type === "command") {
+        log.push({from: "page", line: String(message.line)});
+        keep();
+      }
+      return super.postMessage(message, ...rest);
+    }
+  };
+}
+
+// The native engine's ".e" report of a position.
+function nativeReport(fen) {
+  const folder = mkdtempSync(join(tmpdir(), "review-native-"));
+  const run = spawnSync(nativeEngine, [], {cwd: folder, input: `uci\nposition fen ${fen}\ntavi\n.e\n.q\n`,
+                                           encoding: "utf8", timeout: 20000});
+  rmSync(folder, {recursive: true, force: true});
+  return parseReport((run.stdout || "").split("\n"));
+}
+
+const playUci = (chess, uci) => chess.move({from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4]});
+
+async function importText(page, text) {
+  await page.$eval("#import-panel", (panel) => {
+    panel.open = true;
+  });
+  // As a paste: the text arrives whole.
+  await page.$eval("#pgn-input", (area, value) => {
+    area.value = value;
+  }, text);
+  await page.click("#import-pgn");
+}
+
+const shownMoves = (page) => page.$$eval("#moves [data-uci]", (spans) => spans.map((span) => span.dataset.uci));
+
+// The moves as uci, judged by chess.js from the start.
+function uciOfSans(sans) {
+  const chess = new Chess();
+  return sans.map((san) => {
+    const move = chess.move(san);
+    return move.from + move.to + (move.promotion || "");
+  });
+}
+
+async function importAndExport(page) {
+  await importText(page, TwoGames);
+  await waitFor(page, () => document.querySelectorAll("#pgn-pick option").length === 2, "the pick list holds the two games");
+  const options = await page.$$eval("#pgn-pick option", (list) => list.map((o) => o.textContent));
+  check(/Ann – Bob/.test(options[0]) && /Cleo – Dan/.test(options[1]), `the pick list names the players (${options.join(" | ")})`);
+  await page.select("#pgn-pick", "1");
+  await waitFor(page, () => document.body.dataset.plies === "14", "the second game's 14 moves are in the list");
+  const moves = await shownMoves(page);
+  check(JSON.stringify(moves) === JSON.stringify(uciOfSans(SecondMoves)),
+        "the second game's main line, as chess.js plays it, is the move list; the variations are read past");
+  const info = await page.$eval("#game-info", (element) => element.textContent);
+  check(/Cleo \(1820\) – Dan/.test(info) && /Club night/.test(info) && /1\/2-1\/2/.test(info), `the headers are shown (${info})`);
+  check(await page.evaluate(() => document.body.dataset.view === "0"), "the game opens at its start, to step through");
+  await page.keyboard.press("ArrowRight");
+  await page.keyboard.press("ArrowRight");
+  await waitFor(page, () => document.body.dataset.view === "2", "the arrow keys step through the imported game");
+  const opening = await page.$eval("#opening", (element) => element.textContent);
+  check(opening.length > 3, `the opening is named in the move list (${opening})`);
+  const status = await page.$eval("#game-status", (element) => element.textContent);
+  check(status.includes(opening), `and in the status (${status})`);
+
+  await page.click("#export-pgn");
+  const exported = await page.$eval("#export", (area) => area.value);
+  const back = new Chess();
+  let read = true;
+  try {
+    back.loadPgn(exported);
+  } catch {
+    read = false;
+  }
+  check(read && JSON.stringify(back.history()) === JSON.stringify(SecondMoves), "the export reads back (chess.js) with the same moves");
+  const headers = back.getHeaders ? back.getHeaders() : back.header();
+  check(headers.White === "Cleo" && headers.Black === "Dan" && headers.WhiteElo === "1820" && headers.Round === "2" &&
+        headers.Result === "1/2-1/2", `the export keeps the headers and the result (${JSON.stringify(headers)})`);
+  check(/\{A quiet game\.\}/.test(exported) && /\{the main line\}/.test(exported) && /Bg5!\?/.test(exported) && /e6 \$1|e6!/.test(exported),
+        "the export keeps the comments and the glyphs");
+  check(/1\/2-1\/2\s*$/.test(exported), "the movetext ends with the result");
+
+  // A bad PGN: the message says where the reading stopped.
+  await importText(page, "[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 2. Nf3 Nf3 3. Bb5 *\n");
+  await waitFor(page, () => document.querySelector("#import-message").textContent.length > 0, "a bad PGN gets a message");
+  const message = await page.$eval("#import-message", (element) => element.textContent);
+  check(/move 2/.test(message) && /Black/.test(message) && /Nf3/.test(message), `the message names the move where it stopped (${message})`);
+  await importText(page, "this is not a game");
+  await waitFor(page, () => /"this" is not a move/.test(document.querySelector("#import-message").textContent),
+                "a text that is no game says what it is not");
+}
+
+// The searches of the review in the worker's log: [{position, go, best}].
+async function reviewSearches(page, since = 0) {
+  const log = await page.evaluate(() => window.engineLog);
+  const searches = [];
+  let position = null;
+  let open = null;
+  for (const entry of log.slice(since)) {
+    if (entry.from === "page" && entry.line.startsWith("position ")) position = entry.line;
+    else if (entry.from === "page" && /^go movetime 200$/.test(entry.line)) {
+      open = {position, go: entry.line, best: null};
+      searches.push(open);
+    } else if (entry.from === "engine" && open && entry.line.startsWith("bestmove ")) {
+      open.best = entry.line.split(" ")[1];
+      open = null;
+    }
+  }
+  return searches;
+}
+
+async function storedReview(page) {
+  const text = await page.evaluate(() => localStorage.getItem("marolith-qv-review"));
+  const moves = uciOfSans(BlunderSans);
+  return text ? parseStoredReview(text, {startFen: new Chess().fen(), moves, end: null}).review : null;
+}
+
+async function review(page, browser, address) {
+  await importText(page, blunderPgn());
+  await waitFor(page, () => document.body.dataset.plies === String(58), "the blunder game is imported");
+  const moves = await shownMoves(page);
+  const uci = uciOfSans(BlunderSans);
+  check(JSON.stringify(moves) === JSON.stringify(uci), "its moves are chess.js's");
+  // One thread, as the native engine that checks the why: a search on
+  // several threads here once missed the queen's capture after the Stop.
+  if (await page.$eval("#threads-label", (label) => !label.hidden)) await page.select("#threads", "1");
+  await page.select("#review-time", "0.2");
+  const logStart = (await page.evaluate(() => window.engineLog.length));
+
+  // Stopped after a few positions: what was searched is kept.
+  await page.click("#review");
+  await waitFor(page, () => Number(document.querySelector("#review-status").dataset.done) >= 6, "the review searches", 30000);
+  const progress = await page.$eval("#review-progress", (bar) => ({value: bar.value, max: bar.max, hidden: bar.hidden}));
+  check(!progress.hidden && progress.value >= 6 && progress.max === 59, `the progress bar moves (${progress.value} of ${progress.max})`);
+  await page.click("#review");
+  await waitFor(page, () => !document.body.dataset.search && document.body.dataset.review === "stopped", "Stop ends the review");
+  const kept = await page.$eval("#review-status", (element) => Number(element.dataset.done));
+  await sleep(700);
+  const still = await page.$eval("#review-status", (element) => ({done: Number(element.dataset.done), text: element.textContent}));
+  const stopped = await storedReview(page);
+  check(kept >= 6 && still.done === kept && /stopped/.test(still.text), `a stopped review keeps its ${kept} positions (${still.text})`);
+  check(stopped && stopped.stopped && stopped.entries.filter(Boolean).length === kept, "and they are kept in local storage");
+
+  // Review again: it goes on where it stopped, and ends.
+  const started = Date.now();
+  await page.click("#review");
+  await waitFor(page, () => document.body.dataset.review === "done", "the review ends", 120000);
+  console.log(`  review of the rest of 59 positions at 0.2 s: ${Date.now() - started} ms`);
+  const searches = await reviewSearches(page, logStart);
+  const positions = new Set(searches.filter((s) => s.best).map((s) => s.position));
+  check(positions.size === 59 && searches.length <= 60,
+        `each position searched once, the one cut by the Stop again (${searches.length} searches, ${positions.size} positions)`);
+
+  // The blunder and the other marks.
+  const marks = await page.$$eval("#moves [data-mark]", (spans) => spans.map((s) => ({ply: Number(s.dataset.ply), mark: s.dataset.mark,
+                                                                                      text: s.textContent})));
+  const blunder = marks.find((m) => m.ply === BlunderPly + 1);
+  check(blunder && blunder.mark === "blunder" && blunder.text === "Qb6??", `18. Qb6 is marked ?? (${JSON.stringify(blunder)})`);
+  const others = marks.filter((m) => m.ply !== BlunderPly + 1);
+  check(others.length <= 4, `few other moves are marked (${others.map((m) => m.text).join(" ") || "none"})`);
+  const reviewed = await storedReview(page);
+  check(reviewed && reviewed.entries[BlunderPly].mark === "blunder", "the kept review marks it");
+  // The better move is the engine's: its bestmove of that position, legal, not the move played.
+  const before = new Chess();
+  for (const san of BlunderSans.slice(0, BlunderPly)) before.move(san);
+  const search = searches.find((s) => s.best && s.position === `position fen ${new Chess().fen()} moves ${uci.slice(0, BlunderPly).join(" ")}`);
+  const item = await page.$eval(`#review-marks li[data-ply="${BlunderPly}"]`, (li) => ({best: li.querySelector("[data-best]").textContent,
+                                                                                      line: li.querySelector("[data-line]")?.textContent || ""}));
+  let engineBest = null;
+  try {
+    engineBest = playUci(new Chess(before.fen()), search.best).san;
+  } catch {}
+  check(engineBest && item.best === engineBest && engineBest !== "Qb6", `the better move shown, ${item.best}, is the engine's bestmove (${engineBest})`);
+  const line = new Chess(before.fen());
+  let legal = true;
+  for (const word of item.line.replace(/[()]/g, "").split(/\s+/).filter((w) => w && !/^\d+(\.|…)$/.test(w))) {
+    try {
+      line.move(word);
+    } catch {
+      legal = false;
+    }
+  }
+  check(legal && item.line.length > 3, `its line is legal (${item.line})`);
+
+  // The summary per side: the marks in the move list, and the review's own counts.
+  const summary = await page.$$eval("#review-summary td", (cells) => Object.fromEntries(cells.map((c) => [`${c.dataset.side}.${c.dataset.key}`, c.textContent])));
+  const counted = {white: {inaccuracy: 0, mistake: 0, blunder: 0}, black: {inaccuracy: 0, mistake: 0, blunder: 0}};
+  for (const m of marks) counted[m.ply % 2 === 1 ? "white" : "black"][m.mark]++;
+  const sums = summarizeReview(reviewed);
+  let agree = true;
+  for (const side of ["white", "black"]) {
+    for (const mark of ["inaccuracy", "mistake", "blunder"]) {
+      if (Number(summary[`${side}.${mark}`]) !== counted[side][mark] || sums[side][mark] !== counted[side][mark]) agree = false;
+    }
+    if (summary[`${side}.averageCentipawnLoss`] !== String(sums[side].averageCentipawnLoss)) agree = false;
+  }
+  check(agree && counted.white.blunder >= 1, `the summary counts the marks per side (${JSON.stringify(summary)})`);
+  const graph = await page.$$eval("#graph circle.known", (points) => points.length);
+  check(graph === 58, `the graph has the score of every position after a move (${graph})`);
+
+  // The why of the blunder, against the native engine's reports.
+  await page.click(`#review-marks li[data-ply="${BlunderPly}"] [data-why]`);
+  await waitFor(page, () => document.querySelector("#why .why-text"), "the why appears", 20000);
+  const why = await page.evaluate(() => ({
+    text: document.querySelector("#why .why-text").textContent,
+    terms: [...document.querySelectorAll("#why .why-terms li")].map((li) => ({
+      labels: li.dataset.labels.split("|"), colour: li.dataset.colour, difference: Number(li.dataset.difference),
+      played: Number(li.dataset.played), better: Number(li.dataset.better),
+      shown: [...li.querySelectorAll(".label-words")].map((span) => ({raw: span.querySelector(".raw").textContent,
+                                                                       words: span.querySelector(".plain").textContent}))})),
+  }));
+  const lines = whyLines(reviewed, BlunderPly);
+  const endOf = (list) => {
+    const chess = new Chess(before.fen());
+    for (const move of list) playUci(chess, move);
+    return chess.fen();
+  };
+  const playedSan = (() => {
+    const chess = new Chess(before.fen());
+    return lines.played.map((move) => playUci(chess, move).san);
+  })();
+  const nativePlayed = nativeReport(endOf(lines.played));
+  const nativeBetter = nativeReport(endOf(lines.better));
+  check(nativePlayed.overall !== null && nativeBetter.overall !== null, `the native engine prints both reports (${nativeEngine})`);
+  const expected = explainDifference(nativePlayed, nativeBetter, {limit: 3, after: playedSan.join(" ")});
+  check(why.text === expected.text, `the why is the difference of the native reports ("${why.text}"; native "${expected.text}")`);
+  check(why.text.startsWith("after Qb6 cxb6") && why.terms.length >= 1 && /[−+]\d\.\d\d/.test(why.text),
+        "it reads after the line played, with terms and numbers");
+  // Each term's numbers straight from the native rows of its labels.
+  const rowSum = (report, term) => {
+    let sum = 0;
+    for (const section of report.sections) {
+      for (const row of section.rows) {
+        if (row.kind === "score" && term.labels.includes(row.label) && row.colour === term.colour) sum += Math.round(row.value * 100);
+      }
+    }
+    return (term.colour === "black" ? -sum : sum) / 100;
+  };
+  const plain = why.terms.filter((term) => !Terms[term.labels[0]]?.balance);
+  check(plain.every((term) => Math.abs(rowSum(nativePlayed, term) - term.played) < 0.005 &&
+                              Math.abs(rowSum(nativeBetter, term) - term.better) < 0.005 &&
+                              Math.abs(term.played - term.better - term.difference) < 0.005),
+        `each term's values are the sums of the native rows of its labels (${JSON.stringify(why.terms.map((t) => [t.labels, t.played, t.better]))})`);
+  check(why.terms.every((term) => JSON.stringify(term.shown.map((label) => label.raw)) === JSON.stringify(term.labels) &&
+                                  term.shown.every((label) => label.words.length > 8 && label.words !== label.raw)),
+        "each term in plain words next to its own label");
+
+  // The evaluation table: plain words beside the raw labels.
+  const table = await page.$$eval("#evaluation tr[data-label]", (rows) => rows.map((row) => ({raw: row.querySelector(".raw").textContent,
+                                                                                               plain: row.querySelector(".plain")?.textContent || ""})));
+  check(table.length > 10 && table.filter((row) => row.plain).length >= table.length - 3,
+        `the evaluation table has plain words beside its labels (${table.filter((row) => !row.plain).map((row) => row.raw).join(", ")})`);
+
+  // Export with the review's scores and marks.
+  await page.$eval("#export-annotations", (box) => {
+    if (!box.checked) box.click();
+  });
+  await page.click("#export-pgn");
+  const annotated = await page.$eval("#export", (area) => area.value);
+  const reread = new Chess();
+  let ok = true;
+  try {
+    reread.loadPgn(annotated);
+  } catch {
+    ok = false;
+  }
+  check(/Qb6\?\?/.test(annotated) && /\{[+-]\d+\.\d\d\}/.test(annotated) && ok && reread.history().length === 58,
+        "the export with annotations holds Qb6??, the scores as comments, and reads back");
+
+  mkdirSync(screenshots, {recursive: true});
+  await page.$eval("#why", (element) => element.scrollIntoView({block: "center"}));
+  await page.screenshot({path: join(screenshots, "review-1280.png")});
+  await page.screenshot({path: join(screenshots, "review-1280-full.png"), fullPage: true});
+
+  // A reload shows the review without a search.
+  const logBefore = await page.evaluate(() => window.engineLog.length);
+  await page.reload();
+  await waitFor(page, () => document.body.dataset.engine === "ready", "the page reloads", 30000);
+  await sleep(1500);
+  const after = await page.evaluate(() => ({
+    gos: window.engineLog.filter((entry) => entry.from === "page" && /^go\b/.test(entry.line)).length,
+    blunder: document.querySelector(`#moves [data-mark="blunder"]`)?.textContent,
+    summary: !document.querySelector("#review-summary").hidden,
+    review: document.body.dataset.review,
+  }));
+  const gosBefore = (await reviewSearches(page, 0)).length;
+  check(after.blunder === "Qb6??" && after.summary && after.review === "done", `the reload shows the review (${JSON.stringify(after)})`);
+  const newGos = await page.evaluate((from) => window.engineLog.slice(from).filter((entry) => entry.from === "page" && /^go\b/.test(entry.line)).length, logBefore);
+  check(newGos === 0 && gosBefore > 0, `no search after the reload (${newGos} go commands)`);
+
+  const phone = await browser.newPage();
+  await phone.setViewport({width: 390, height: 844, deviceScaleFactor: 1});
+  await phone.goto(address, {waitUntil: "load"});
+  await waitFor(phone, () => document.body.dataset.engine === "ready", "the phone page loads", 30000);
+  await phone.click(`#review-marks li[data-ply="${BlunderPly}"] [data-why]`);
+  await waitFor(phone, () => document.querySelector("#why .why-text"), "the why on the phone", 20000);
+  const wide = await phone.evaluate(() => ({
+    fits: document.documentElement.scrollWidth <= window.innerWidth,
+    over: [...document.querySelectorAll("body *")].filter((e) => e.getBoundingClientRect().right > window.innerWidth + 0.5)
+      .slice(0, 6).map((e) => `${e.tagName.toLowerCase()}${e.id ? "#" + e.id : ""}.${e.className}`),
+  }));
+  check(wide.fits, `on a phone the review and the why fit the width${wide.fits ? "" : ` (wider: ${wide.over.join(", ")})`}`);
+  await phone.$eval("#review-summary", (element) => element.scrollIntoView({block: "start"}));
+  await phone.screenshot({path: join(screenshots, "review-390.png")});
+  await phone.close();
+}
+
+// A figure, not a check: the time to review a game of 40 moves at the
+// default half second per position (REVIEW_BENCH=1).
+async function reviewBench(page) {
+  let seed = 12345;
+  const random = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+  let chess;
+  do {
+    chess = new Chess();
+    while (chess.history().length < 80 && !chess.isGameOver()) {
+      const moves = chess.moves();
+      chess.move(moves[Math.floor(random() * moves.length)]);
+    }
+  } while (chess.isGameOver() || chess.history().length < 80);
+  await importText(page, chess.pgn());
+  await waitFor(page, () => document.body.dataset.plies === "80", "the 40-move game is imported");
+  await page.select("#review-time", "0.5");
+  const started = Date.now();
+  await page.click("#review");
+  await waitFor(page, () => document.body.dataset.review === "done", "the 40-move review ends", 200000);
+  const threads = await page.$eval("#threads", (select) => select.value).catch(() => "1");
+  console.log(`  review of a 40-move game (81 positions) at 0.5 s per position: ${Date.now() - started} ms on ${threads} thread(s)`);
+}
+
+// The why in an analysis: the second line against the first, from the
+// native engine's reports of the lines' end positions.
+async function analysisWhy(page) {
+  await page.click(`#moves [data-ply="${BlunderPly}"]`);
+  await waitFor(page, () => document.body.dataset.view === String(34), "the position before Qb6");
+  await page.select("#multipv", "2");
+  await page.click("#analyse");
+  await waitFor(page, () => [...document.querySelectorAll("#thinking tbody tr")].filter((row) => Number(row.dataset.depth) >= 6).length >= 2,
+                "the analysis shows two lines", 20000);
+  await page.click("#analyse");
+  await waitFor(page, () => !document.body.dataset.search && !document.querySelector("#why-line").hidden, "the why of the lines is offered", 10000);
+  const rows = await page.$$eval("#thinking tbody tr .pv", (cells) => cells.slice(0, 2).map((cell) => cell.textContent));
+  await page.click("#why-line");
+  await waitFor(page, () => document.querySelector("#why .why-text"), "the why of the lines appears", 20000);
+  const shown = await page.$eval("#why .why-text", (p) => ({text: p.textContent, fens: p.dataset.fens.split("|")}));
+  const before = new Chess();
+  for (const san of BlunderSans.slice(0, BlunderPly)) before.move(san);
+  const words = (text) => text.split(/\s+/).filter((w) => w && !/^\d+(\.|…)$/.test(w)).map((w) => w.replace(/^\d+(\.|…)/, ""));
+  const [first, second] = rows.map(words);
+  const length = Math.min(first.length, second.length, 8);
+  const endOf = (list) => {
+    const chess = new Chess(before.fen());
+    for (const san of list.slice(0, length)) chess.move(san);
+    return chess.fen();
+  };
+  check(shown.fens[0] === endOf(second) && shown.fens[1] === endOf(first),
+        "the two ends are those of the second and the first line shown, played by chess.js");
+  const expected = explainDifference(nativeReport(shown.fens[0]), nativeReport(shown.fens[1]),
+                                     {limit: 3, after: second.slice(0, length).join(" ")});
+  check(shown.text === expected.text, `the why of the lines is the native reports' difference ("${shown.text}")`);
+}
+
+async function main() {
+  const address = await startServer(port);
+  const browser = await launch();
+  const errors = [];
+  const page = await openPage(errors);
+  await page.evaluateOnNewDocument(recordWorker);
+  await page.goto(address, {waitUntil: "load"});
+  await waitFor(page, () => document.body.dataset.engine === "ready", "the engine is ready", 30000);
+  for (const [name, run] of [["PGN in and out", importAndExport], ["the review and the why", review],
+                             ["the why in an analysis", analysisWhy]]) {
+    console.log(`- ${name}`);
+    try {
+      await run(page, browser, address);
+    } catch (error) {
+      check(false, `${name} ran through (${error.stack || error.message})`);
+    }
+  }
+  if (process.env.REVIEW_BENCH) await reviewBench(page);
+  check(errors.length === 0, `no error in the browser console${errors.length ? ": " + errors.join(" | ") : ""}`);
+}
+
+try {
+  await main();
+} catch (error) {
+  check(false, `the test ran through (${error.stack || error})`);
+}
+clearTimeout(deadline);
+console.log(failures.length ? `FAIL review: ${failures.length} check(s) failed` : "PASS review");
+await finish(failures.length ? 1 : 0);
