@@ -92,6 +92,14 @@ int SearchRootFrom(SearchThread* t, int alpha, int beta, int depth, int first) {
             std::memcpy(t->pv, line, sizeof line);
             t->pvLength = walkLength;
         }
+        // A move that reaches beta fails the iteration high. The moves after
+        // it would be searched in an empty window, where every node's first
+        // move cuts off and goes to the table as a bound it never proved.
+        // Alone, the search at the wider window overwrites those entries;
+        // with helpers an entry of this search gives way only to a deeper
+        // one, so they outlive it and mislead the next search. The iteration
+        // ends here and is searched again in the wider window.
+        if (SearchShared && best >= beta) break;
     }
     // 5. Only a completed iteration names the move to play.
     p->bestMove = candidate;

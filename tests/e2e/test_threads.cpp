@@ -123,6 +123,32 @@ TEST_F(Threads, TheMovePlayedIsTheLastLineShown) {
     }
 }
 
+// The table outlives a search: what the helpers stored in one must hold
+// for the next. Here the first search reaches the queen sacrifice 18.Qb6 in
+// its tree; after it is played, even a search of depth 1 sees that the pawn
+// takes the queen for nothing. An iteration that failed high at the root
+// once went on over the other root moves in an empty window, and the bounds
+// stored there, kept by the helpers' replacement, made the capture look bad.
+TEST_F(Threads, TheNextSearchTrustsOnlyWhatTheLastProved) {
+    StartUci();
+    SetThreads(4);
+    const std::string game =
+        "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 c2c3 g8f6 d2d3 d7d6 e1g1 e8g8 f1e1 a7a6 "
+        "a2a4 c5a7 h2h3 h7h6 b1d2 f8e8 d2f1 c8e6 c4e6 e8e6 f1g3 d8d7 c1e3 a7e3 e1e3 a8e8 d1b3 d7d8 a1e1 "
+        "d8d7";
+    // The first search to depth 5 or 6 left such bounds nearly every time,
+    // to depth 7 or by the clock far less often; one thread never.
+    for (int round = 0; round < 8; round++) {
+        const std::string first = round % 2 ? "depth 6" : "depth 5";
+        // Each round from an empty table, as the first search of a game.
+        const std::string before = Answer("ucinewgame\n" + game + "\ngo " + first + "\n");
+        ASSERT_NE(before, "") << "no bestmove before 18.Qb6";
+        const std::string answer = Answer(game + " b3b6\ngo depth 1\n");
+        ASSERT_NE(answer, "") << "no bestmove after 18.Qb6";
+        EXPECT_EQ(BestMoveIn(answer), "c7b6") << "after go " << first << "\n" << answer;
+    }
+}
+
 TEST_F(Threads, CommandsDuringASearchAreAnsweredAtOnce) {
     StartUci();
     SetThreads(4);
