@@ -205,8 +205,8 @@ async function review(page, browser, address) {
   const moves = await shownMoves(page);
   const uci = uciOfSans(BlunderSans);
   check(JSON.stringify(moves) === JSON.stringify(uci), "its moves are chess.js's");
-  // One thread, as the native engine that checks the why: a search on
-  // several threads here once missed the queen's capture after the Stop.
+  // One thread, as the native engine that checks the why, so that the
+  // marks and lines of the review are those of one search order.
   if (await page.$eval("#threads-label", (label) => !label.hidden)) await page.select("#threads", "1");
   await page.select("#review-time", "0.2");
   const logStart = (await page.evaluate(() => window.engineLog.length));
