@@ -31,6 +31,7 @@ foreach(line IN LISTS lines)
   elseif(line MATCHES "^  ([^ ]+)$" AND suite)
     set(name "${suite}.${CMAKE_MATCH_1}")
     add_test("${HOST_GTEST_PREFIX}${name}" "${HOST_GTEST_PROGRAM}" "--gtest_filter=${name}")
-    set_tests_properties("${HOST_GTEST_PREFIX}${name}" PROPERTIES TIMEOUT ${HOST_GTEST_TIMEOUT} ${labels})
+    set_tests_properties("${HOST_GTEST_PREFIX}${name}" PROPERTIES TIMEOUT ${HOST_GTEST_TIMEOUT}
+                         SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" ${labels})
   endif()
 endforeach()
