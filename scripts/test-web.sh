@@ -96,30 +96,24 @@ elif [ ! -f build/wasm/web/engine.wasm ]; then
 elif [ ! -d web/node_modules/puppeteer-core ]; then
   skip "browser: the npm packages could not be installed"
 else
-  if CHROMIUM="$chromium" NATIVE_ENGINE="$root/build/release/engine" timeout 400 node web/test/browser-test.mjs \
-       >"$logs/browser.log" 2>&1; then
-    pass "browser: $(grep -c '^  ok ' "$logs/browser.log") checks (log: build/test-web/browser.log, screenshots: build/wasm/screenshots/)"
-  else
-    fail "browser (log: build/test-web/browser.log)"
-    grep -E '^  NOT OK|^FAIL' "$logs/browser.log" | sed 's/^/    | /'
-  fi
+  # A browser test: its checks counted on a PASS line, its failed ones shown.
+  browser_test() {  # NAME SCRIPT EXTRA-NOTE
+    local name="$1" script="$2" note="$3"
+    if CHROMIUM="$chromium" NATIVE_ENGINE="$root/build/release/engine" timeout 400 node "web/test/$script" \
+         >"$logs/$name.log" 2>&1; then
+      pass "$name: $(grep -c '^  ok ' "$logs/$name.log") checks (log: build/test-web/$name.log$note)"
+    else
+      fail "$name (log: build/test-web/$name.log)"
+      grep -E '^  NOT OK|^FAIL' "$logs/$name.log" | sed 's/^/    | /'
+    fi
+  }
+  browser_test browser browser-test.mjs ", screenshots: build/wasm/screenshots/"
   grep '^SKIP' "$logs/browser.log" || true
   grep -E '^  (not isolated: )?engine ready ' "$logs/browser.log" | sed 's/^  /    /' || true
   # The page as players try it: the faults they found, and what they expect.
-  if CHROMIUM="$chromium" timeout 400 node web/test/player-test.mjs >"$logs/player.log" 2>&1; then
-    pass "player: $(grep -c '^  ok ' "$logs/player.log") checks (log: build/test-web/player.log)"
-  else
-    fail "player (log: build/test-web/player.log)"
-    grep -E '^  NOT OK|^FAIL' "$logs/player.log" | sed 's/^/    | /'
-  fi
+  browser_test player player-test.mjs ""
   # Games in and reviewed; the why against the native engine's reports.
-  if CHROMIUM="$chromium" NATIVE_ENGINE="$root/build/release/engine" timeout 400 node web/test/review-test.mjs \
-       >"$logs/review.log" 2>&1; then
-    pass "review: $(grep -c '^  ok ' "$logs/review.log") checks (log: build/test-web/review.log)"
-  else
-    fail "review (log: build/test-web/review.log)"
-    grep -E '^  NOT OK|^FAIL' "$logs/review.log" | sed 's/^/    | /'
-  fi
+  browser_test review review-test.mjs ""
   grep -E '^  review of ' "$logs/review.log" | sed 's/^  /    /' || true
 fi
 
