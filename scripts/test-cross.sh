@@ -31,10 +31,14 @@ workflow() {  # preset label
     if cmake --workflow --preset "$preset" >"$log" 2>&1; then
         pass "$label: $(ctest_counts "$log") (log: ${log#"$root"/})"
     else
-        fail "$label: $(ctest_counts "$log") (log: ${log#"$root"/})"
-        ctest_failures "$log"
-        ctest_why "$log"
-        show_log "$log"
+        fail "$label: $(ctest_counts "$log"); failed: $(ctest_failed_names "$log") (log: ${log#"$root"/})"
+        # Indented with "|", which is what test.sh passes on from this script.
+        {
+            ctest_failures "$log"
+            ctest_why "$log"
+            grep -v '^ *[0-9]*/[0-9]* Test ' "$log" | tail -15
+        } | sed 's/^/    | /'
+
     fi
 }
 

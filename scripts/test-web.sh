@@ -50,7 +50,7 @@ echo "=== wasm: cmake --workflow --preset wasm"
 if cmake --workflow --preset wasm >"$logs/wasm.log" 2>&1; then
   pass "wasm: $(grep -E '^[0-9]+% tests passed' "$logs/wasm.log" | tail -n 1) (log: build/test-web/wasm.log)"
 else
-  fail "wasm: $(ctest_counts "$logs/wasm.log") (log: build/test-web/wasm.log)"
+  fail "wasm: $(ctest_counts "$logs/wasm.log"); failed: $(ctest_failed_names "$logs/wasm.log") (log: build/test-web/wasm.log)"
   # The failed tests' names, their failed assertions, and what the end of the
   # run said without the line per test, so that a CI log that shows only this
   # output still tells.
@@ -63,7 +63,7 @@ echo "=== wasm-threads: cmake --workflow --preset wasm-threads"
 if cmake --workflow --preset wasm-threads >"$logs/wasm-threads.log" 2>&1; then
   pass "wasm-threads: $(grep -E '^[0-9]+% tests passed' "$logs/wasm-threads.log" | tail -n 1) (log: build/test-web/wasm-threads.log)"
 else
-  fail "wasm-threads: $(ctest_counts "$logs/wasm-threads.log") (log: build/test-web/wasm-threads.log)"
+  fail "wasm-threads: $(ctest_counts "$logs/wasm-threads.log"); failed: $(ctest_failed_names "$logs/wasm-threads.log") (log: build/test-web/wasm-threads.log)"
   ctest_failures "$logs/wasm-threads.log" | head -20 | sed 's/^/    | /'
   ctest_why "$logs/wasm-threads.log"
   grep -v '^ *[0-9]*/[0-9]* Test ' "$logs/wasm-threads.log" | tail -25 | sed 's/^/    | /'

@@ -95,7 +95,7 @@ run_workflow() {  # name preset log start
     if [ "$status" -eq 0 ]; then
         note PASS "PASS $name: $counts ($(elapsed "$start"))"
     else
-        note FAIL "FAIL $name: $counts ($(elapsed "$start"), log: ${log#"$root"/})"
+        note FAIL "FAIL $name: $counts; failed: $(ctest_failed_names "$log") ($(elapsed "$start"), log: ${log#"$root"/})"
         ctest_failures "$log" | head -20
         ctest_why "$log"
         grep -v '^ *[0-9]*/[0-9]* Test ' "$log" | tail -15 | sed 's/^/    | /'
@@ -119,7 +119,7 @@ run_script() {  # name log start command...
         note PASS "PASS $name: ${line#"$name: "} ($(elapsed "$start"))"
     elif [ "$status" -ne 0 ]; then
         # What the script showed under its FAIL lines (indented with "|").
-        grep '^    | ' "$log" | tail -40
+        grep '^    | ' "$log" | head -60
         echo "    (log: ${log#"$root"/})"
     fi
 }

@@ -26,6 +26,12 @@ ctest_failures() {
     sed -n '/^The following tests FAILED:/,/^Errors while running CTest/p' "$1" | grep -E '^[[:space:]]+[0-9]+ - ' || true
 }
 
+# The same names on one line, for the FAIL line itself: a CI page that shows
+# only part of the output still names what failed.
+ctest_failed_names() {
+    ctest_failures "$1" | sed -E 's/^[[:space:]]*[0-9]+ - //; s/[[:space:]]+\(.*$//' | paste -sd ' ' -
+}
+
 # Why they failed: each failed assertion and any sanitizer report, with what
 # follows it (a Windows test's lines may end in CR under Wine).
 ctest_why() {
