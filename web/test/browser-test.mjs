@@ -10,63 +10,23 @@
 // Screenshots go to build/wasm/screenshots/.
 //   node web/test/browser-test.mjs   (NATIVE_ENGINE=path of the native engine)
 // Prints PASS/FAIL/SKIP lines; exits non-zero on any failure.
-import {spawn, spawnSync} from "node:child_process";
+import {spawnSync} from "node:child_process";
 import {mkdirSync, mkdtempSync, readFileSync, rmSync} from "node:fs";
 import {createServer} from "node:http";
 import {tmpdir} from "node:os";
-import {dirname, extname, join, resolve} from "node:path";
-import {fileURLToPath} from "node:url";
-import puppeteer from "puppeteer-core";
+import {extname, join} from "node:path";
 import {Chess} from "chess.js";
+import {check, clickSquare, dragSquare, failures, finish, launch, openPage, playedMoves, root, screenshots, sleep,
+        startServer, typeFen, waitFor} from "./browser-common.mjs";
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
-const screenshots = join(root, "build/wasm/screenshots");
 const nativeEngine = process.env.NATIVE_ENGINE || join(root, "build/release/engine");
-const chromium = process.env.CHROMIUM || "/usr/bin/chromium";
 const port = 18000 + (process.pid % 2000);
-const failures = [];
-let server = null;
-let browser = null;
 
 // The whole test is bounded: whatever hangs, it ends.
 const deadline = setTimeout(() => {
   console.log("FAIL browser: the test ran out of its 300 s");
   finish(1);
 }, 300000);
-
-function check(condition, text) {
-  if (condition) console.log(`  ok ${text}`);
-  else {
-    console.log(`  NOT OK ${text}`);
-    failures.push(text);
-  }
-  return condition;
-}
-
-async function finish(code) {
-  clearTimeout(deadline);
-  try {
-    if (browser) await browser.close();
-  } catch {}
-  if (server) server.kill("SIGTERM");
-  process.exit(code);
-}
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function startServer() {
-  server = spawn("bash", [join(root, "scripts/serve-web.sh"), String(port)], {stdio: ["ignore", "pipe", "inherit"]});
-  const address = await new Promise((resolveAddress, reject) => {
-    let text = "";
-    server.stdout.on("data", (chunk) => {
-      text += chunk;
-      const match = /http:\/\/127\.0\.0\.1:\d+\//.exec(text);
-      if (match && /serving /.test(text)) resolveAddress(match[0]);
-    });
-    server.on("exit", (code) => reject(new Error(`serve-web.sh ended (${code})`)));
-  });
-  return address;
-}
 
 // The page's folder served as a plain web server does, without the headers
 // that isolate it: no shared memory there.
@@ -118,41 +78,6 @@ function nativeTotals(fen) {
   return totals;
 }
 
-async function squareCentre(page, square) {
-  // The board in view first, as a person would scroll to it.
-  await page.$eval("#board", (board) => {
-    const rect = board.getBoundingClientRect();
-    if (rect.top < 0 || rect.bottom > window.innerHeight) board.scrollIntoView({block: "nearest"});
-  });
-  const box = await (await page.$(`[data-square="${square}"]`)).boundingBox();
-  return {x: box.x + box.width / 2, y: box.y + box.height / 2};
-}
-
-async function clickSquare(page, square) {
-  const {x, y} = await squareCentre(page, square);
-  await page.mouse.click(x, y);
-}
-
-async function dragSquare(page, from, to) {
-  const a = await squareCentre(page, from), b = await squareCentre(page, to);
-  await page.mouse.move(a.x, a.y);
-  await page.mouse.down();
-  await page.mouse.move((a.x + b.x) / 2, (a.y + b.y) / 2, {steps: 4});
-  await page.mouse.move(b.x, b.y, {steps: 4});
-  await page.mouse.up();
-}
-
-async function playedMoves(page) {
-  return page.$$eval("#moves [data-uci]", (spans) => spans.map((span) => span.dataset.uci));
-}
-
-async function typeFen(page, fen) {
-  await page.click("#fen", {clickCount: 3});
-  await page.keyboard.press("Backspace");
-  await page.type("#fen", fen);
-  await page.click("#set-fen");
-}
-
 async function pageState(page) {
   return page.evaluate(() => ({
     result: document.querySelector("#game-status").dataset.result,
@@ -201,30 +126,14 @@ function resultOf(game) {
   return "";
 }
 
-async function waitFor(page, predicate, what, timeout = 20000, ...args) {
-  try {
-    await page.waitForFunction(predicate, {timeout, polling: 20}, ...args);
-    return true;
-  } catch {
-    check(false, `${what} (waited ${timeout} ms)`);
-    return false;
-  }
-}
-
 async function main() {
   mkdirSync(screenshots, {recursive: true});
-  const address = await startServer();
+  const address = await startServer(port);
   console.log(`  page at ${address}`);
-  browser = await puppeteer.launch({executablePath: chromium, headless: true,
-                                    args: ["--no-sandbox", "--disable-gpu", "--no-first-run"]});
-  const page = await browser.newPage();
+  const browser = await launch();
   const errors = [];
-  page.on("console", (message) => {
-    if (message.type() === "error") errors.push(message.text());
-  });
-  page.on("pageerror", (error) => errors.push(error.message));
+  const page = await openPage(errors);
   page.on("requestfailed", (request) => errors.push(`request failed: ${request.url()}`));
-  await page.setViewport({width: 1280, height: 900});
   await page.goto(address);
   await page.evaluate(() => localStorage.clear());
   const loadStart = Date.now();
