@@ -1,6 +1,9 @@
 // search_ponder.cpp - the reply offered for pondering: each root move's
 // reply in the last line of the main thread that went past it, and the
 // reply named beside bestmove.
+#include <cstdint>
+
+#include "eval.h"
 #include "hash.h"
 #include "rules.h"
 #include "search.h"
@@ -26,6 +29,43 @@ static Move ReplyKnownTo(const SearchRun* run, Move root) {
     return 0;
 }
 
+// The last guess, when neither the line nor the table nor an earlier line
+// names a reply (a search of one ply, a line cut at its first move and its
+// entry replaced): the legal reply after which the evaluation stands best
+// for the side that makes it. A GUI ponders only when it is given a move.
+// The table is not touched, so the next search is the same as without it.
+static Move ReplyTheEvaluationLikes(Position* p, Move best) {
+    RootRecord record;
+    KeepRootRecord(p, &record);
+    const int32_t phase = p->phase;
+    MoveBackup backups[2];
+    p->ply = 1;
+    DoMove(p, best, &backups[0]);
+    FlipSide(p);
+    Move replies[MaxMoves];
+    const int count = GenerateLegal(p, replies);
+    Move chosen = 0;
+    int chosenValue = 0;
+    p->ply = 2;
+    for (int i = 0; i < count; i++) {
+        DoMove(p, replies[i], &backups[1]);
+        FlipSide(p);
+        const int value = Evaluate(p, 0);
+        FlipSide(p);
+        UndoMove(p, &backups[1]);
+        if (!chosen || value > chosenValue) {
+            chosen = replies[i];
+            chosenValue = value;
+        }
+    }
+    p->ply = 1;
+    FlipSide(p);
+    UndoMove(p, &backups[0]);
+    RestoreRootRecord(p, &record);
+    p->phase = phase;
+    return chosen;
+}
+
 Move PonderMove(Position* p) {
     const SearchThread* t = &MainThread;
     if (!p->bestMove) return 0;
@@ -47,5 +87,6 @@ Move PonderMove(Position* p) {
     }
     if (line[2] && LegalLineLength(p, line, 2) == 2) return line[2];
     line[2] = ReplyKnownTo(&MainRun, p->bestMove);
-    return line[2] && LegalLineLength(p, line, 2) == 2 ? line[2] : 0;
+    if (line[2] && LegalLineLength(p, line, 2) == 2) return line[2];
+    return MoveCaptured(p->bestMove) == King ? 0 : ReplyTheEvaluationLikes(p, p->bestMove);
 }

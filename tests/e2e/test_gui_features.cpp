@@ -230,6 +230,36 @@ TEST_F(GuiFeatures, PonderingAnswersOnlyAfterPonderhitOrStop) {
     Ready();
 }
 
+// A search of one ply has a line of one move and leaves the reply in no
+// table entry: the engine still names a legal reply, so that a GUI playing
+// fast games ponders. With no reply at all (a mate) it names none.
+TEST_F(GuiFeatures, EveryAnswerWithAReplyNamesOneToPonder) {
+    StartUci();
+    Send(&engine, "setoption name Ponder value true\n");
+    const struct {
+        const char* fen;
+        const char* go;
+    } cases[] = {
+        {StartFen, "go depth 1"},
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "go depth 1"},
+        {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", "go depth 1"},
+        {"4k3/8/8/8/8/8/3q4/4K3 w - - 0 1", "go depth 1"},  // one legal move, and one reply to it
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "go nodes 1"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "go depth 2"},
+    };
+    for (const auto& c : cases) {
+        const std::string answer = Answer(std::string("position fen ") + c.fen + "\n" + c.go + "\n");
+        const std::string best = BestMoveIn(answer);
+        ASSERT_TRUE(ReferenceMoves(c.fen).count(best)) << c.fen << "\n" << answer;
+        const std::string reply = PonderMoveIn(answer);
+        EXPECT_TRUE(ReferenceMoves(c.fen, best).count(reply)) << c.fen << " " << c.go << "\n" << answer;
+    }
+    // Mate in one: the mated side has no reply to name.
+    const std::string mate = Answer(std::string("position fen ") + MateInOne + "\ngo depth 1\n");
+    EXPECT_EQ(BestMoveIn(mate), "a1a8");
+    EXPECT_EQ(PonderMoveIn(mate), "") << mate;
+}
+
 // After ucinewgame a search prints what it printed as the engine's first,
 // times aside. One process: the hash keys are drawn anew at every start.
 TEST_F(GuiFeatures, UcinewgameLeavesNothingOfTheGameBefore) {
