@@ -397,7 +397,10 @@ function renderStatus(said) {
     const side = position.turn === "w" ? "White" : "Black";
     const who = settings.mode === "play" ? (position.turn === settings.colour ? "your move" : "the engine's move") : "to move";
     text = `${position.check ? "Check! " : ""}${side}: ${who}`;
-    if (!atEnd()) text = `Move ${game.view} of ${games.plies(game)} · ${side} to move`;
+    if (!atEnd()) {
+      const last = games.moveCount(game) + games.moveNumberAt(game, 0) - 1;
+      text = `Move ${games.moveNumberAt(game)} of ${last} · ${side} to move`;
+    }
   }
   const opening = shownOpening();
   if (opening) text += ` · ${openingText(opening)}`;
@@ -604,7 +607,8 @@ async function openImported(index) {
   page.why = null;
   clock = null;
   $("#import-message").textContent = words.join(" ");
-  announce(`Game ${chosen.number} imported: ${chosen.moves.length} moves`);
+  const count = games.moveCount(game);
+  announce(`Game ${chosen.number} imported: ${count} ${count === 1 ? "move" : "moves"}`);
   afterChange();
 }
 

@@ -47,6 +47,21 @@ export function plies(game) {
   return game.positions.length - 1;
 }
 
+// Moves as players count them, not plies: a game of 1. e4 e5 2. Nf3 has two,
+// and so has one set up with Black to move that goes 1… e5 2. Nf3.
+const fullmoveOf = (fen) => Number(fen.split(" ")[5]) || 1;
+export function moveCount(game) {
+  if (plies(game) === 0) return 0;
+  const last = game.positions[plies(game)];
+  const lastNumber = fullmoveOf(last.fen) - (last.turn === "w" ? 1 : 0);
+  return lastNumber - fullmoveOf(game.startFen) + 1;
+}
+
+// The number of the move to be made in the position at ply.
+export function moveNumberAt(game, ply = game.view) {
+  return fullmoveOf(game.positions[ply].fen);
+}
+
 export function position(game, ply = game.view) {
   return game.positions[ply];
 }

@@ -40,6 +40,24 @@ test("every kept position is the one chess.js reaches by replaying", () => {
   }
 });
 
+test("moves counted as players count them, from any start", () => {
+  const cases = [
+    // start, moves in coordinates, moves counted, the number at each ply
+    [games.StartFen, [], 0, [1]],
+    [games.StartFen, ["e2e4"], 1, [1, 1]],
+    [games.StartFen, ["e2e4", "e7e5"], 1, [1, 1, 2]],
+    [games.StartFen, ["e2e4", "e7e5", "g1f3"], 2, [1, 1, 2, 2]],
+    ["rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", ["e7e5", "g1f3"], 2, [1, 2, 2]],
+    ["4k3/8/8/8/8/8/8/4K2R w K - 0 40", ["e1g1", "e8d8", "f1f8"], 2, [40, 40, 41, 41]],
+  ];
+  for (const [fen, coordinates, count, numbers] of cases) {
+    const game = games.createGame(fen, coordinates.map((c) => ({from: c.slice(0, 2), to: c.slice(2, 4)})));
+    assert.equal(games.plies(game), coordinates.length, fen);
+    assert.equal(games.moveCount(game), count, `${fen} ${coordinates}`);
+    assert.deepEqual(numbers.map((_, ply) => games.moveNumberAt(game, ply)), numbers, `${fen} ${coordinates}`);
+  }
+});
+
 test("typed moves: every legal move in SAN and in coordinates", () => {
   let seed = 5;
   let tried = 0;
