@@ -139,11 +139,6 @@ void* RunThread(void* start) {
     what.entry(what.argument);
     return nullptr;
 }
-
-struct Gate {
-    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
-    pthread_cond_t wake = PTHREAD_COND_INITIALIZER;
-};
 }  // namespace
 
 void* PlatformStartThread(void (*entry)(void*), void* argument, size_t stackBytes) {
@@ -168,10 +163,3 @@ void PlatformJoinThread(void* thread) {
     delete static_cast<pthread_t*>(thread);
 }
 
-void* PlatformCreateGate() { return new Gate; }
-void PlatformLockGate(void* gate) { pthread_mutex_lock(&static_cast<Gate*>(gate)->mutex); }
-void PlatformUnlockGate(void* gate) { pthread_mutex_unlock(&static_cast<Gate*>(gate)->mutex); }
-void PlatformWaitGate(void* gate) {
-    pthread_cond_wait(&static_cast<Gate*>(gate)->wake, &static_cast<Gate*>(gate)->mutex);
-}
-void PlatformWakeGate(void* gate) { pthread_cond_broadcast(&static_cast<Gate*>(gate)->wake); }

@@ -163,10 +163,6 @@ void* RunCarrier(void* argument) {
     return nullptr;
 }
 
-struct Gate {
-    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
-    pthread_cond_t wake = PTHREAD_COND_INITIALIZER;
-};
 }  // namespace
 
 void* PlatformStartThread(void (*entry)(void*), void* argument, size_t stackBytes) {
@@ -209,13 +205,7 @@ void PlatformJoinThread(void* thread) {
     pthread_mutex_unlock(&CarrierMutex);
 }
 
-void* PlatformCreateGate() { return new Gate; }
-void PlatformLockGate(void* gate) { pthread_mutex_lock(&static_cast<Gate*>(gate)->mutex); }
-void PlatformUnlockGate(void* gate) { pthread_mutex_unlock(&static_cast<Gate*>(gate)->mutex); }
-void PlatformWaitGate(void* gate) {
-    pthread_cond_wait(&static_cast<Gate*>(gate)->wake, &static_cast<Gate*>(gate)->mutex);
-}
-void PlatformWakeGate(void* gate) { pthread_cond_broadcast(&static_cast<Gate*>(gate)->wake); }
+// The gate is the POSIX one (platform_gate.cpp).
 #else
 // The one-thread build has no shared memory: starting a thread fails, so the
 // search runs on the calling thread alone and never reaches a gate. The gate
