@@ -544,17 +544,6 @@ function exportText(text) {
   if (navigator.clipboard && window.isSecureContext) navigator.clipboard.writeText(text).catch(() => {});
 }
 
-function pgnText() {
-  const engineName = "Marolith QV";
-  const playing = settings.mode === "play";
-  return games.pgn(game, {
-    Event: "Game in the browser",
-    Date: new Date().toISOString().slice(0, 10).replaceAll("-", "."),
-    White: playing && settings.colour === "b" ? engineName : "Player",
-    Black: playing && settings.colour === "w" ? engineName : "Player",
-  });
-}
-
 // ---------------------------------------------------------------------------
 // Games in: PGN
 
@@ -599,6 +588,8 @@ async function openImported(index) {
   game = created;
   game.info = {headers: {...chosen.headers}, result: chosen.result, comment: chosen.comment || "",
                moves: chosen.moves.map((m) => ({uci: m.uci, comment: m.comment || "", nags: m.nags || []}))};
+  // The same game again keeps its review: its scores go on the new positions.
+  if (page.review && sameGame(page.review, reviewTarget())) applyReviewScores();
   // An imported game is looked at, not played on against the engine.
   settings.mode = "analysis";
   page.analysing = false;
@@ -805,9 +796,18 @@ async function explainMove(ply) {
   if (page.why !== why) return;
   const playedWords = games.sanLine(base.fen, lines.played);
   const betterWords = games.sanLine(base.fen, lines.better);
-  const result = explainDifference(a, b, {limit: 3, after: playedWords.map((w) => w.san).join(" ")});
+  const result = explainDifference(a, b, {limit: 3, after: playedWords.map((w) => w.san).join(" "),
+                                          ends: {played: lineEnd(ends[0]), better: lineEnd(ends[1])},
+                                          betterAfter: betterWords.map((w) => w.san).join(" ")});
   page.why = {...why, pending: false, result, played: playedWords, better: betterWords, fens: ends};
   render();
+}
+
+// How a line of the why ends, where the game cannot go on there.
+function lineEnd(fen) {
+  const chess = new Chess(fen);
+  const side = chess.turn() === "w" ? "white" : "black";
+  return chess.isCheckmate() ? {kind: "checkmate", side} : chess.isStalemate() ? {kind: "stalemate", side} : null;
 }
 
 // The same why in an analysis: the first line of the last search against
@@ -836,8 +836,11 @@ async function explainLine() {
   const command = (line) => `${games.positionCommand(game)}${game.view ? "" : " moves"} ${line.join(" ")}`;
   const [a, b] = await Promise.all([session.evaluate(command(played), end(playedWords)), session.evaluate(command(better), end(betterWords))]);
   if (page.why !== why) return;
-  const result = explainDifference(a, b, {limit: 3, after: playedWords.map((w) => w.san).join(" ")});
-  page.why = {...why, pending: false, result, played: playedWords, better: betterWords, fens: [end(playedWords), end(betterWords)]};
+  const fens = [end(playedWords), end(betterWords)];
+  const result = explainDifference(a, b, {limit: 3, after: playedWords.map((w) => w.san).join(" "),
+                                          ends: {played: lineEnd(fens[0]), better: lineEnd(fens[1])},
+                                          betterAfter: betterWords.map((w) => w.san).join(" ")});
+  page.why = {...why, pending: false, result, played: playedWords, better: betterWords, fens};
   render();
 }
 
@@ -955,7 +958,7 @@ $("#fen").addEventListener("keydown", (event) => {
   if (event.key === "Enter") setUpFen();
 });
 $("#copy-fen").addEventListener("click", () => exportText(view().fen));
-$("#copy-pgn").addEventListener("click", () => exportText(pgnText()));
+$("#copy-pgn").addEventListener("click", () => exportText(exportedPgn(false)));
 $("#export-pgn").addEventListener("click", () => exportText(exportedPgn($("#export-annotations").checked)));
 $("#import-pgn").addEventListener("click", () => readPgn($("#pgn-input").value));
 $("#pgn-file").addEventListener("change", async (event) => {
@@ -1042,6 +1045,9 @@ applyTheme();
   const stored = kept ? reviews.parseStoredReview(kept, reviewTarget()) : null;
   if (stored && stored.review) {
     page.review = stored.review;
+    // Its time per position, so that Review goes on with a stopped one.
+    const time = [...$("#review-time").options].find((option) => Math.round(Number(option.value) * 1000) === page.review.movetime);
+    if (time) $("#review-time").value = time.value;
     applyReviewScores();
     document.body.dataset.review = reviews.isComplete(page.review) ? "done" : "stopped";
   }
