@@ -10,7 +10,7 @@ import {completeFen, fenProblem} from "./fen.js";
 import * as games from "./game.js";
 import {createSession} from "./engine-session.js";
 import {loadOpenings, openingText, openingsByPly} from "./openings.js";
-import {exportPgn, gameLabel, parsePgn} from "./pgn.js";
+import {decodePgnBytes, exportPgn, gameLabel, parsePgn} from "./pgn.js";
 import * as reviews from "./review-core.js";
 import {renderReview} from "./review-view.js";
 import {loadReviewText, loadSaved, save, saveReviewText} from "./settings.js";
@@ -964,7 +964,7 @@ $("#import-pgn").addEventListener("click", () => readPgn($("#pgn-input").value))
 $("#pgn-file").addEventListener("change", async (event) => {
   const file = event.target.files && event.target.files[0];
   if (!file) return;
-  const text = await file.text();
+  const text = decodePgnBytes(new Uint8Array(await file.arrayBuffer()));
   $("#pgn-input").value = text;
   readPgn(text);
 });

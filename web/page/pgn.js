@@ -384,6 +384,17 @@ export function parsePgn(text, Chess) {
   return {games, error: null};
 }
 
+// A file's bytes as text. PGN was first defined in Latin-1, and older
+// databases still write it: bytes that are not UTF-8 are read as that
+// (its Windows form, which only adds characters).
+export function decodePgnBytes(bytes) {
+  try {
+    return new TextDecoder("utf-8", {fatal: true}).decode(bytes);
+  } catch {
+    return new TextDecoder("windows-1252").decode(bytes);
+  }
+}
+
 // A line for a list of games to pick from.
 export function gameLabel(game) {
   const h = game.headers;

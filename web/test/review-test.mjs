@@ -7,7 +7,7 @@
 //   node web/test/review-test.mjs   (NATIVE_ENGINE=path of the native engine)
 // Prints ok / NOT OK lines and PASS or FAIL; exits non-zero on any failure.
 import {spawnSync} from "node:child_process";
-import {mkdirSync, mkdtempSync, rmSync} from "node:fs";
+import {mkdirSync, mkdtempSync, rmSync, writeFileSync} from "node:fs";
 import {tmpdir} from "node:os";
 import {join} from "node:path";
 import {Chess} from "chess.js";
@@ -493,6 +493,19 @@ async function gamesFromSites(page) {
   check(JSON.stringify(back.history()) === JSON.stringify(oracle.history()) && headers.White === "Ann" && headers.Black === "Ben" &&
         headers.Result === "0-1" && headers.FEN === oracle.getHeaders().FEN && /0-1\s*$/.test(copied),
         `Copy PGN of the imported game keeps its players, its start and its result (${JSON.stringify(headers)})`);
+
+  // A file from an older database, in Latin-1: the names read whole.
+  const folder = mkdtempSync(join(tmpdir(), "review-pgn-"));
+  const file = join(folder, "old.pgn");
+  const latin1 = "[Event \"Bundesliga\"]\n[White \"Müller, Jürgen\"]\n[Black \"Þórsson\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 1-0\n";
+  writeFileSync(file, Buffer.from(latin1, "latin1"));
+  await (await page.$("#pgn-file")).uploadFile(file);
+  await waitFor(page, () => document.body.dataset.plies === "3", "the Latin-1 file is imported");
+  const players = await page.$eval("#game-info", (element) => element.textContent);
+  rmSync(folder, {recursive: true, force: true});
+  check(/^Müller, Jürgen – Þórsson/.test(players), `a Latin-1 file's names read whole (${players})`);
+  await importText(page, FromPosition);
+  await waitFor(page, () => document.body.dataset.plies === "7", "the game set up from a position again");
 
   // A stopped review goes on after a reload at the time it was begun with.
   await page.select("#review-time", "0.2");

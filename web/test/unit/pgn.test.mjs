@@ -3,7 +3,7 @@
 // player would read them.
 import test from "node:test";
 import assert from "node:assert/strict";
-import {parsePgn, exportPgn, exportPgnGames, gameLabel, StartFen} from "../../page/pgn.js";
+import {decodePgnBytes, parsePgn, exportPgn, exportPgnGames, gameLabel, StartFen} from "../../page/pgn.js";
 
 const {Chess} = await import(new URL("../../node_modules/chess.js/dist/esm/chess.js", import.meta.url));
 
@@ -262,4 +262,18 @@ test("export with the review's marks: one judgement a move, the same text after 
   assert.equal(exportPgn(again, {annotations: marks}), first);
   // Without the review's marks the player's own stay.
   assert.match(exportPgn(parsePgn(text, Chess).games[0]), /2\. Qh5!\? Nc6 3\. Bc4 Nf6\?\? \$18/);
+});
+
+// A file's bytes as text: UTF-8 where they are UTF-8, else Latin-1 (the
+// encoding PGN was first written in, still that of older databases).
+test("a PGN file in UTF-8 or in Latin-1 reads with its names whole", () => {
+  const text = "[White \"Müller, Jürgen\"]\n[Black \"Þórsson\"]\n\n{Eröffnung} 1. e4 e5 *\n";
+  const latin1 = Uint8Array.from(text, (c) => c.charCodeAt(0));
+  const utf8 = new TextEncoder().encode(text);
+  for (const [encoding, bytes] of [["Latin-1", latin1], ["UTF-8", utf8], ["UTF-8 with a byte-order mark", Uint8Array.from([0xef, 0xbb, 0xbf, ...utf8])]]) {
+    const game = parsePgn(decodePgnBytes(bytes), Chess).games[0];
+    assert.equal(game.headers.White, "Müller, Jürgen", encoding);
+    assert.equal(game.headers.Black, "Þórsson", encoding);
+    assert.equal(game.comment, "Eröffnung", encoding);
+  }
 });
