@@ -270,6 +270,15 @@ function addNag(game, nag) {
 
 // Closes a game: what was left open is an error, a missing result a warning.
 function finish(game, games, ending, Chess) {
+  // A remark after a game's result, without headers or moves of its own, is
+  // that game's last word, not a game.
+  if (ending !== "result" && games.length && !game.moves.length && !Object.keys(game.headers).length && !game.error &&
+      !game.depth) {
+    const before = games[games.length - 1];
+    const target = before.moves.length ? before.moves[before.moves.length - 1] : before;
+    if (game.comment) target.comment = target.comment ? `${target.comment} ${game.comment}` : game.comment;
+    return;
+  }
   if (!game.inMoves) startMoves(game, Chess, {line: game.line});
   if (game.depth > 0) {
     const open = game.variations[0];

@@ -233,6 +233,9 @@ test("what the sites and editors write is read as the games it holds", () => {
     ["a header-only game without a result, then a game",
      "[Event \"Round 1\"]\n[White \"A\"]\n[Black \"B\"]\n\n[Event \"Round 2\"]\n[White \"C\"]\n[Black \"D\"]\n\n1. c4 *",
      [[[], null, {Event: "Round 1", White: "A", Black: "B"}, "*"], [["c4"], null, {Event: "Round 2", White: "C", Black: "D"}, "*"]]],
+    ["a remark after the result, then a game",
+     "[Event \"a\"]\n\n1. e4 e5 1-0 {White resigned on time trouble}\n\n[Event \"b\"]\n\n1. d4 0-1 {the end}\n",
+     [[["e4", "e5"], null, {Event: "a"}, "1-0"], [["d4"], null, {Event: "b"}, "0-1"]]],
   ];
   for (const [what, text, expected] of cases) {
     const {games, error} = parsePgn(text, Chess);
@@ -247,6 +250,10 @@ test("what the sites and editors write is read as the games it holds", () => {
       assert.equal(game.result, result, what);
     });
   }
+  // The remark stays with the game it was written after.
+  const [resigned, last] = parsePgn(cases[5][1], Chess).games;
+  assert.equal(resigned.moves[1].comment, "White resigned on time trouble");
+  assert.equal(last.moves[0].comment, "the end");
 });
 
 // The review's marks go out with the moves' own judgements: one judgement a
