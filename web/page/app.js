@@ -715,6 +715,8 @@ async function runReview() {
     page.reviewing = false;
     await session.stop();
     render();
+    // A review begun while the engine thought on its move in a game: it moves now.
+    if (settings.mode === "play") engineMove();
     return;
   }
   const target = reviewTarget();
@@ -735,10 +737,12 @@ async function runReview() {
   const plan = reviews.planReview(target, {seconds});
   const setup = plan.setup.filter((command) => session.has(/name (\S+)/.exec(command)[1]));
   let first = true;
+  let searchedAll = false;
   render();
   while (page.reviewing) {
     const ply = reviews.nextPly(page.review);
-    if (ply < 0) break;
+    searchedAll = ply < 0;
+    if (searchedAll) break;
     const [position, go] = plan.positions[ply].commands;
     page.reviewSearches++;
     document.body.dataset.reviewSearches = String(page.reviewSearches);
@@ -763,6 +767,8 @@ async function runReview() {
   }
   document.body.dataset.review = page.review ? (reviews.isComplete(page.review) ? "done" : "stopped") : "";
   render();
+  // Whatever else ended the review goes on by itself (a move, a new game).
+  if (searchedAll && settings.mode === "play") engineMove();
 }
 
 // The why of the move at ply (the position it was played in): the engine's

@@ -11,7 +11,7 @@ import {mkdirSync, mkdtempSync, rmSync, writeFileSync} from "node:fs";
 import {tmpdir} from "node:os";
 import {join} from "node:path";
 import {Chess} from "chess.js";
-import {check, failures, finish, launch, openPage, root, screenshots, sleep, startServer, waitFor} from "./browser-common.mjs";
+import {check, clickSquare, failures, finish, launch, openPage, root, screenshots, sleep, startServer, waitFor} from "./browser-common.mjs";
 import {parseReport} from "../page/report.js";
 import {Terms, explainDifference} from "../page/terms.js";
 import {parseStoredReview, summarizeReview, whyLines} from "../page/review-core.js";
@@ -562,6 +562,32 @@ async function gamesFromSites(page) {
         `the same game imported again keeps its review, the graph its scores (${known} points, then ${again})`);
 }
 
+// A review begun in a game while the engine thinks on its move: once the
+// review has ended, by itself or by Stop, the engine makes its move.
+async function reviewInGame(page) {
+  await page.click("#new-game");
+  await page.select("#mode", "play");
+  await page.select("#colour", "w");
+  await page.select("#level", "depth:9");
+  await page.select("#time", "move:5000");
+  await page.select("#review-time", "0.2");
+  for (const stop of [false, true]) {
+    const plies = await page.evaluate(() => Number(document.body.dataset.plies));
+    const [from, to] = stop ? ["d2", "d4"] : ["e2", "e4"];
+    await clickSquare(page, from);
+    await clickSquare(page, to);
+    await waitFor(page, () => document.body.dataset.search === "play", "the engine thinks on its move", 10000);
+    await page.click("#review");
+    await waitFor(page, () => document.body.dataset.search === "review", "the review runs", 10000);
+    if (stop) await page.click("#review");
+    await waitFor(page, () => document.body.dataset.review === "done" || document.body.dataset.review === "stopped", "the review ends", 30000);
+    const moved = await waitFor(page, (n) => Number(document.body.dataset.plies) === n + 2, "the engine moves", 15000, plies);
+    check(moved, `after a review ${stop ? "stopped" : "ended"} in the engine's turn, the engine makes its move`);
+  }
+  await page.select("#level", "depth:3");
+  await page.select("#time", "move:1000");
+}
+
 async function main() {
   const address = await startServer(port);
   const browser = await launch();
@@ -571,7 +597,8 @@ async function main() {
   await page.goto(address, {waitUntil: "load"});
   await waitFor(page, () => document.body.dataset.engine === "ready", "the engine is ready", 30000);
   for (const [name, run] of [["PGN in and out", importAndExport], ["the review and the why", review],
-                             ["the why in an analysis", analysisWhy], ["games as the sites write them", gamesFromSites]]) {
+                             ["the why in an analysis", analysisWhy], ["games as the sites write them", gamesFromSites],
+                             ["a review in a game against the engine", reviewInGame]]) {
     console.log(`- ${name}`);
     try {
       await run(page, browser, address);
