@@ -43,6 +43,7 @@ const page = {
   why: null,          // the why of a marked move, as review-view.js draws it
   openings: null,     // the table of openings, once loaded
   imported: null,     // the games of the last PGN read, for the pick list
+  importedShown: null,  // {index, game}: the one of them opened last, and its game
 };
 
 function restoreGame(record) {
@@ -558,6 +559,7 @@ function readPgn(text) {
     return;
   }
   page.imported = found;
+  page.importedShown = null;
   pick.innerHTML = found.map((g, index) => `<option value="${index}">${escapeText(gameLabel(g))}</option>`).join("");
   $("#pgn-pick-label").hidden = found.length < 2;
   pick.value = "0";
@@ -574,6 +576,8 @@ async function openImported(index) {
   const words = [chosen.error, ...chosen.warnings].filter(Boolean);
   if (chosen.error && !chosen.moves.length) {
     $("#import-message").textContent = chosen.error;
+    // The list names the game still on the board.
+    if (page.importedShown && page.importedShown.game === game) $("#pgn-pick").value = String(page.importedShown.index);
     return;
   }
   await quiet();
@@ -586,6 +590,7 @@ async function openImported(index) {
     return;
   }
   game = created;
+  page.importedShown = {index, game};
   game.info = {headers: {...chosen.headers}, result: chosen.result, comment: chosen.comment || "",
                moves: chosen.moves.map((m) => ({uci: m.uci, comment: m.comment || "", nags: m.nags || []}))};
   // The same game again keeps its review: its scores go on the new positions.

@@ -494,6 +494,14 @@ async function gamesFromSites(page) {
         headers.Result === "0-1" && headers.FEN === oracle.getHeaders().FEN && /0-1\s*$/.test(copied),
         `Copy PGN of the imported game keeps its players, its start and its result (${JSON.stringify(headers)})`);
 
+  // Of two games, one the page cannot play: the pick list names the game on the board.
+  await importText(page, `${FromPosition}\n[Event "Odds"]\n[Variant "Crazyhouse"]\n\n1. e4 *\n`);
+  await waitFor(page, () => document.querySelectorAll("#pgn-pick option").length === 2, "the two games are in the pick list");
+  await page.select("#pgn-pick", "1");
+  await waitFor(page, () => /Crazyhouse/.test(document.querySelector("#import-message").textContent), "the game of another variant is refused");
+  const picked = await page.$eval("#pgn-pick", (select) => ({value: select.value, plies: document.body.dataset.plies}));
+  check(picked.value === "0" && picked.plies === "7", `the pick list goes back to the game on the board (${JSON.stringify(picked)})`);
+
   // A file from an older database, in Latin-1: the names read whole.
   const folder = mkdtempSync(join(tmpdir(), "review-pgn-"));
   const file = join(folder, "old.pgn");
