@@ -10,7 +10,7 @@ import {completeFen, fenProblem} from "./fen.js";
 import * as games from "./game.js";
 import {createSession} from "./engine-session.js";
 import {loadOpenings, openingText, openingsByPly} from "./openings.js";
-import {exportPgn, gameLabel, parsePgn} from "./pgn.js";
+import {decodePgnBytes, exportPgn, gameLabel, parsePgn} from "./pgn.js";
 import * as reviews from "./review-core.js";
 import {renderReview} from "./review-view.js";
 import {loadReviewText, loadSaved, save, saveReviewText} from "./settings.js";
@@ -43,6 +43,7 @@ const page = {
   why: null,          // the why of a marked move, as review-view.js draws it
   openings: null,     // the table of openings, once loaded
   imported: null,     // the games of the last PGN read, for the pick list
+  importedShown: null,  // {index, game}: the one of them opened last, and its game
 };
 
 function restoreGame(record) {
@@ -544,17 +545,6 @@ function exportText(text) {
   if (navigator.clipboard && window.isSecureContext) navigator.clipboard.writeText(text).catch(() => {});
 }
 
-function pgnText() {
-  const engineName = "Marolith QV";
-  const playing = settings.mode === "play";
-  return games.pgn(game, {
-    Event: "Game in the browser",
-    Date: new Date().toISOString().slice(0, 10).replaceAll("-", "."),
-    White: playing && settings.colour === "b" ? engineName : "Player",
-    Black: playing && settings.colour === "w" ? engineName : "Player",
-  });
-}
-
 // ---------------------------------------------------------------------------
 // Games in: PGN
 
@@ -569,6 +559,7 @@ function readPgn(text) {
     return;
   }
   page.imported = found;
+  page.importedShown = null;
   pick.innerHTML = found.map((g, index) => `<option value="${index}">${escapeText(gameLabel(g))}</option>`).join("");
   $("#pgn-pick-label").hidden = found.length < 2;
   pick.value = "0";
@@ -585,6 +576,8 @@ async function openImported(index) {
   const words = [chosen.error, ...chosen.warnings].filter(Boolean);
   if (chosen.error && !chosen.moves.length) {
     $("#import-message").textContent = chosen.error;
+    // The list names the game still on the board.
+    if (page.importedShown && page.importedShown.game === game) $("#pgn-pick").value = String(page.importedShown.index);
     return;
   }
   await quiet();
@@ -597,8 +590,11 @@ async function openImported(index) {
     return;
   }
   game = created;
+  page.importedShown = {index, game};
   game.info = {headers: {...chosen.headers}, result: chosen.result, comment: chosen.comment || "",
                moves: chosen.moves.map((m) => ({uci: m.uci, comment: m.comment || "", nags: m.nags || []}))};
+  // The same game again keeps its review: its scores go on the new positions.
+  if (page.review && sameGame(page.review, reviewTarget())) applyReviewScores();
   // An imported game is looked at, not played on against the engine.
   settings.mode = "analysis";
   page.analysing = false;
@@ -724,6 +720,8 @@ async function runReview() {
     page.reviewing = false;
     await session.stop();
     render();
+    // A review begun while the engine thought on its move in a game: it moves now.
+    if (settings.mode === "play") engineMove();
     return;
   }
   const target = reviewTarget();
@@ -744,10 +742,12 @@ async function runReview() {
   const plan = reviews.planReview(target, {seconds});
   const setup = plan.setup.filter((command) => session.has(/name (\S+)/.exec(command)[1]));
   let first = true;
+  let searchedAll = false;
   render();
   while (page.reviewing) {
     const ply = reviews.nextPly(page.review);
-    if (ply < 0) break;
+    searchedAll = ply < 0;
+    if (searchedAll) break;
     const [position, go] = plan.positions[ply].commands;
     page.reviewSearches++;
     document.body.dataset.reviewSearches = String(page.reviewSearches);
@@ -772,6 +772,8 @@ async function runReview() {
   }
   document.body.dataset.review = page.review ? (reviews.isComplete(page.review) ? "done" : "stopped") : "";
   render();
+  // Whatever else ended the review goes on by itself (a move, a new game).
+  if (searchedAll && settings.mode === "play") engineMove();
 }
 
 // The why of the move at ply (the position it was played in): the engine's
@@ -805,9 +807,18 @@ async function explainMove(ply) {
   if (page.why !== why) return;
   const playedWords = games.sanLine(base.fen, lines.played);
   const betterWords = games.sanLine(base.fen, lines.better);
-  const result = explainDifference(a, b, {limit: 3, after: playedWords.map((w) => w.san).join(" ")});
+  const result = explainDifference(a, b, {limit: 3, after: playedWords.map((w) => w.san).join(" "),
+                                          ends: {played: lineEnd(ends[0]), better: lineEnd(ends[1])},
+                                          betterAfter: betterWords.map((w) => w.san).join(" ")});
   page.why = {...why, pending: false, result, played: playedWords, better: betterWords, fens: ends};
   render();
+}
+
+// How a line of the why ends, where the game cannot go on there.
+function lineEnd(fen) {
+  const chess = new Chess(fen);
+  const side = chess.turn() === "w" ? "white" : "black";
+  return chess.isCheckmate() ? {kind: "checkmate", side} : chess.isStalemate() ? {kind: "stalemate", side} : null;
 }
 
 // The same why in an analysis: the first line of the last search against
@@ -836,8 +847,11 @@ async function explainLine() {
   const command = (line) => `${games.positionCommand(game)}${game.view ? "" : " moves"} ${line.join(" ")}`;
   const [a, b] = await Promise.all([session.evaluate(command(played), end(playedWords)), session.evaluate(command(better), end(betterWords))]);
   if (page.why !== why) return;
-  const result = explainDifference(a, b, {limit: 3, after: playedWords.map((w) => w.san).join(" ")});
-  page.why = {...why, pending: false, result, played: playedWords, better: betterWords, fens: [end(playedWords), end(betterWords)]};
+  const fens = [end(playedWords), end(betterWords)];
+  const result = explainDifference(a, b, {limit: 3, after: playedWords.map((w) => w.san).join(" "),
+                                          ends: {played: lineEnd(fens[0]), better: lineEnd(fens[1])},
+                                          betterAfter: betterWords.map((w) => w.san).join(" ")});
+  page.why = {...why, pending: false, result, played: playedWords, better: betterWords, fens};
   render();
 }
 
@@ -955,13 +969,13 @@ $("#fen").addEventListener("keydown", (event) => {
   if (event.key === "Enter") setUpFen();
 });
 $("#copy-fen").addEventListener("click", () => exportText(view().fen));
-$("#copy-pgn").addEventListener("click", () => exportText(pgnText()));
+$("#copy-pgn").addEventListener("click", () => exportText(exportedPgn(false)));
 $("#export-pgn").addEventListener("click", () => exportText(exportedPgn($("#export-annotations").checked)));
 $("#import-pgn").addEventListener("click", () => readPgn($("#pgn-input").value));
 $("#pgn-file").addEventListener("change", async (event) => {
   const file = event.target.files && event.target.files[0];
   if (!file) return;
-  const text = await file.text();
+  const text = decodePgnBytes(new Uint8Array(await file.arrayBuffer()));
   $("#pgn-input").value = text;
   readPgn(text);
 });
@@ -1042,6 +1056,9 @@ applyTheme();
   const stored = kept ? reviews.parseStoredReview(kept, reviewTarget()) : null;
   if (stored && stored.review) {
     page.review = stored.review;
+    // Its time per position, so that Review goes on with a stopped one.
+    const time = [...$("#review-time").options].find((option) => Math.round(Number(option.value) * 1000) === page.review.movetime);
+    if (time) $("#review-time").value = time.value;
     applyReviewScores();
     document.body.dataset.review = reviews.isComplete(page.review) ? "done" : "stopped";
   }

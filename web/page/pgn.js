@@ -25,6 +25,12 @@ const NullMoves = new Set(["--", "Z0", "0000", "@@@@"]);
 // ---------------------------------------------------------------------------
 // Reading
 
+function lineStart(text, i) {
+  let k = i;
+  while (k > 0 && text[k - 1] === "\ufeff") k--;
+  return k === 0 || text[k - 1] === "\n";
+}
+
 // The text as tokens, each with the line it starts on. An unclosed comment
 // ends the text with a token of its own.
 function tokenize(text) {
@@ -44,8 +50,10 @@ function tokenize(text) {
       i++;
       continue;
     }
-    // An escape line (a % in the first column) and a ; comment run to the end of the line.
-    if ((c === "%" && (i === 0 || text[i - 1] === "\n")) || c === ";") {
+    // An escape line (a % in the first column, where a byte-order mark does
+    // not count: joined files carry one at each start) and a ; comment run
+    // to the end of the line.
+    if ((c === "%" && lineStart(text, i)) || c === ";") {
       const end = text.indexOf("\n", i);
       if (c === ";") push("comment", {text: text.slice(i + 1, end < 0 ? n : end).trim()});
       i = end < 0 ? n : end;
@@ -121,8 +129,10 @@ function splitSymbol(word, push) {
       push("result", {result: rest === "½-½" ? "1/2-1/2" : rest});
       return;
     }
-    // "12." "12..." "12" and the "..." of "12. ... Nf6"; "1.e4" carries its move.
-    const number = /^(\d*)(\.+)|^(\d+)$/.exec(rest);
+    // "12." "12..." "12" and the "..." of "12. ... Nf6"; "1.e4" carries its
+    // move. An ellipsis character stands for the three dots, as the page
+    // writes its own lines.
+    const number = /^(\d*)([.\u2026]+)|^(\d+)$/.exec(rest);
     if (number) {
       if (number[1] || number[3]) push("number", {number: Number(number[1] || number[3])});
       rest = rest.slice(number[0].length);
@@ -156,6 +166,7 @@ function newGame(number, line) {
     depth: 0,           // of variations
     variations: [],     // open variations: {line, at}
     inMoves: false,
+    tagLine: line,      // of the last header read
   };
 }
 
@@ -182,7 +193,8 @@ function fail(game, text, line) {
 function startMoves(game, Chess, token) {
   game.inMoves = true;
   const variant = game.headers.Variant;
-  if (variant && !/^(standard|chess|normal)$/i.test(variant)) {
+  // "From Position" is how a site names a standard game set up from a FEN.
+  if (variant && !/^(standard|chess|normal|from position)$/i.test(variant.trim())) {
     fail(game, ` is a game of ${variant}, which the page cannot play.`, token.line);
     return;
   }
@@ -212,28 +224,30 @@ function playMove(game, token) {
     fail(game, `, ${here(game)}: ${raw} is a null move (a pass), which a game here cannot hold.`, token.line);
     return;
   }
-  if (chess.isCheckmate() || chess.isStalemate()) {
-    const why = chess.isCheckmate() ? "checkmate" : "stalemate";
-    fail(game, `, ${here(game)}: ${raw} comes after the game ended in ${why}.`, token.line);
-    return;
-  }
-  if (!MoveLike.test(raw)) {
-    fail(game, `, ${here(game)}: "${raw}" is not a move (moves are written like e4, Nf3, exd5, O-O, e8=Q).`,
-         token.line);
-    return;
-  }
   // Castling with zeros, a pawn's letter and a colon for a capture are old
   // habits; the rules library reads the rest, lower-case promotions too.
-  let san = raw.replace(/^0-0-0/, "O-O-O").replace(/^0-0/, "O-O").replace(/^P(?=[a-h])/, "").replace(":", "x");
-  san = san.replace(/([1-8])(=?)([qrbn])([+#]?)$/, (all, rank, eq, piece, check) => rank + eq + piece.toUpperCase() + check);
   let move = null;
-  try {
-    move = chess.move(san);
-  } catch {
-    move = null;
+  if (MoveLike.test(raw)) {
+    let san = raw.replace(/^0-0-0/, "O-O-O").replace(/^0-0/, "O-O").replace(/^P(?=[a-h])/, "").replace(":", "x");
+    san = san.replace(/([1-8])(=?)([qrbn])([+#]?)$/, (all, rank, eq, piece, check) => rank + eq + piece.toUpperCase() + check);
+    try {
+      move = chess.move(san);
+    } catch {
+      move = null;
+    }
   }
+  // Why a move was refused is worked out only then: asked before every
+  // move, the end of the game would double the time a long file takes.
   if (!move) {
-    fail(game, `, ${here(game)}: ${raw} is not a legal move here.`, token.line);
+    if (chess.isCheckmate() || chess.isStalemate()) {
+      const why = chess.isCheckmate() ? "checkmate" : "stalemate";
+      fail(game, `, ${here(game)}: ${raw} comes after the game ended in ${why}.`, token.line);
+    } else if (!MoveLike.test(raw)) {
+      fail(game, `, ${here(game)}: "${raw}" is not a move (moves are written like e4, Nf3, exd5, O-O, e8=Q).`,
+           token.line);
+    } else {
+      fail(game, `, ${here(game)}: ${raw} is not a legal move here.`, token.line);
+    }
     return;
   }
   game.moves.push({san: move.san, from: move.from, to: move.to, promotion: move.promotion || "",
@@ -256,6 +270,15 @@ function addNag(game, nag) {
 
 // Closes a game: what was left open is an error, a missing result a warning.
 function finish(game, games, ending, Chess) {
+  // A remark after a game's result, without headers or moves of its own, is
+  // that game's last word, not a game.
+  if (ending !== "result" && games.length && !game.moves.length && !Object.keys(game.headers).length && !game.error &&
+      !game.depth) {
+    const before = games[games.length - 1];
+    const target = before.moves.length ? before.moves[before.moves.length - 1] : before;
+    if (game.comment) target.comment = target.comment ? `${target.comment} ${game.comment}` : game.comment;
+    return;
+  }
   if (!game.inMoves) startMoves(game, Chess, {line: game.line});
   if (game.depth > 0) {
     const open = game.variations[0];
@@ -270,7 +293,7 @@ function finish(game, games, ending, Chess) {
     game.result = header && Results.has(header) ? header : "*";
     if (!game.error) game.warnings.push(`Game ${game.number} has no result at the end of its moves.`);
   }
-  const {chess, depth, variations, inMoves, ...kept} = game;
+  const {chess, depth, variations, inMoves, tagLine, ...kept} = game;
   games.push(kept);
 }
 
@@ -286,9 +309,14 @@ export function parsePgn(text, Chess) {
   };
   for (const token of tokens) {
     if (token.type === "tag" || token.type === "bad-tag") {
-      // A header after moves begins the next game, even without a result.
-      if (game && game.inMoves) finish(game, games, "headers", Chess);
+      // A header after moves begins the next game, even without a result;
+      // so does a header the game has already, after a blank line: the game
+      // before held headers only.
+      const again = game && !game.inMoves && token.type === "tag" && Object.hasOwn(game.headers, token.name) &&
+                    token.line > game.tagLine + 1;
+      if (game && (game.inMoves || again)) finish(game, games, "headers", Chess);
       if (!game || game.inMoves) begin(token);
+      game.tagLine = token.line;
       if (token.type === "bad-tag") {
         fail(game, `: the header on line ${token.line} is not written as [Name "value"]: ${token.text}`, token.line);
       } else if (token.name === "__proto__") {
@@ -365,6 +393,17 @@ export function parsePgn(text, Chess) {
   return {games, error: null};
 }
 
+// A file's bytes as text. PGN was first defined in Latin-1, and older
+// databases still write it: bytes that are not UTF-8 are read as that
+// (its Windows form, which only adds characters).
+export function decodePgnBytes(bytes) {
+  try {
+    return new TextDecoder("utf-8", {fatal: true}).decode(bytes);
+  } catch {
+    return new TextDecoder("windows-1252").decode(bytes);
+  }
+}
+
 // A line for a list of games to pick from.
 export function gameLabel(game) {
   const h = game.headers;
@@ -439,7 +478,12 @@ export function exportPgn(game, {annotations = []} = {}) {
     if (white) words.push(`${full}.`);
     else if (needNumber) words.push(`${full}...`);
     needNumber = false;
-    const nags = [...(move.nags || []), ...(extra.nags || [])];
+    // A move carries one judgement: a mark added replaces the move's own
+    // glyph (an earlier review's, read back in), and no NAG goes out twice.
+    const added = extra.nags || [];
+    const judged = added.some((nag) => GlyphOfNag[nag]);
+    const nags = [...(move.nags || []).filter((nag) => !(judged && GlyphOfNag[nag])), ...added]
+      .filter((nag, index, all) => all.indexOf(nag) === index);
     const glyph = nags.find((nag) => GlyphOfNag[nag]);
     words.push(move.san + (glyph ? GlyphOfNag[glyph] : ""));
     for (const nag of nags) if (nag !== glyph) words.push(`$${nag}`);

@@ -183,7 +183,12 @@ function termsOf(report) {
 // whiteDifference, squares: {played, better}, text}], the values and
 // differences in pawns (whiteDifference from White's view); text like "after Bxf6 gxf6: Black's
 // king safety on the kingside −0.45, White's bishop pair −0.25".
-export function explainDifference(played, better, {limit = 3, after = ""} = {}) {
+//
+// ends: how the two lines end where the game cannot go on, {played, better}
+// each null or {kind: "checkmate" | "stalemate", side: the side to move
+// there}; betterAfter: the better line in words. A mate or a stalemate is
+// the why itself, whatever the terms of the report say of the last position.
+export function explainDifference(played, better, {limit = 3, after = "", ends = {}, betterAfter = ""} = {}) {
   const a = termsOf(played);
   const b = termsOf(better);
   const terms = [];
@@ -222,8 +227,13 @@ export function explainDifference(played, better, {limit = 3, after = ""} = {}) 
   }
   terms.sort((p, q) => Math.abs(q.difference) - Math.abs(p.difference) || p.order - q.order);
   const chosen = terms.slice(0, limit).map(({order: _, ...term}) => term);
-  const list = chosen.map((term) => term.text).join(", ");
-  const text = chosen.length ? (after ? `after ${after}: ${list}` : list)
-                             : (after ? `after ${after}: no term differs` : "no term differs");
-  return {terms: chosen, text};
+  const list = chosen.length ? chosen.map((term) => term.text).join(", ") : "no term differs";
+  let text = list;
+  if (ends.played) text = endText(ends.played);
+  else if (ends.better) text = `${list}; the better line${betterAfter ? `, ${betterAfter},` : ""} ends in ${endText(ends.better)}`;
+  return {terms: chosen, text: after ? `after ${after}: ${text}` : text};
+}
+
+function endText(end) {
+  return end.kind === "checkmate" ? `checkmate, ${sideName(end.side)} is mated` : "stalemate, a draw";
 }

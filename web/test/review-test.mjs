@@ -7,11 +7,11 @@
 //   node web/test/review-test.mjs   (NATIVE_ENGINE=path of the native engine)
 // Prints ok / NOT OK lines and PASS or FAIL; exits non-zero on any failure.
 import {spawnSync} from "node:child_process";
-import {mkdirSync, mkdtempSync, rmSync} from "node:fs";
+import {mkdirSync, mkdtempSync, rmSync, writeFileSync} from "node:fs";
 import {tmpdir} from "node:os";
 import {join} from "node:path";
 import {Chess} from "chess.js";
-import {check, failures, finish, launch, openPage, root, screenshots, sleep, startServer, waitFor} from "./browser-common.mjs";
+import {check, clickSquare, failures, finish, launch, openPage, root, screenshots, sleep, startServer, waitFor} from "./browser-common.mjs";
 import {parseReport} from "../page/report.js";
 import {Terms, explainDifference} from "../page/terms.js";
 import {parseStoredReview, summarizeReview, whyLines} from "../page/review-core.js";
@@ -444,6 +444,158 @@ async function analysisWhy(page) {
   check(shown.text === expected.text, `the why of the lines is the native reports' difference ("${shown.text}")`);
 }
 
+// Games as players bring them from the sites: clock and eval comments, a
+// game set up from a position (Black to move at move 57) that one side
+// resigned, and a short game that ends in mate, its blunder judged more
+// mildly by the game's own glyph.
+const FromPosition = `[Event "Casual Rapid game"]
+[Site "https://example.org/from-position"]
+[White "Ann"]
+[Black "Ben"]
+[Result "0-1"]
+[Variant "From Position"]
+[FEN "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 3 57"]
+[SetUp "1"]
+[Termination "Ann resigned"]
+
+57... Nf6 { [%clk 0:10:00] } 58. Nc3 { [%clk 0:09:58] } 58... Bb4 { [%clk 0:09:41] } 59. Nd5 Nxd5
+60. exd5 Qe7 0-1
+`;
+const MateInFour = `[Event "Casual Blitz game"]
+[Site "https://example.org/mate"]
+[White "Hasty"]
+[Black "Greedy"]
+[Result "1-0"]
+[Variant "Standard"]
+
+1. e4 { [%eval 0.2] [%clk 0:03:00] } 1... e5 { [%eval 0.25] [%clk 0:03:00] } 2. Bc4 Nc6 3. Qh5 Nf6?! { [%eval #1] }
+4. Qxf7# 1-0
+`;
+
+const oracleGame = (text) => {
+  const chess = new Chess();
+  chess.loadPgn(text);
+  return chess;
+};
+const uciHistory = (chess) => chess.history({verbose: true}).map((m) => m.from + m.to + (m.promotion || ""));
+
+async function gamesFromSites(page) {
+  // Set up from a position: its moves are chess.js's, and a copy keeps the headers and the result.
+  await importText(page, FromPosition);
+  await waitFor(page, () => document.body.dataset.plies === "7", "the game set up from a position is imported");
+  const oracle = oracleGame(FromPosition);
+  check(JSON.stringify(await shownMoves(page)) === JSON.stringify(uciHistory(oracle)),
+        "a game of the site's \"From Position\" is read with chess.js's moves");
+  await page.click("#copy-pgn");
+  const copied = await page.$eval("#export", (area) => area.value);
+  const back = oracleGame(copied);
+  const headers = back.getHeaders();
+  check(JSON.stringify(back.history()) === JSON.stringify(oracle.history()) && headers.White === "Ann" && headers.Black === "Ben" &&
+        headers.Result === "0-1" && headers.FEN === oracle.getHeaders().FEN && /0-1\s*$/.test(copied),
+        `Copy PGN of the imported game keeps its players, its start and its result (${JSON.stringify(headers)})`);
+
+  // Of two games, one the page cannot play: the pick list names the game on the board.
+  await importText(page, `${FromPosition}\n[Event "Odds"]\n[Variant "Crazyhouse"]\n\n1. e4 *\n`);
+  await waitFor(page, () => document.querySelectorAll("#pgn-pick option").length === 2, "the two games are in the pick list");
+  await page.select("#pgn-pick", "1");
+  await waitFor(page, () => /Crazyhouse/.test(document.querySelector("#import-message").textContent), "the game of another variant is refused");
+  const picked = await page.$eval("#pgn-pick", (select) => ({value: select.value, plies: document.body.dataset.plies}));
+  check(picked.value === "0" && picked.plies === "7", `the pick list goes back to the game on the board (${JSON.stringify(picked)})`);
+
+  // A file from an older database, in Latin-1: the names read whole.
+  const folder = mkdtempSync(join(tmpdir(), "review-pgn-"));
+  const file = join(folder, "old.pgn");
+  const latin1 = "[Event \"Bundesliga\"]\n[White \"Müller, Jürgen\"]\n[Black \"Þórsson\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 1-0\n";
+  writeFileSync(file, Buffer.from(latin1, "latin1"));
+  await (await page.$("#pgn-file")).uploadFile(file);
+  await waitFor(page, () => document.body.dataset.plies === "3", "the Latin-1 file is imported");
+  const players = await page.$eval("#game-info", (element) => element.textContent);
+  rmSync(folder, {recursive: true, force: true});
+  check(/^Müller, Jürgen – Þórsson/.test(players), `a Latin-1 file's names read whole (${players})`);
+  await importText(page, FromPosition);
+  await waitFor(page, () => document.body.dataset.plies === "7", "the game set up from a position again");
+
+  // A stopped review goes on after a reload at the time it was begun with.
+  await page.select("#review-time", "0.2");
+  await page.click("#review");
+  await waitFor(page, () => Number(document.querySelector("#review-status").dataset.done) >= 3, "the review searches", 30000);
+  await page.click("#review");
+  await waitFor(page, () => document.body.dataset.review === "stopped" && !document.body.dataset.search, "Stop ends the review");
+  const kept = await page.$eval("#review-status", (element) => Number(element.dataset.done));
+  await page.reload();
+  await waitFor(page, () => document.body.dataset.engine === "ready", "the page reloads", 30000);
+  const since = await page.evaluate(() => window.engineLog.length);
+  const time = await page.$eval("#review-time", (select) => select.value);
+  check(time === "0.2", `after a reload the time per position is the kept review's (${time})`);
+  await page.select("#review-time", time);
+  await page.click("#review");
+  await waitFor(page, () => document.body.dataset.review === "done", "the review ends", 60000);
+  const log = await page.evaluate((from) => window.engineLog.slice(from), since);
+  const searched = log.filter((entry) => entry.from === "page" && /^go movetime \d+$/.test(entry.line)).length;
+  check(kept >= 3 && searched === 8 - kept, `and Review goes on where it stopped (${kept} kept, ${searched} more searched of 8)`);
+
+  // A short game that ends in mate: the move that allows it is a blunder, and the why says mate.
+  await importText(page, MateInFour);
+  await waitFor(page, () => document.body.dataset.plies === "7", "the game that ends in mate is imported");
+  await page.select("#review-time", "0.2");
+  await page.click("#review");
+  await waitFor(page, () => document.body.dataset.review === "done", "its review ends", 60000);
+  const item = await page.$eval(`#review-marks li[data-ply="5"]`, (li) => ({mark: li.dataset.mark, best: li.querySelector("[data-best]").textContent}))
+    .catch(() => null);
+  const before = oracleGame(MateInFour);
+  for (let i = 0; i < 2; i++) before.undo();
+  let legal = false;
+  try {
+    legal = Boolean(new Chess(before.fen()).move(item.best));
+  } catch {}
+  check(item && item.mark === "blunder" && legal && item.best !== "Nf6",
+        `3… Nf6 is a blunder, the better move ${item && item.best} is legal there`);
+  await page.click(`#review-marks li[data-ply="5"] [data-why]`);
+  await waitFor(page, () => document.querySelector("#why .why-text"), "the why of the blunder", 20000);
+  const why = await page.$eval("#why .why-text", (p) => p.textContent);
+  check(why === "after Nf6 Qxf7#: checkmate, Black is mated", `the why of a move that allows mate says so ("${why}")`);
+  await page.$eval("#export-annotations", (box) => {
+    if (!box.checked) box.click();
+  });
+  await page.click("#export-pgn");
+  const annotated = await page.$eval("#export", (area) => area.value);
+  check(/3\.\.\. Nf6\?\?\s+\{/.test(annotated) && !/\$[46]\b/.test(annotated),
+        `its annotated export gives Nf6 the review's ?? in place of the game's own ?! (${annotated.split("\n\n")[1].replace(/\s+/g, " ")})`);
+  const known = await page.$$eval("#graph circle.known", (points) => points.length);
+  await importText(page, MateInFour);
+  await waitFor(page, () => document.body.dataset.view === "0", "the same game imported again");
+  await sleep(300);
+  const again = await page.$$eval("#graph circle.known", (points) => points.length);
+  check(known === 7 && again === known && await page.$eval("#review-summary", (table) => !table.hidden),
+        `the same game imported again keeps its review, the graph its scores (${known} points, then ${again})`);
+}
+
+// A review begun in a game while the engine thinks on its move: once the
+// review has ended, by itself or by Stop, the engine makes its move.
+async function reviewInGame(page) {
+  await page.click("#new-game");
+  await page.select("#mode", "play");
+  await page.select("#colour", "w");
+  await page.select("#level", "depth:9");
+  await page.select("#time", "move:5000");
+  await page.select("#review-time", "0.2");
+  for (const stop of [false, true]) {
+    const plies = await page.evaluate(() => Number(document.body.dataset.plies));
+    const [from, to] = stop ? ["d2", "d4"] : ["e2", "e4"];
+    await clickSquare(page, from);
+    await clickSquare(page, to);
+    await waitFor(page, () => document.body.dataset.search === "play", "the engine thinks on its move", 10000);
+    await page.click("#review");
+    await waitFor(page, () => document.body.dataset.search === "review", "the review runs", 10000);
+    if (stop) await page.click("#review");
+    await waitFor(page, () => document.body.dataset.review === "done" || document.body.dataset.review === "stopped", "the review ends", 30000);
+    const moved = await waitFor(page, (n) => Number(document.body.dataset.plies) === n + 2, "the engine moves", 15000, plies);
+    check(moved, `after a review ${stop ? "stopped" : "ended"} in the engine's turn, the engine makes its move`);
+  }
+  await page.select("#level", "depth:3");
+  await page.select("#time", "move:1000");
+}
+
 async function main() {
   const address = await startServer(port);
   const browser = await launch();
@@ -453,7 +605,8 @@ async function main() {
   await page.goto(address, {waitUntil: "load"});
   await waitFor(page, () => document.body.dataset.engine === "ready", "the engine is ready", 30000);
   for (const [name, run] of [["PGN in and out", importAndExport], ["the review and the why", review],
-                             ["the why in an analysis", analysisWhy]]) {
+                             ["the why in an analysis", analysisWhy], ["games as the sites write them", gamesFromSites],
+                             ["a review in a game against the engine", reviewInGame]]) {
     console.log(`- ${name}`);
     try {
       await run(page, browser, address);

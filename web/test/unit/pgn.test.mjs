@@ -3,7 +3,7 @@
 // player would read them.
 import test from "node:test";
 import assert from "node:assert/strict";
-import {parsePgn, exportPgn, exportPgnGames, gameLabel, StartFen} from "../../page/pgn.js";
+import {decodePgnBytes, parsePgn, exportPgn, exportPgnGames, gameLabel, StartFen} from "../../page/pgn.js";
 
 const {Chess} = await import(new URL("../../node_modules/chess.js/dist/esm/chess.js", import.meta.url));
 
@@ -210,4 +210,77 @@ test("lenient where real files are: a missing result, a header that contradicts 
   assert.deepEqual(promotion.moves.map((m) => m.san), ["e8=Q", "Kf6", "Ke2"]);
   assert.equal(promotion.moves[0].promotion, "q");
   assert.equal(parsePgn("1. e4 *", Chess).games[0].startFen, StartFen);
+});
+
+// Texts as the sites, editors and the page itself write them: each case is
+// the text and the games it holds, as [sans, startFen or null, headers to
+// find, result].
+test("what the sites and editors write is read as the games it holds", () => {
+  const setUp = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 3 57";
+  const cases = [
+    ["a game from a set-up position, its variant named so by the site",
+     `[Event "Casual"]\n[Variant "From Position"]\n[SetUp "1"]\n[FEN "${setUp}"]\n\n57... Nf6 58. Nc3 Bb4 *`,
+     [[["Nf6", "Nc3", "Bb4"], setUp, {Variant: "From Position"}, "*"]]],
+    ["an escape line right after a byte-order mark",
+     "\ufeff% exported by an editor\n[Event \"a\"]\n\n1. e4 e5 1-0",
+     [[["e4", "e5"], null, {Event: "a"}, "1-0"]]],
+    ["two files joined, the second with its own byte-order mark and escape line",
+     "[Event \"a\"]\n\n1. e4 e5 1-0\n\ufeff%second file\n[Event \"b\"]\n\n1. d4 0-1",
+     [[["e4", "e5"], null, {Event: "a"}, "1-0"], [["d4"], null, {Event: "b"}, "0-1"]]],
+    ["move numbers with the ellipsis character, as the page writes its lines",
+     "1. e4 1… e5 2. Nf3 2…Nc6 3. Bb5 … a6 *",
+     [[["e4", "e5", "Nf3", "Nc6", "Bb5", "a6"], null, {}, "*"]]],
+    ["a header-only game without a result, then a game",
+     "[Event \"Round 1\"]\n[White \"A\"]\n[Black \"B\"]\n\n[Event \"Round 2\"]\n[White \"C\"]\n[Black \"D\"]\n\n1. c4 *",
+     [[[], null, {Event: "Round 1", White: "A", Black: "B"}, "*"], [["c4"], null, {Event: "Round 2", White: "C", Black: "D"}, "*"]]],
+    ["a remark after the result, then a game",
+     "[Event \"a\"]\n\n1. e4 e5 1-0 {White resigned on time trouble}\n\n[Event \"b\"]\n\n1. d4 0-1 {the end}\n",
+     [[["e4", "e5"], null, {Event: "a"}, "1-0"], [["d4"], null, {Event: "b"}, "0-1"]]],
+  ];
+  for (const [what, text, expected] of cases) {
+    const {games, error} = parsePgn(text, Chess);
+    assert.equal(error, null, what);
+    assert.equal(games.length, expected.length, what);
+    expected.forEach(([sans, startFen, headers, result], index) => {
+      const game = games[index];
+      assert.equal(game.error, null, `${what}: ${game.error}`);
+      assert.deepEqual(game.moves.map((m) => m.san), sans, what);
+      assert.equal(game.startFen, startFen || StartFen, what);
+      for (const [name, value] of Object.entries(headers)) assert.equal(game.headers[name], value, `${what}: ${name}`);
+      assert.equal(game.result, result, what);
+    });
+  }
+  // The remark stays with the game it was written after.
+  const [resigned, last] = parsePgn(cases[5][1], Chess).games;
+  assert.equal(resigned.moves[1].comment, "White resigned on time trouble");
+  assert.equal(last.moves[0].comment, "the end");
+});
+
+// The review's marks go out with the moves' own judgements: one judgement a
+// move, and the same one not twice, so that export, import and export again
+// give the same text.
+test("export with the review's marks: one judgement a move, the same text after a round trip", () => {
+  const text = "1. e4 e5 2. Qh5!? Nc6 3. Bc4 Nf6?? $18 4. Qxf7# 1-0";
+  const marks = [null, null, {nags: [6]}, null, null, {nags: [4]}, null];
+  const first = exportPgn(parsePgn(text, Chess).games[0], {annotations: marks});
+  assert.match(first, /2\. Qh5\?! Nc6 3\. Bc4 Nf6\?\? \$18 4\. Qxf7# 1-0/);
+  const again = parsePgn(first, Chess).games[0];
+  assert.deepEqual(again.moves.map((m) => m.nags), [[], [], [6], [], [], [4, 18], []]);
+  assert.equal(exportPgn(again, {annotations: marks}), first);
+  // Without the review's marks the player's own stay.
+  assert.match(exportPgn(parsePgn(text, Chess).games[0]), /2\. Qh5!\? Nc6 3\. Bc4 Nf6\?\? \$18/);
+});
+
+// A file's bytes as text: UTF-8 where they are UTF-8, else Latin-1 (the
+// encoding PGN was first written in, still that of older databases).
+test("a PGN file in UTF-8 or in Latin-1 reads with its names whole", () => {
+  const text = "[White \"Müller, Jürgen\"]\n[Black \"Þórsson\"]\n\n{Eröffnung} 1. e4 e5 *\n";
+  const latin1 = Uint8Array.from(text, (c) => c.charCodeAt(0));
+  const utf8 = new TextEncoder().encode(text);
+  for (const [encoding, bytes] of [["Latin-1", latin1], ["UTF-8", utf8], ["UTF-8 with a byte-order mark", Uint8Array.from([0xef, 0xbb, 0xbf, ...utf8])]]) {
+    const game = parsePgn(decodePgnBytes(bytes), Chess).games[0];
+    assert.equal(game.headers.White, "Müller, Jürgen", encoding);
+    assert.equal(game.headers.Black, "Þórsson", encoding);
+    assert.equal(game.comment, "Eröffnung", encoding);
+  }
 });

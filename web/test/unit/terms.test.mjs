@@ -212,6 +212,17 @@ test("the why: played minus better, from the side of each term, the biggest firs
   assert.equal(won.text, "after Nxe5: Black's material \u22123.00");
   assert.deepEqual([won.terms[0].played, won.terms[0].better, won.terms[0].whiteDifference], [-3, 0, 3]);
   assert.equal(explainDifference(better, better, {after: "e4"}).text, "after e4: no term differs");
+  // Where a line ends in mate or stalemate, that is the why; the terms stay for the list.
+  const mated = {kind: "checkmate", side: "black"};
+  for (const [ends, text] of [
+    [{played: mated}, "after Nf6 Qxf7#: checkmate, Black is mated"],
+    [{played: {kind: "stalemate", side: "black"}, better: mated}, "after Nf6 Qxf7#: stalemate, a draw"],
+    [{better: mated}, "after Nf6 Qxf7#: White's material \u22123.00; the better line, g6 Qf3, ends in checkmate, Black is mated"],
+  ]) {
+    const why = explainDifference(material(36, 39), material(39, 39), {after: "Nf6 Qxf7#", ends, betterAfter: "g6 Qf3"});
+    assert.equal(why.text, text);
+    assert.equal(why.terms.length, 1);
+  }
   assert.equal(signedPawns(-45), "\u22120.45");
   assert.equal(signedPawns(0), "+0.00");
 });
