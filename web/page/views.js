@@ -28,19 +28,30 @@ export function renderMoves(list, game, marks = []) {
   let html = "";
   for (let ply = 1; ply < positions.length; ply++) {
     const p = positions[ply];
-    const current = ply === game.view ? " current" : "";
     const mark = marks[ply];
     const glyph = mark ? `<span class="glyph ${mark}" title="${MarkWords[mark]}">${Glyphs[mark]}</span>` : "";
     const said = `${number}${p.colour === "w" ? "." : "…"} ${escape(p.san)}${mark ? `, ${MarkWords[mark]}` : ""}`;
-    const span = `<span data-ply="${ply}" data-uci="${p.uci}"${mark ? ` data-mark="${mark}"` : ""} class="move${current}" aria-label="${said}">${escape(p.san)}${glyph}</span>`;
+    const span = `<span data-ply="${ply}" data-uci="${p.uci}"${mark ? ` data-mark="${mark}"` : ""} class="move" aria-label="${said}">${escape(p.san)}${glyph}</span>`;
     const white = (ply - 1 + (firstBlack ? 1 : 0)) % 2 === 0;
     if (white) html += `<li><span class="number">${number}.</span>${span}`;
     else if (ply === 1) html += `<li><span class="number">${number}.</span><span class="move gap">…</span>${span}</li>`;
     else html += `${span}</li>`;
     if (!white) number++;
   }
-  const shown = setHtml(list, html) && list.querySelector(".current");
+  // A step through the game changes only which move is current: the list is
+  // written again only when its moves or marks change, which in a long game
+  // is what keeps the arrow keys quick.
+  const written = setHtml(list, html);
+  const before = list.querySelector(".move.current");
+  const shown = list.querySelector(`.move[data-ply="${game.view}"]`);
+  if (before === shown && !written) return;
+  if (before) {
+    before.classList.remove("current");
+    before.removeAttribute("aria-current");
+  }
   if (shown) {
+    shown.classList.add("current");
+    shown.setAttribute("aria-current", "step");
     // Scrolls the list only, never the page.
     const top = shown.offsetTop - list.offsetTop;
     if (top < list.scrollTop || top > list.scrollTop + list.clientHeight - shown.offsetHeight) {
@@ -95,10 +106,22 @@ export function renderGraph(svg, game) {
   for (const p of points) {
     const label = p.score ? scoreText(p.score) : "not searched";
     html += `<circle data-ply="${p.ply}"${p.score ? ` data-score="${scoreNumber(p.score)}"` : ""} cx="${x(p.ply).toFixed(1)}" ` +
-      `cy="${y(p.share ?? 0.5).toFixed(1)}" r="${p.ply === game.view ? 5 : 3.5}" class="${p.score ? "known" : "unknown"}${p.ply === game.view ? " current" : ""}">` +
+      `cy="${y(p.share ?? 0.5).toFixed(1)}" r="3.5" class="${p.score ? "known" : "unknown"}">` +
       `<title>${escape(game.positions[p.ply].san)}: ${escape(label)}</title></circle>`;
   }
+  // As in the move list, a step moves only the current point.
   setHtml(svg, html);
+  const before = svg.querySelector("circle.current");
+  const shown = svg.querySelector(`circle[data-ply="${game.view}"]`);
+  if (before === shown) return;
+  if (before) {
+    before.classList.remove("current");
+    before.setAttribute("r", "3.5");
+  }
+  if (shown) {
+    shown.classList.add("current");
+    shown.setAttribute("r", "5");
+  }
 }
 
 // The bar beside the board: White's share from the bottom (from the top when

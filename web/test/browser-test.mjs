@@ -275,6 +275,27 @@ async function main() {
     const judge3 = new Chess();
     for (const uci of afterTakeBack.slice(0, 3)) judge3.move({from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4]});
     await waitFor(page, (fen) => document.querySelector("#fen").value === fen, "a graph point shows its position", 5000, judge3.fen());
+    // Stepping marks one move and one point as current, the one on view,
+    // whichever way the position was reached.
+    const currentMarks = () => page.evaluate(() => ({
+      view: document.body.dataset.view,
+      moves: [...document.querySelectorAll("#moves .current")].map((e) => e.dataset.ply),
+      said: [...document.querySelectorAll('#moves [aria-current="step"]')].map((e) => e.dataset.ply),
+      points: [...document.querySelectorAll("#graph circle.current")].map((e) => `${e.dataset.ply}:${e.getAttribute("r")}`),
+    }));
+    const seen = [];
+    for (const key of ["ArrowRight", "ArrowLeft", "ArrowLeft", "End", "Home", "ArrowRight"]) {
+      await page.keyboard.press(key);
+      await sleep(30);
+      const marks = await currentMarks();
+      seen.push(marks);
+      if (marks.view === "0") continue;
+      check(marks.moves.join() === marks.view && marks.said.join() === marks.view && marks.points.join() === `${marks.view}:5`,
+            `after ${key} the move and the point on view are the only current ones (${JSON.stringify(marks)})`);
+    }
+    const atStart = seen[4];
+    check(atStart.view === "0" && atStart.moves.length === 0 && atStart.points.length === 0,
+          `at the start no move is current (${JSON.stringify(atStart)})`);
   }
 
   // --- New game, flip.
