@@ -43,6 +43,7 @@ const page = {
   why: null,          // the why of a marked move, as review-view.js draws it
   openings: null,     // the table of openings, once loaded
   imported: null,     // the games of the last PGN read, for the pick list
+  said: null,         // {text, fen}: the last announcement, shown while its position is on view
 };
 
 function restoreGame(record) {
@@ -110,27 +111,38 @@ function levelCommands() {
   return {commands, go: kind === "depth" ? `go depth ${value} ${limit}` : `go ${limit}`};
 }
 
+// The engine plays in the game's last position, whichever one the player
+// looks at: its clock runs there.
+const lastPosition = () => games.position(game, games.plies(game));
+
 function engineToMove() {
-  return settings.mode === "play" && page.ready && atEnd() && !games.result(game) && view().turn === engineSide();
+  return settings.mode === "play" && page.ready && !games.result(game) && lastPosition().turn === engineSide();
 }
 
 async function engineMove() {
   if (!engineToMove()) return;
-  const position = view();
+  const position = lastPosition();
+  // Already thinking about it: a step through the game does not start it again.
+  const running = session.search;
+  if (running && running.kind === "play" && running.fen === position.fen && !running.stopped) return;
   const {commands, go} = levelCommands();
-  const answer = await session.run({kind: "play", fen: position.fen, commands, position: games.positionCommand(game), go});
+  const answer = await session.run({kind: "play", fen: position.fen, commands, position: games.positionCommand(game, games.plies(game)), go});
   if (answer.cancelled) return;
-  page.last = answer.search;
-  if (answer.search.stopped || view() !== position || !engineToMove()) {
+  // A search the page gave up (a take back, another colour or mode) has nothing to show.
+  if (answer.search.stopped || lastPosition() !== position || !engineToMove()) {
     scheduleRender();
     return;
   }
+  page.last = answer.search;
   keepScore(position, answer.search);
   if (!answer.best) {
     render();
     return;
   }
-  const made = games.play(game, moveOfUci(answer.best));
+  const shown = game.view;
+  const made = games.play(game, moveOfUci(answer.best), games.plies(game));
+  // A player looking back through the game stays where they are.
+  if (shown < games.plies(game) - 1) games.setView(game, shown);
   if (!made) {
     console.error(`the engine's move ${answer.best} is not legal here`);
     return;
@@ -181,7 +193,7 @@ async function askHint() {
   const word = games.sanLine(position.fen, [answer.best])[0];
   page.hint = {fen: position.fen, uci: answer.best, san: word ? word.san : answer.best};
   render();
-  announce(`Hint: ${page.hint.san}`);
+  announce(`Hint: ${page.hint.san}`, position);
 }
 
 function requestEvaluation() {
@@ -212,19 +224,20 @@ function moved(position, mover) {
   // The last position's score is the result's.
   if (ended) position.score = game.chess.isCheckmate() ? {mate: 0, side: ended.score === "1-0" ? 1 : -1} : {cp: 0};
   if (settings.sound) playSound(ended ? "end" : position.check ? "check" : position.captured ? "capture" : "move");
-  const number = Math.floor((games.plies(game) - 1 + (game.positions[0].turn === "b" ? 1 : 0)) / 2) +
-    (Number(game.positions[0].fen.split(" ")[5]) || 1);
-  announce(`${number}${mover === "w" ? "." : "…"} ${position.san}${ended ? `. ${ended.text}` : ""}`);
+  announce(`${games.moveName(game, game.positions.indexOf(position))}${ended ? `. ${ended.text}` : ""}`, position);
   if (ended && clock) clocks.pause(clock, performance.now());
 }
 
-function announce(text) {
-  $("#game-status").dataset.said = text;
-  renderStatus(text);
+// Words for the status line (read out by screen readers) about a position:
+// they go once another position is on view.
+function announce(text, position = view()) {
+  page.said = {text, fen: position.fen};
+  renderStatus();
 }
 
 async function personMove(move) {
   if (settings.mode === "play" && session.search && session.search.kind === "play") {
+    if (!atEnd()) return false;
     // The engine is thinking: the move waits for its reply.
     page.premove = {from: move.from, to: move.to, ...(move.promotion ? {promotion: move.promotion} : {})};
     render();
@@ -232,6 +245,8 @@ async function personMove(move) {
   }
   if (!games.movesFrom(game, move.from).some((m) => m.to === move.to && (!m.promotion || move.promotion))) return false;
   const mover = view().turn;
+  // In a game the player moves their own pieces only, also looking back.
+  if (settings.mode === "play" && mover !== settings.colour) return false;
   await quiet();
   const made = games.play(game, move);
   if (!made) return false;
@@ -282,15 +297,20 @@ async function takeBack() {
 async function goToPly(ply) {
   ply = Math.min(Math.max(0, ply), games.plies(game));
   if (ply === game.view) return;
-  if (page.reviewing) {
-    // The review goes on while the player steps through the game.
+  page.premove = null;
+  const said = () => announce(ply ? games.moveName(game, ply) : "The start position");
+  if (page.reviewing || (settings.mode === "play" && session.search && session.search.kind === "play")) {
+    // The review, or the engine's thinking about its move, goes on while
+    // the player steps through the game.
     games.setView(game, ply);
+    said();
     persist();
     render();
     return;
   }
   await quiet();
   games.setView(game, ply);
+  said();
   afterChange();
 }
 
@@ -386,8 +406,9 @@ function scheduleRender() {
   }, 30);
 }
 
-function renderStatus(said) {
+function renderStatus() {
   const position = view();
+  const said = page.said && page.said.fen === position.fen ? page.said.text : "";
   // An analysis goes on past a flag fall: only the rules end it.
   const result = !atEnd() ? null : settings.mode === "play" ? games.result(game) : games.rulesResult(game);
   const status = $("#game-status");
@@ -427,7 +448,7 @@ function render() {
   const result = games.result(game);
   const playing = settings.mode === "play";
   const playable = playing ? !result || !atEnd() : !games.noMoves(position);
-  const personToMove = !playing || position.turn === settings.colour || !atEnd();
+  const personToMove = !playing || position.turn === settings.colour;
   const searchingPlay = Boolean(session.search && session.search.kind === "play");
   let movable = null;
   if (playable && personToMove && !searchingPlay) movable = position.turn;
@@ -439,7 +460,7 @@ function render() {
   if (page.hint && page.hint.fen === position.fen) arrows.push({...moveOfUci(page.hint.uci), kind: "hint"});
   board.set({pieces: games.piecesOf(position.fen), lastMove: position.move || null, check: position.check,
              flipped: settings.flipped, movable, premove: page.premove, arrows});
-  renderStatus($("#game-status").dataset.said);
+  renderStatus();
   document.body.dataset.plies = String(games.plies(game));
   document.body.dataset.view = String(game.view);
   document.body.dataset.mode = settings.mode;
@@ -467,7 +488,7 @@ function render() {
     search, fen: position.fen, hidden, stopped: page.stopped,
     limit: search && search.kind === "analysis" && session.has("MultiPV") ? Number(settings.multipv) : 1,
     hint: page.hint && page.hint.fen === position.fen ? page.hint.san : null,
-    idle: playing ? "" : "Press Analyse and the engine searches this position.",
+    idle: playing ? "" : playable ? "Press Analyse and the engine searches this position." : "No move to search here: the game is over.",
   });
   $("#thinking-hidden").hidden = !hidden;
   renderControls();
@@ -479,6 +500,8 @@ function renderControls() {
   analyse.textContent = analysing ? "Stop" : "Analyse";
   analyse.classList.toggle("running", analysing);
   analyse.setAttribute("aria-pressed", String(analysing));
+  // Checkmate or stalemate: there is nothing to analyse.
+  analyse.disabled = !analysing && games.noMoves(view());
   for (const element of document.querySelectorAll("[data-mode]")) {
     if (element !== document.body) element.hidden = element.dataset.mode !== settings.mode;
   }
@@ -1005,8 +1028,9 @@ $("#move-form").addEventListener("submit", async (event) => {
     message.textContent = `"${text}" is not a legal move here.`;
     return;
   }
-  if (settings.mode === "play" && view().turn !== settings.colour && atEnd()) {
-    message.textContent = "Wait for the engine's move.";
+  if (settings.mode === "play" && (view().turn !== settings.colour || (!atEnd() && session.search && session.search.kind === "play"))) {
+    message.textContent = atEnd() || view().turn === settings.colour ? "Wait for the engine's move."
+      : `Here it is the engine's move: you play ${settings.colour === "w" ? "White" : "Black"}.`;
     return;
   }
   message.textContent = "";

@@ -14,7 +14,7 @@ export function lineScore(info, fen) {
 
 // view: {search (the running one, or the last one for this position), fen
 // (the position on view), hidden (the lines are not shown), stopped (ms of
-// the player's Stop, or null), limit (lines to show), hint (its SAN), idle
+// the player's Stop of this search, or null), limit (lines to show), hint (its SAN), idle
 // (what to say when nothing was searched here)}.
 export function renderThinking(summary, table, {search, fen, hidden, stopped, limit, hint, idle = ""}) {
   const body = table.tBodies[0];
@@ -32,7 +32,7 @@ export function renderThinking(summary, table, {search, fen, hidden, stopped, li
     const word = sanLine(fen, [mine.currmove.move])[0];
     if (word) figures = `depth ${mine.currmove.depth} · new best ${word.san} · ${statsLine(latest).replace(/^depth \d+ · /, "")}`;
   }
-  const state = running ? what : stopped !== null && stopped !== undefined ? `stopped in ${Math.round(stopped)} ms` : "done";
+  const state = running ? what : !mine.stopped ? "done" : stopped !== null && stopped !== undefined ? `stopped in ${Math.round(stopped)} ms` : "stopped";
   // The time it has run, so that a long iteration is seen to go on.
   if (running) figures += ` · ${Math.floor((performance.now() - mine.started) / 1000)} s`;
   summary.textContent = `${state} · ${figures}` + (hint && !running ? ` · Hint: ${hint}` : "");

@@ -9,7 +9,7 @@
 import {mkdirSync} from "node:fs";
 import {join} from "node:path";
 import {Chess, validateFen} from "chess.js";
-import {check, clickSquare, dragSquare, failures, finish, launch, openPage, playedMoves, screenshots, sleep, startServer,
+import {check, clickSquare, dragSquare, failures, finish, launch, openPage, playedMoves, playUci, screenshots, sleep, startServer,
         stopServer, typeFen, waitFor} from "./browser-common.mjs";
 
 const port = 20000 + (process.pid % 2000);
@@ -273,6 +273,113 @@ async function bugMateDistance(browser, address, errors) {
 }
 
 
+// The move the status line names ("2… Nf6") is the one that led to the
+// position on view, by chess.js from the moves listed, or none at the start.
+async function statusNamesTheMoveOnView(page, when) {
+  const shown = await page.evaluate(() => ({status: document.querySelector("#game-status").textContent,
+    view: Number(document.body.dataset.view), moves: [...document.querySelectorAll("#moves [data-uci]")].map((s) => s.dataset.uci)}));
+  const judge = new Chess();
+  let want = null;
+  for (const uci of shown.moves.slice(0, shown.view)) {
+    const number = `${judge.moveNumber()}${judge.turn() === "w" ? "." : "…"}`;
+    want = `${number} ${playUci(judge, uci).san}`;
+  }
+  const named = /\d+(?:\.|…) [^\s·]+/.exec(shown.status);
+  check((named ? named[0] : null) === want, `${when}, the status names ${want || "no move"} ("${shown.status}")`);
+}
+
+// Nothing said on screen about a position or a search that is gone.
+async function bugStaleWords(page) {
+  await setLevel(page, false);
+  await newGame(page, "play", "w");
+  await dragSquare(page, "e2", "e4");
+  await waitFor(page, () => document.body.dataset.plies === "2" && !document.body.dataset.search, "the engine answers 1. e4", 20000);
+  await statusNamesTheMoveOnView(page, "after the engine's reply");
+  await page.click("#take-back");
+  await waitFor(page, () => document.body.dataset.plies === "0", "the take back");
+  await statusNamesTheMoveOnView(page, "after a take back");
+  await newGame(page, "analysis", "w");
+  for (const [from, to] of [["e2", "e4"], ["e7", "e5"], ["g1", "f3"]]) await dragSquare(page, from, to);
+  await waitFor(page, () => document.body.dataset.plies === "3", "three moves in the analysis");
+  await page.focus("#moves");
+  for (const [key, when] of [["ArrowLeft", "a step back"], ["ArrowLeft", "another step back"], ["Home", "Home"], ["ArrowRight", "a step on"],
+                             ["End", "End"]]) {
+    await page.keyboard.press(key);
+    await sleep(150);
+    await statusNamesTheMoveOnView(page, `after ${when}`);
+  }
+  // A search the page gives up is not "done".
+  await setLevel(page, true);
+  await newGame(page, "play", "w");
+  await dragSquare(page, "e2", "e4");
+  await waitFor(page, searching, "the engine thinks about 1. e4", 5000);
+  await page.select("#colour", "b");
+  await waitFor(page, () => !document.body.dataset.search, "the engine stops: it is the player's move");
+  await sleep(200);
+  const summary = await page.$eval("#thinking-summary", (e) => e.textContent);
+  check(!/done/.test(summary), `the search given up for the colour change is not shown as done ("${summary}")`);
+  await page.select("#mode", "analysis");
+  await sleep(200);
+  const idle = await page.evaluate(() => [document.querySelector("#thinking-summary").textContent, document.querySelectorAll("#thinking tbody tr").length]);
+  check(/Press Analyse/.test(idle[0]) && idle[1] === 0, `in Analysis nothing of the game's search is shown before Analyse (${JSON.stringify(idle)})`);
+}
+
+// In a game the engine plays in the game's last position, whatever the
+// player looks at: stepping back neither stops it nor lets the player move
+// the engine's pieces.
+async function bugLookingBackInAGame(page) {
+  await setLevel(page, true);
+  await newGame(page, "play", "w");
+  await page.select("#time", "move:2000");
+  await dragSquare(page, "e2", "e4");
+  await waitFor(page, searching, "the engine thinks about 1. e4", 5000);
+  await page.focus("#moves");
+  await page.keyboard.press("ArrowLeft");
+  await sleep(300);
+  const back = await page.evaluate(() => ({...document.body.dataset}));
+  check(back.view === "0" && back.search === "play" && back.movable === "",
+        `a step back while the engine thinks: it goes on, and no piece moves (view ${back.view}, search "${back.search}", movable "${back.movable}")`);
+  await waitFor(page, () => document.body.dataset.plies === "2", "the engine moves while the player looks back", 15000);
+  check(await page.evaluate(() => document.body.dataset.view) === "0", "the player stays on the position they look at");
+  // After 1. e4 it is Black's move: the engine's, not the player's.
+  await page.focus("#moves");
+  await page.keyboard.press("ArrowRight");
+  await sleep(200);
+  await dragSquare(page, "d7", "d5");
+  await sleep(300);
+  await page.type("#move-input", "c5");
+  await page.keyboard.press("Enter");
+  await sleep(300);
+  const after = await page.evaluate(() => ({movable: document.body.dataset.movable, plies: document.body.dataset.plies,
+    message: document.querySelector("#move-message").textContent}));
+  check(after.movable === "" && after.plies === "2" && after.message.length > 0,
+        `looking back, the player cannot play the engine's move, by the board or typed (${JSON.stringify(after)})`);
+  await page.$eval("#move-input", (e) => { e.value = ""; });
+  // Now the player takes Black while looking at the start: the engine, White, plays on.
+  await page.focus("#moves");
+  await page.keyboard.press("Home");
+  await page.select("#time", "move:100");
+  await page.select("#colour", "b");
+  await waitFor(page, () => document.body.dataset.plies === "3", "after a colour change the engine moves, the player looking back", 15000);
+  check(await page.evaluate(() => document.body.dataset.view) === "0", "and the player still looks at the start");
+}
+
+// A checkmate or a stalemate has nothing to analyse: the page says so.
+async function bugNothingToAnalyse(page) {
+  await newGame(page, "analysis", "w");
+  for (const fen of ["4k3/8/8/8/8/8/3qq3/4K3 w - - 0 1", "k7/2Q5/1K6/8/8/8/8/8 b - - 0 1"]) {
+    await typeFen(page, fen);
+    await waitFor(page, (f) => document.querySelector("#fen").value === f, "the position is set up", 5000, fen);
+    await page.click("#analyse");
+    await sleep(300);
+    const shown = await page.evaluate(() => ({disabled: document.querySelector("#analyse").disabled, search: document.body.dataset.search,
+      summary: document.querySelector("#thinking-summary").textContent}));
+    check(new Chess(fen).isGameOver() && shown.disabled && !shown.search && !/Press Analyse/.test(shown.summary) && shown.summary.length > 0,
+          `with no move to make Analyse is off, and the panel says why (${JSON.stringify(shown)})`);
+  }
+}
+
+
 // ---------------------------------------------------------------------------
 // What players expect
 
@@ -364,6 +471,19 @@ async function keyboardAndTypedMoves(page) {
   const byKeys = await playedMoves(page);
   check(byKeys.length === 7 && byKeys[6] === "d2d3", `a move made with the keys on the board (${byKeys.slice(-1)})`);
   await page.screenshot({path: join(screenshots, "keyboard.png")});
+
+  // Promotions typed as players type them: without a piece, a queen.
+  const promoting = "3r4/4P1k1/8/8/8/8/5K2/8 w - - 0 1";
+  for (const [text, want] of [["e7e8", "e7e8q"], ["e8", "e7e8q"], ["e8q", "e7e8q"], ["e8=Q", "e7e8q"], ["e8Q", "e7e8q"],
+                              ["exd8n", "e7d8n"], ["e7d8=R", "e7d8r"], ["e7e8k", null]]) {
+    await typeFen(page, promoting);
+    await waitFor(page, (f) => document.querySelector("#fen").value === f, "the promotion position", 5000, promoting);
+    await typed(text);
+    const judge = new Chess(promoting);
+    if (want) playUci(judge, want);
+    const shown = await page.evaluate(() => [document.querySelector("#fen").value, [...document.querySelectorAll("#moves [data-uci]")].map((m) => m.dataset.uci)]);
+    check(shown[0] === judge.fen() && shown[1].join() === (want || ""), `"${text}" typed plays ${want || "nothing"} (${shown[1].join() || "nothing"})`);
+  }
 }
 
 async function readableThinking(page) {
@@ -631,7 +751,10 @@ async function main() {
                              ["move numbers from 10", bugMoveNumbers],
                              ["coordinates", bugCoordinates],
                              ["the promotion chooser", bugPromotionDismissed],
-                             ["a bad FEN", bugFenMessages]]) {
+                             ["a bad FEN", bugFenMessages],
+                             ["words about a position no longer on view", bugStaleWords],
+                             ["looking back in a game", bugLookingBackInAGame],
+                             ["nothing to analyse", bugNothingToAnalyse]]) {
     if (only && !only.test(name)) continue;
     console.log(`- ${name}`);
     try {
