@@ -314,17 +314,15 @@ async function goToPly(ply) {
   afterChange();
 }
 
-// A click on a move of an engine line: the line is played up to it.
-async function playLine(multipv, index) {
-  const search = page.last && page.last.fen === view().fen ? page.last : session.search;
-  const info = search && search.fen === view().fen ? search.lines.get(multipv) : null;
-  if (!info) return;
+// A click on a move of an engine line: the line shown is played up to it
+// (uci moves from the position on view).
+async function playLine(line) {
+  if (!line.length || games.sanLine(view().fen, line).length !== line.length) return;
   if (settings.mode === "play") {
     // In a game only the first move, and only on the player's turn.
-    if (view().turn === settings.colour) await personMove(moveOfUci(info.pv[0]));
+    if (view().turn === settings.colour) await personMove(moveOfUci(line[0]));
     return;
   }
-  const line = info.pv.slice(0, index + 1);
   await quiet();
   for (const text of line) {
     const mover = view().turn;
@@ -1011,7 +1009,7 @@ $("#graph").addEventListener("click", (event) => {
 });
 $("#thinking").addEventListener("click", (event) => {
   const move = event.target.closest(".pv-move");
-  if (move) playLine(Number(move.dataset.multipv), Number(move.dataset.index));
+  if (move) playLine(move.dataset.line.split(" "));
 });
 $("#move-form").addEventListener("submit", async (event) => {
   event.preventDefault();

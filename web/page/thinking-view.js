@@ -42,9 +42,11 @@ export function renderThinking(summary, table, {search, fen, hidden, stopped, li
   }
   const rows = [...mine.lines.values()].sort((a, b) => a.multipv - b.multipv).filter((info) => info.multipv <= limit);
   setHtml(body, rows.map((info) => {
+    // Each button holds the moves up to it: a click plays what was shown.
     const words = sanLine(fen, info.pv).map((word, index) =>
       (word.number ? `<span class="number">${word.number}</span> ` : "") +
-      `<button type="button" class="pv-move" data-multipv="${info.multipv}" data-index="${index}">${word.san}</button>`).join(" ");
+      `<button type="button" class="pv-move" data-multipv="${info.multipv}" data-index="${index}" ` +
+      `data-line="${info.pv.slice(0, index + 1).join(" ")}">${word.san}</button>`).join(" ");
     return `<tr data-multipv="${info.multipv}" data-depth="${info.depth}"><td class="score">${scoreText(lineScore(info, fen))}</td>` +
       `<td class="pv">${words}</td></tr>`;
   }).join(""));

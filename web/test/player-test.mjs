@@ -516,15 +516,57 @@ async function readableThinking(page) {
   check(seen.size >= 3, `the figures change while it thinks (${seen.size} different in 3 s)`);
   // A click on the third move of the line plays the line up to it.
   await waitFor(page, () => document.querySelectorAll("#thinking tbody tr:first-child .pv-move").length >= 3, "a line of three moves", 20000);
-  const line = await page.$$eval("#thinking tbody tr:first-child .pv-move", (m) => m.map((e) => e.textContent));
-  await page.click("#thinking tbody tr:first-child .pv-move[data-index='2']");
+  const clicked = await clickLineMove(page, "#thinking tbody tr:first-child .pv-move[data-index='2']");
   await waitFor(page, () => document.body.dataset.plies === "3", "a click on an engine line plays it", 5000);
-  const stepped = new Chess();
-  for (const san of line.slice(0, 3)) stepped.move(san);
-  check(await page.$eval("#fen", (e) => e.value) === stepped.fen(), `the line is played up to the move clicked (${line.slice(0, 3).join(" ")})`);
+  check(await page.$eval("#fen", (e) => e.value) === lineEnd(clicked), `the line is played up to the move clicked (${clicked.line.join(" ")})`);
   await page.screenshot({path: join(screenshots, "analysis.png")});
   if (await page.$eval("#analyse", (b) => b.textContent) === "Stop") await page.click("#analyse");
   await sleep(200);
+
+  // Analysed again after a Stop: a click plays the line on screen, not the stopped search's.
+  for (let round = 0; round < 3; round++) {
+    await newGame(page, "analysis", "w");
+    await page.click("#analyse");
+    await waitFor(page, () => /depth ([8-9]|\d\d)/.test(document.querySelector("#thinking-summary").textContent), "the analysis reaches depth 8", 30000);
+    await page.click("#analyse");
+    await waitFor(page, () => !document.body.dataset.search, "its stop", 5000);
+    await page.click("#analyse");
+    await waitFor(page, () => document.body.dataset.search === "analysis" && document.querySelector("#thinking tbody tr .pv-move"), "analysed again", 10000);
+    const again = await clickLineMove(page, "#thinking tbody tr:first-child .pv-move:last-of-type");
+    await waitFor(page, () => Number(document.body.dataset.plies) > 0, "the click plays the line", 5000);
+    await sleep(100);
+    check(await page.$eval("#fen", (e) => e.value) === lineEnd(again), `after a Stop and Analyse the line clicked is played (${again.line.join(" ")})`);
+  }
+  if (await page.$eval("#analyse", (b) => b.textContent) === "Stop") await page.click("#analyse");
+  await sleep(200);
+}
+
+// A real click on a move of an engine line; what the line showed up to it
+// is read as the button is pressed.
+async function clickLineMove(page, selector) {
+  await page.evaluate(() => {
+    document.addEventListener("pointerdown", (event) => {
+      const button = event.target.closest(".pv-move");
+      if (!button) return;
+      const buttons = [...button.closest("tr").querySelectorAll(".pv-move")];
+      window.lineClicked = {fen: document.querySelector("#fen").value,
+                            line: buttons.slice(0, buttons.indexOf(button) + 1).map((b) => b.textContent)};
+    }, {capture: true, once: true});
+  });
+  // The lines are redrawn as the search goes: the mouse presses where the
+  // button was, and whatever is there then is what was clicked.
+  const box = await page.$eval(selector, (button) => {
+    const rect = button.getBoundingClientRect();
+    return {x: rect.left + rect.width / 2, y: rect.top + rect.height / 2};
+  });
+  await page.mouse.click(box.x, box.y);
+  return page.evaluate(() => window.lineClicked);
+}
+
+function lineEnd({fen, line}) {
+  const judge = new Chess(fen);
+  for (const san of line) judge.move(san);
+  return judge.fen();
 }
 
 async function playFeatures(page) {
