@@ -284,13 +284,16 @@ async function newGame(startFen = games.StartFen) {
 async function takeBack() {
   await quiet();
   page.premove = null;
-  let ply = game.view;
+  // The game's last move goes, whichever position is on view: a player
+  // looking back loses one move, not all the moves after the one they see.
+  let ply = games.plies(game);
   if (ply > 0) ply--;
   if (settings.mode === "play") {
     // Back to a position where it is the player's turn.
     while (ply > 0 && game.positions[ply].turn !== settings.colour) ply--;
   }
   games.truncate(game, ply);
+  games.setView(game, ply);
   afterChange();
 }
 

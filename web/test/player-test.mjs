@@ -362,6 +362,26 @@ async function bugLookingBackInAGame(page) {
   await page.select("#colour", "b");
   await waitFor(page, () => document.body.dataset.plies === "3", "after a colour change the engine moves, the player looking back", 15000);
   check(await page.evaluate(() => document.body.dataset.view) === "0", "and the player still looks at the start");
+
+  // A take back while looking back takes back the last moves, not all after the view.
+  await setLevel(page, false);
+  await newGame(page, "play", "w");
+  for (const san of ["e4", "d4", "Nc3"]) {
+    const fen = await page.$eval("#fen", (e) => e.value);
+    const move = new Chess(fen).move(san);
+    await dragSquare(page, move.from, move.to);
+    await waitFor(page, () => document.body.dataset.view === document.body.dataset.plies && !document.body.dataset.search &&
+      document.body.dataset.movable === "w", `the engine answers ${san}`, 20000);
+  }
+  const whole = await playedMoves(page);
+  await page.focus("#moves");
+  for (let i = 0; i < 4; i++) await page.keyboard.press("ArrowLeft");
+  await sleep(200);
+  await page.click("#take-back");
+  await waitFor(page, () => !document.body.dataset.search && document.body.dataset.movable === "w", "the take back", 5000);
+  const kept = await playedMoves(page);
+  check(whole.length === 6 && kept.join(" ") === whole.slice(0, 4).join(" "),
+        `a take back while looking back takes back one move pair (${whole.join(" ")} -> ${kept.join(" ")})`);
 }
 
 // A checkmate or a stalemate has nothing to analyse: the page says so.
