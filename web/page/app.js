@@ -281,7 +281,11 @@ async function newGame(startFen = games.StartFen) {
   afterChange();
 }
 
+// Nothing to take back, or a game lost on time: its clock cannot be wound back.
+const takeBackAllowed = () => games.plies(game) > 0 && !(settings.mode === "play" && game.ended);
+
 async function takeBack() {
+  if (!takeBackAllowed()) return;
   await quiet();
   page.premove = null;
   // The game's last move goes, whichever position is on view: a player
@@ -508,6 +512,7 @@ function renderControls() {
   }
   $("#multipv-label").hidden = settings.mode !== "analysis" || !session.has("MultiPV");
   $("#why-line").hidden = settings.mode !== "analysis" || !twoLines();
+  $("#take-back").disabled = !takeBackAllowed();
   $("#hint").disabled = Boolean(session.search) || view().turn !== settings.colour || Boolean(games.result(game) && atEnd());
   $("#mode").value = settings.mode;
   $("#colour").value = settings.colour;

@@ -681,6 +681,12 @@ async function flagFall(address, errors) {
   await dragSquare(page, "d2", "d4");
   await sleep(300);
   check(await page.evaluate(() => document.body.dataset.plies) === "2", "after the flag fall no move is taken");
+  // A take back would go on with a clock at nought.
+  await page.click("#take-back");
+  await sleep(300);
+  const after = await page.evaluate(() => ({plies: document.body.dataset.plies, disabled: document.querySelector("#take-back").disabled,
+    result: document.querySelector("#game-status").dataset.result}));
+  check(after.plies === "2" && after.disabled && after.result === "0-1", `after the flag fall there is no take back (${JSON.stringify(after)})`);
   await page.screenshot({path: join(screenshots, "flag-fall.png")});
   await page.close();
 }
