@@ -1082,7 +1082,10 @@ if ("serviceWorker" in navigator) {
 }
 await session.start();
 fillLevels();
+if (settings.threads) session.engine.setThreads(settings.threads);
 bindThreadsSelect($("#threads"), $("#threads-label"), session.engine, () => {
+  settings.threads = session.engine.threads;
+  persist();
   renderAbout();
   if (session.search && session.search.kind === "analysis") startAnalysis();
 });

@@ -635,12 +635,20 @@ async function playFeatures(page) {
   check(afterPremove[0] === "e2e4" && afterPremove[2] === "g1f3", `the premove is played (${afterPremove.join(" ")})`);
   await waitFor(page, () => Number(document.body.dataset.plies) >= 4 && !document.body.dataset.search, "and the engine answers it", 15000);
 
-  // Sounds: on by default, switched off, and off after a reload.
+  // Sounds: on by default, switched off, and off after a reload; the threads chosen are kept too.
   check(await page.evaluate(() => Boolean(document.body.dataset.lastSound)), "the moves sounded");
   await page.click("#sound");
+  const threadsBefore = await page.$eval("#threads", (e) => e.value);
+  const threads = await page.$eval("#threads", (e) => (e.closest("label").hidden ? null : e.options[e.options.length - 1].value));
+  if (threads) await page.select("#threads", threads);
   await page.reload();
   await waitFor(page, () => document.body.dataset.engine === "ready", "the engine starts after the reload");
   check(await page.$eval("#sound", (e) => e.getAttribute("aria-pressed")) === "false", "the sound switch is remembered");
+  if (threads) {
+    const kept = await page.evaluate(() => [document.querySelector("#threads").value, document.querySelector("#engine-status").textContent]);
+    check(kept[0] === threads && kept[1].includes(`on ${threads} threads`), `the threads chosen are kept across a reload (${kept[0]}: "${kept[1]}")`);
+    await page.select("#threads", threadsBefore);
+  } else console.log("  (one thread only here: no threads choice to keep)");
   await setLevel(page, false);
   const before = Number(await page.evaluate(() => document.body.dataset.plies));
   const move = new Chess(await page.$eval("#fen", (e) => e.value)).moves({verbose: true})[0];
