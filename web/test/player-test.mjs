@@ -699,7 +699,88 @@ async function flagFall(address, errors) {
   await page.close();
 }
 
+// Every text on the page against what lies behind it, by the WCAG formula:
+// at least 4.5:1, or 3:1 for large text; controls that are off are exempt.
+// The board's coordinates are left out: they take the other square's
+// colour, as on the boards players know.
+async function lowContrast(page) {
+  return page.evaluate(() => {
+    const parse = (text) => {
+      const m = text.match(/[\d.]+/g);
+      if (!m) return null;
+      const [r, g, b, a = 1] = m.map(Number);
+      return {r, g, b, a};
+    };
+    const over = (top, below) => ({r: top.r * top.a + below.r * (1 - top.a), g: top.g * top.a + below.g * (1 - top.a),
+                                  b: top.b * top.a + below.b * (1 - top.a), a: 1});
+    const luminance = ({r, g, b}) => {
+      const f = (v) => ((v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+      return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(b);
+    };
+    const behind = (element) => {
+      const layers = [];
+      for (let e = element; e; e = e.parentElement) {
+        const colour = parse(getComputedStyle(e).backgroundColor);
+        if (colour && colour.a > 0) {
+          layers.push(colour);
+          if (colour.a >= 1) break;
+        }
+      }
+      return layers.reverse().reduce((below, top) => over(top, below), {r: 255, g: 255, b: 255, a: 1});
+    };
+    const low = [];
+    for (const element of document.querySelectorAll("body *")) {
+      if (!element.getClientRects().length || element.closest("[hidden], .coord, .visually-hidden") || element.disabled) continue;
+      const svgText = element instanceof SVGTextElement;
+      const ownText = [...element.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim());
+      if (!svgText && !ownText && !/^(INPUT|SELECT|TEXTAREA)$/.test(element.tagName)) continue;
+      const style = getComputedStyle(element);
+      if (style.visibility === "hidden") continue;
+      const back = behind(element);
+      const fore = over(parse(svgText ? style.fill : style.color), back);
+      const [a, b] = [luminance(fore), luminance(back)].sort((x, y) => y - x);
+      const ratio = (a + 0.05) / (b + 0.05);
+      const size = parseFloat(style.fontSize), large = size >= 24 || (Number(style.fontWeight) >= 700 && size >= 18.66);
+      if (ratio < (large ? 3 : 4.5)) {
+        low.push(`${element.tagName.toLowerCase()}${element.id ? "#" + element.id : ""}.${element.getAttribute("class") || ""} ` +
+                 `"${(element.textContent || element.value || "").trim().slice(0, 20)}" ${ratio.toFixed(2)}`);
+      }
+    }
+    return [...new Set(low)];
+  });
+}
+
+// The texts that come and go: a refused move, a refused position, the
+// review's marks (as review-view.js and views.js draw them), the engine's lines.
+async function showEveryKindOfText(page) {
+  await page.select("#mode", "analysis");
+  await page.click("#analyse");
+  await waitFor(page, () => document.querySelector("#thinking tbody tr"), "the analysis shows its lines", 20000);
+  await page.click("#analyse");
+  await page.type("#move-input", "Ke5");
+  await page.keyboard.press("Enter");
+  await page.$eval("#fen", (e) => { e.value = "not a position"; });
+  await page.click("#set-fen");
+  await page.evaluate(() => {
+    const marks = ["inaccuracy", "mistake", "blunder"];
+    document.querySelector("#review-marks").insertAdjacentHTML("beforeend", marks.map((mark) =>
+      `<li class="${mark} sample"><button type="button" class="goto">e4</button> <span class="what">a ${mark}</span></li>`).join(""));
+    document.querySelector("#moves").insertAdjacentHTML("beforeend", marks.map((mark) =>
+      `<li class="sample"><span class="number">9.</span><span class="move">e4<span class="glyph ${mark}">?</span></span>` +
+      `<span class="move current">e5<span class="glyph ${mark}">?</span></span></li>`).join(""));
+  });
+  await sleep(100);
+}
+
 async function darkTheme(page) {
+  await showEveryKindOfText(page);
+  for (const theme of ["dark", "light"]) {
+    await page.select("#theme", theme);
+    await sleep(100);
+    const low = await lowContrast(page);
+    check(low.length === 0, `in the ${theme} theme every text stands out from what is behind it (${low.join("; ")})`);
+  }
+  await page.evaluate(() => document.querySelectorAll(".sample").forEach((e) => e.remove()));
   const background = () => page.evaluate(() => {
     const [r, g, b] = getComputedStyle(document.body).backgroundColor.match(/\d+/g).map(Number);
     return (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255;
