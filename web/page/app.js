@@ -948,21 +948,30 @@ $("#colour").addEventListener("change", async (event) => {
   await quiet();
   afterChange();
 });
+// The engine's move under way is searched again with the level or time
+// chosen: they hold from the moment they are chosen.
+async function replay() {
+  if (session.search && session.search.kind === "play") await session.stop();
+  afterChange();
+}
 $("#time").addEventListener("change", async (event) => {
   settings.time = event.target.value;
   const control = clocks.parseControl(settings.time);
   // New clocks from this move on.
   clock = control && control.kind === "clock" ? clocks.createClock(control) : null;
   persist();
-  afterChange();
+  await replay();
 });
-for (const [id, key] of [["level", "level"], ["multipv", "multipv"]]) {
-  $(`#${id}`).addEventListener("change", (event) => {
-    settings[key] = event.target.value;
-    persist();
-    if (key === "multipv" && session.search && session.search.kind === "analysis") startAnalysis();
-  });
-}
+$("#level").addEventListener("change", async (event) => {
+  settings.level = event.target.value;
+  persist();
+  if (session.search && session.search.kind === "play") await replay();
+});
+$("#multipv").addEventListener("change", (event) => {
+  settings.multipv = event.target.value;
+  persist();
+  if (session.search && session.search.kind === "analysis") startAnalysis();
+});
 $("#show-line").addEventListener("change", (event) => {
   settings.showLine = event.target.checked;
   persist();

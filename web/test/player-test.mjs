@@ -384,6 +384,22 @@ async function bugLookingBackInAGame(page) {
         `a take back while looking back takes back one move pair (${whole.join(" ")} -> ${kept.join(" ")})`);
 }
 
+// A level or a time chosen while the engine thinks holds for the move under way.
+async function bugLevelWhileThinking(page) {
+  for (const [select, value] of [["#level", "depth:1"], ["#time", "move:100"]]) {
+    await setLevel(page, true);
+    await newGame(page, "play", "w");
+    await dragSquare(page, "e2", "e4");
+    await waitFor(page, searching, "the engine thinks about 1. e4", 5000);
+    await sleep(300);
+    const started = Date.now();
+    await page.select(select, value);
+    const answered = await waitFor(page, () => document.body.dataset.plies === "2", `the engine answers after ${select} ${value}`, 15000);
+    const ms = Date.now() - started;
+    check(answered && ms < 2500, `${select} ${value} chosen while the engine thinks: it answers at once (${ms} ms)`);
+  }
+}
+
 // A checkmate or a stalemate has nothing to analyse: the page says so.
 async function bugNothingToAnalyse(page) {
   await newGame(page, "analysis", "w");
@@ -911,6 +927,7 @@ async function main() {
                              ["a bad FEN", bugFenMessages],
                              ["words about a position no longer on view", bugStaleWords],
                              ["looking back in a game", bugLookingBackInAGame],
+                             ["level and time while the engine thinks", bugLevelWhileThinking],
                              ["nothing to analyse", bugNothingToAnalyse]]) {
     if (only && !only.test(name)) continue;
     console.log(`- ${name}`);
