@@ -305,20 +305,17 @@ async function goToPly(ply) {
   ply = Math.min(Math.max(0, ply), games.plies(game));
   if (ply === game.view) return;
   page.premove = null;
-  const said = () => announce(ply ? games.moveName(game, ply) : "The start position");
-  if (page.reviewing || (settings.mode === "play" && session.search && session.search.kind === "play")) {
-    // The review, or the engine's thinking about its move, goes on while
-    // the player steps through the game.
-    games.setView(game, ply);
-    said();
-    persist();
-    render();
-    return;
-  }
-  await quiet();
+  // The step is taken at once: the next key press steps on from here, even
+  // while the search of the position left is still stopping.
   games.setView(game, ply);
-  said();
-  afterChange();
+  announce(ply ? games.moveName(game, ply) : "The start position");
+  persist();
+  render();
+  // The review, or the engine's thinking about its move, goes on while the
+  // player steps through the game.
+  if (page.reviewing || (settings.mode === "play" && session.search && session.search.kind === "play")) return;
+  await quiet();
+  if (game.view === ply) afterChange();
 }
 
 // A click on a move of an engine line: the line shown is played up to it

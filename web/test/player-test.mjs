@@ -400,6 +400,31 @@ async function bugLevelWhileThinking(page) {
   }
 }
 
+// Keys pressed fast while the engine analyses: every step is taken, and the
+// analysis follows to the position reached.
+async function bugFastSteps(page) {
+  await newGame(page, "analysis", "w");
+  const judge = new Chess();
+  for (const san of ["e4", "e5", "Nf3", "Nc6", "Bb5", "a6", "Ba4", "Nf6"]) {
+    const move = judge.move(san);
+    await dragSquare(page, move.from, move.to);
+  }
+  await waitFor(page, () => document.body.dataset.plies === "8", "eight moves");
+  await page.click("#analyse");
+  await waitFor(page, () => document.querySelector("#thinking tbody tr"), "the analysis runs", 20000);
+  await page.focus("#moves");
+  for (let i = 0; i < 5; i++) await page.keyboard.press("ArrowLeft");
+  await sleep(200);
+  await waitFor(page, () => document.querySelector("#thinking tbody tr"), "the analysis of the position reached", 20000);
+  const three = new Chess();
+  for (const move of judge.history().slice(0, 3)) three.move(move);
+  const shown = await page.evaluate(() => ({view: document.body.dataset.view, fen: document.querySelector("#fen").value,
+                                          search: document.body.dataset.search}));
+  check(shown.view === "3" && shown.fen === three.fen() && shown.search === "analysis" && (await foreignLines(page)).length === 0,
+        `five fast steps back while analysing reach move 3 and analyse it (${JSON.stringify(shown)})`);
+  await page.click("#analyse");
+}
+
 // A checkmate or a stalemate has nothing to analyse: the page says so.
 async function bugNothingToAnalyse(page) {
   await newGame(page, "analysis", "w");
@@ -928,6 +953,7 @@ async function main() {
                              ["words about a position no longer on view", bugStaleWords],
                              ["looking back in a game", bugLookingBackInAGame],
                              ["level and time while the engine thinks", bugLevelWhileThinking],
+                             ["fast steps while analysing", bugFastSteps],
                              ["nothing to analyse", bugNothingToAnalyse]]) {
     if (only && !only.test(name)) continue;
     console.log(`- ${name}`);
