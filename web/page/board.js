@@ -156,9 +156,18 @@ export function createBoard(element, options) {
     chooser.querySelector("button").focus();
   }
 
+  // A choice made or dismissed from the keyboard leaves the keyboard on the
+  // promotion square, not lost on the page.
   function closePromotion() {
+    const keyboard = chooser.contains(document.activeElement);
+    const to = board.promotion && board.promotion.to;
     board.promotion = null;
     chooser.hidden = true;
+    if (keyboard && to) {
+      board.focus = to;
+      render();
+      squares[to].focus();
+    }
   }
   chooser.addEventListener("pointerdown", (event) => event.stopPropagation());
   // The choice is dismissed as a dialog is: Escape, or a click anywhere else.
@@ -172,8 +181,7 @@ export function createBoard(element, options) {
     const button = event.target.closest("button[data-promotion]");
     if (!button || !board.promotion) return;
     const {from, to} = board.promotion;
-    board.promotion = null;
-    chooser.hidden = true;
+    closePromotion();
     options.onMove({from, to, promotion: button.dataset.promotion});
   });
 
@@ -248,7 +256,8 @@ export function createBoard(element, options) {
       if (board.selected && board.targets.some((move) => move.to === square)) finish(board.selected, square);
       else if (mine(square)) select(square);
       else select(null);
-      squares[square].focus();
+      // The promotion's choice takes the keyboard while it is open.
+      if (!board.promotion) squares[square].focus();
     }
   });
   element.addEventListener("focusin", (event) => {

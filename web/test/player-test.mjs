@@ -218,6 +218,30 @@ async function bugPromotionDismissed(page) {
   await page.mouse.click(5, 5);
   await sleep(100);
   check(!await open(), "a click outside the board closes it");
+  // From the keyboard: the choice takes the keys, and gives them back to the board.
+  const focused = () => page.evaluate(() => document.activeElement.dataset.promotion || document.activeElement.dataset.square || document.activeElement.tagName);
+  const byKeys = async () => {
+    await page.evaluate(() => document.querySelector('[data-square="e7"]').focus());
+    await page.keyboard.press("Enter");
+    await page.keyboard.press(await firstSquare(page) === "a8" ? "ArrowUp" : "ArrowDown");
+    await page.keyboard.press("Enter");
+    await sleep(100);
+  };
+  await byKeys();
+  const onChoice = await focused();
+  await page.keyboard.press("Escape");
+  await sleep(100);
+  const afterEscape = await focused();
+  check(onChoice === "q" && afterEscape === "e8" && !await open(),
+        `opened from the keyboard the choice has the focus (${onChoice}), and Escape gives it back to the board (${afterEscape})`);
+  await byKeys();
+  await page.keyboard.press("Tab");
+  await page.keyboard.press("Enter");
+  await waitFor(page, () => document.body.dataset.plies === "1", "the choice made with the keys is played");
+  const chosen = await page.evaluate(() => [document.activeElement.dataset.square, document.querySelector("#fen").value]);
+  check(chosen[0] === "e8" && chosen[1].startsWith("4R3/"), `a rook chosen with the keys is played, and the keys stay on the board (${chosen})`);
+  await page.click("#take-back");
+  await waitFor(page, () => document.body.dataset.plies === "0", "the promotion taken back");
   await dragSquare(page, "e7", "e8");
   check(await open(), "a drag opens it again");
   await page.click('.promotion button[data-promotion="q"]');
