@@ -415,7 +415,8 @@ function renderStatus() {
   const result = !atEnd() ? null : settings.mode === "play" ? games.result(game) : games.rulesResult(game);
   const status = $("#game-status");
   let text;
-  if (result) text = result.text;
+  // The move that ended the game is named with its result: "1. Rh8#. Checkmate: White wins".
+  if (result) text = said.endsWith(result.text) ? said : result.text;
   else {
     const side = position.turn === "w" ? "White" : "Black";
     const who = settings.mode === "play" ? (position.turn === settings.colour ? "your move" : "the engine's move") : "to move";

@@ -299,17 +299,17 @@ async function bugMateDistance(browser, address, errors) {
 
 // The move the status line names ("2… Nf6") is the one that led to the
 // position on view, by chess.js from the moves listed, or none at the start.
-async function statusNamesTheMoveOnView(page, when) {
+async function statusNamesTheMoveOnView(page, when, startFen = undefined) {
   const shown = await page.evaluate(() => ({status: document.querySelector("#game-status").textContent,
     view: Number(document.body.dataset.view), moves: [...document.querySelectorAll("#moves [data-uci]")].map((s) => s.dataset.uci)}));
-  const judge = new Chess();
+  const judge = new Chess(startFen);
   let want = null;
   for (const uci of shown.moves.slice(0, shown.view)) {
     const number = `${judge.moveNumber()}${judge.turn() === "w" ? "." : "…"}`;
     want = `${number} ${playUci(judge, uci).san}`;
   }
   const named = /\d+(?:\.|…) [^\s·]+/.exec(shown.status);
-  check((named ? named[0] : null) === want, `${when}, the status names ${want || "no move"} ("${shown.status}")`);
+  check((named ? named[0].replace(/\.$/, "") : null) === want, `${when}, the status names ${want || "no move"} ("${shown.status}")`);
 }
 
 // Nothing said on screen about a position or a search that is gone.
@@ -332,6 +332,16 @@ async function bugStaleWords(page) {
     await sleep(150);
     await statusNamesTheMoveOnView(page, `after ${when}`);
   }
+  // The move that ends the game is named with the result.
+  await newGame(page, "play", "w");
+  await typeFen(page, "k7/8/1K6/8/8/8/8/7R w - - 0 1");
+  await waitFor(page, () => document.querySelector("#fen").value.startsWith("k7/8/1K6/"), "a mate in one");
+  await page.type("#move-input", "Rh8#");
+  await page.keyboard.press("Enter");
+  await waitFor(page, () => document.querySelector("#game-status").dataset.result === "1-0", "the mate");
+  await statusNamesTheMoveOnView(page, "after the mate", "k7/8/1K6/8/8/8/8/7R w - - 0 1");
+  check(/Checkmate: White wins/.test(await page.$eval("#game-status", (e) => e.textContent)), "and the result");
+
   // A search the page gives up is not "done".
   await setLevel(page, true);
   await newGame(page, "play", "w");
