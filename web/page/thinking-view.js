@@ -28,7 +28,8 @@ export function renderThinking(summary, table, {search, fen, hidden, stopped, li
   const what = {analysis: "analysing", play: "the engine thinks", hint: "looking for a hint"}[mine.kind] || "";
   const latest = mine.latest;
   let figures = latest ? statsLine(latest) : "starting";
-  if (running && mine.currmove && latest) {
+  // The new best move is the engine's plan too: not named while its lines are hidden.
+  if (running && mine.currmove && latest && !hidden) {
     const word = sanLine(fen, [mine.currmove.move])[0];
     if (word) figures = `depth ${mine.currmove.depth} · new best ${word.san} · ${statsLine(latest).replace(/^depth \d+ · /, "")}`;
   }

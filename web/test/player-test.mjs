@@ -695,11 +695,20 @@ async function playFeatures(page) {
 
   // While the engine thinks its line is hidden; a premove waits for its reply.
   await setLevel(page, true);
-  await page.select("#time", "move:2000");
+  await page.select("#time", "move:5000");
   await dragSquare(page, "e2", "e4");
   await waitFor(page, searching, "the engine thinks", 5000);
   await sleep(500);
   check(await page.$$eval("#thinking tbody tr", (r) => r.length) === 0, "in Play the engine's line is hidden");
+  // Nor does the summary name a move it considers.
+  const named = new Set();
+  const replies = new Chess(await page.$eval("#fen", (e) => e.value)).moves();
+  for (let i = 0; i < 25 && await page.evaluate(searching); i++) {
+    const summary = await page.$eval("#thinking-summary", (e) => e.textContent);
+    for (const san of replies) if (summary.split(/[\s·]+/).includes(san)) named.add(`${san} in "${summary}"`);
+    await sleep(50);
+  }
+  check(named.size === 0, `while its line is hidden no move of the engine's is named (${[...named].slice(0, 2).join("; ")})`);
   await page.click("#show-line");
   await waitFor(page, () => document.querySelectorAll("#thinking tbody tr").length > 0, "asked, it is shown", 5000);
   await page.click("#show-line");
