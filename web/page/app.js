@@ -141,12 +141,12 @@ async function engineMove() {
   }
   const shown = game.view;
   const made = games.play(game, moveOfUci(answer.best), games.plies(game));
-  // A player looking back through the game stays where they are.
-  if (shown < games.plies(game) - 1) games.setView(game, shown);
   if (!made) {
     console.error(`the engine's move ${answer.best} is not legal here`);
     return;
   }
+  // A player looking back through the game stays where they are.
+  if (shown < games.plies(game) - 1) games.setView(game, shown);
   // The reply to the best move keeps its score: the search saw it.
   if (answer.search.lines.get(1) && answer.search.lines.get(1).pv[0] === answer.best) made.score = position.score;
   moved(made, engineSide());
