@@ -204,9 +204,11 @@ export function createBoard(element, options) {
       if (options.onEmpty) options.onEmpty();
       return;
     }
+    // A second click on the piece picked up puts it down again.
+    const again = board.selected === square;
     select(square);
     element.setPointerCapture(event.pointerId);
-    board.drag = {from: square, x: event.clientX, y: event.clientY, moving: false,
+    board.drag = {from: square, x: event.clientX, y: event.clientY, moving: false, again,
                   piece: squares[square].querySelector(".piece")};
   });
 
@@ -228,7 +230,11 @@ export function createBoard(element, options) {
       drag.piece.classList.remove("dragging");
       drag.piece.style.transform = "";
     }
-    if (!drag.moving || cancelled) return;  // a click: the selection stays for the second click
+    if (!drag.moving || cancelled) {
+      // A click: the selection stays for the second click, unless it was that click.
+      if (drag.again && !cancelled) select(null);
+      return;
+    }
     const square = squareAt(event.clientX, event.clientY);
     if (square && square !== drag.from) finish(drag.from, square);
     else select(null);
@@ -254,7 +260,7 @@ export function createBoard(element, options) {
       const square = cell.dataset.square;
       board.focus = square;
       if (board.selected && board.targets.some((move) => move.to === square)) finish(board.selected, square);
-      else if (mine(square)) select(square);
+      else if (mine(square) && board.selected !== square) select(square);
       else select(null);
       // The promotion's choice takes the keyboard while it is open.
       if (!board.promotion) squares[square].focus();

@@ -554,6 +554,20 @@ async function keyboardAndTypedMoves(page) {
   const missed = wanted.filter((id) => !reached.has(id));
   check(missed.length === 0, `Tab reaches the board, the moves and the controls (missed: ${missed.join(", ")})`);
 
+  // A piece picked up is put down again by a second click, or a second Enter.
+  const targets = () => page.$$eval("#board .target, #board .capture-target", (t) => t.length);
+  await clickSquare(page, "b1");
+  const picked = await targets();
+  await clickSquare(page, "b1");
+  const putDown = await targets();
+  await page.evaluate(() => document.querySelector('[data-square="b1"]').focus());
+  await page.keyboard.press("Enter");
+  const pickedByKey = await targets();
+  await page.keyboard.press("Enter");
+  const putDownByKey = await targets();
+  check(picked > 0 && putDown === 0 && pickedByKey > 0 && putDownByKey === 0,
+        `a second click or Enter on the piece picked up puts it down (targets ${picked} ${putDown} ${pickedByKey} ${putDownByKey})`);
+
   // On the board: the arrow keys walk, Enter picks up and puts down.
   await page.focus('[data-square="e2"]').catch(() => {});
   await page.evaluate(() => document.querySelector('#board [tabindex="0"]').focus());
