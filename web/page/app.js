@@ -44,6 +44,7 @@ const page = {
   openings: null,     // the table of openings, once loaded
   imported: null,     // the games of the last PGN read, for the pick list
   said: null,         // {text, fen}: the last announcement, shown while its position is on view
+  fenEdit: null,      // the FEN of the position on view when the player edited the FEN field
 };
 
 function restoreGame(record) {
@@ -470,7 +471,8 @@ function render() {
   document.body.dataset.search = session.search ? session.search.kind : "";
   document.body.dataset.premove = page.premove ? page.premove.from + page.premove.to : "";
   document.body.dataset.movable = movable || "";
-  if (document.activeElement !== $("#fen")) $("#fen").value = position.fen;
+  // The player's edit stays, also after a refusal, until another position is on view.
+  if (document.activeElement !== $("#fen") && page.fenEdit !== position.fen) $("#fen").value = position.fen;
   const marks = [];
   if (page.review) page.review.entries.forEach((entry, ply) => {
     if (entry && entry.mark) marks[ply + 1] = entry.mark;
@@ -987,6 +989,9 @@ $("#theme").addEventListener("change", (event) => {
 });
 $("#about-button").addEventListener("click", () => $("#about").showModal());
 $("#set-fen").addEventListener("click", setUpFen);
+$("#fen").addEventListener("input", () => {
+  page.fenEdit = view().fen;
+});
 $("#fen").addEventListener("keydown", (event) => {
   if (event.key === "Enter") setUpFen();
 });

@@ -248,6 +248,30 @@ async function bugPromotionDismissed(page) {
   await waitFor(page, () => document.body.dataset.plies === "1", "and the choice is played");
 }
 
+// A position typed in while the engine analyses: the redraws of the search
+// keep the text typed, for Set up or for mending.
+async function bugFenWhileAnalysing(page) {
+  await newGame(page, "analysis", "w");
+  await page.click("#analyse");
+  await waitFor(page, () => document.querySelector("#thinking tbody tr"), "the analysis runs", 20000);
+  const typeAndSetUp = async (fen) => {
+    await page.click("#fen", {clickCount: 3});
+    await page.keyboard.press("Backspace");
+    await page.type("#fen", fen);
+    // A press as long as a player's.
+    await page.click("#set-fen", {delay: 150});
+    await sleep(300);
+    return page.evaluate(() => ({field: document.querySelector("#fen").value, message: document.querySelector("#setup-message").textContent,
+                                 pieces: document.querySelectorAll("#board [data-piece]").length}));
+  };
+  const bad = await typeAndSetUp("8/8/4k3/8/4P3/4K3/8 w - - 0 1");
+  check(bad.field === "8/8/4k3/8/4P3/4K3/8 w - - 0 1" && bad.message.length > 0 && bad.pieces === 32,
+        `a refused position stays in the field to be mended (${JSON.stringify(bad)})`);
+  const good = await typeAndSetUp("8/8/4k3/8/4P3/4K3/8/8 w - - 0 1");
+  check(good.field === "8/8/4k3/8/4P3/4K3/8/8 w - - 0 1" && good.pieces === 3, `and once mended it is set up (${JSON.stringify(good)})`);
+  if (await page.$eval("#analyse", (b) => b.textContent) === "Stop") await page.click("#analyse");
+}
+
 async function bugFenMessages(page) {
   await newGame(page, "analysis", "w");
   const pieces = () => page.$$eval("#board [data-piece]", (all) => all.map((p) => p.parentElement.dataset.square + p.dataset.piece).sort().join());
@@ -1007,6 +1031,7 @@ async function main() {
                              ["coordinates", bugCoordinates],
                              ["the promotion chooser", bugPromotionDismissed],
                              ["a bad FEN", bugFenMessages],
+                             ["a FEN typed while the engine analyses", bugFenWhileAnalysing],
                              ["words about a position no longer on view", bugStaleWords],
                              ["looking back in a game", bugLookingBackInAGame],
                              ["level and time while the engine thinks", bugLevelWhileThinking],
