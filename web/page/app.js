@@ -45,6 +45,7 @@ const page = {
   imported: null,     // the games of the last PGN read, for the pick list
   said: null,         // {text, fen}: the last announcement, shown while its position is on view
   fenEdit: null,      // the FEN of the position on view when the player edited the FEN field
+  holdingLine: false, // a move of an engine line is pressed
 };
 
 function restoreGame(record) {
@@ -492,7 +493,7 @@ function render() {
   renderThinking($("#thinking-summary"), $("#thinking"), {
     search, fen: position.fen, hidden, stopped: page.stopped,
     limit: search && search.kind === "analysis" && session.has("MultiPV") ? Number(settings.multipv) : 1,
-    hint: page.hint && page.hint.fen === position.fen ? page.hint.san : null,
+    hint: page.hint && page.hint.fen === position.fen ? page.hint.san : null, hold: page.holdingLine,
     idle: playing ? "" : playable ? "Press Analyse and the engine searches this position." : "No move to search here: the game is over.",
   });
   $("#thinking-hidden").hidden = !hidden;
@@ -1027,6 +1028,19 @@ $("#graph").addEventListener("click", (event) => {
   const point = event.target.closest("[data-ply]");
   if (point) goToPly(Number(point.dataset.ply));
 });
+// A press on a move of a line holds the lines still until its click: a
+// search redraws them many times a second, and a redrawn button loses the click.
+$("#thinking").addEventListener("pointerdown", (event) => {
+  if (event.target.closest(".pv-move")) page.holdingLine = true;
+});
+for (const type of ["pointerup", "pointercancel"]) {
+  document.addEventListener(type, () => {
+    if (page.holdingLine) setTimeout(() => {
+      page.holdingLine = false;
+      scheduleRender();
+    }, 0);
+  });
+}
 $("#thinking").addEventListener("click", (event) => {
   const move = event.target.closest(".pv-move");
   if (move) playLine(move.dataset.line.split(" "));

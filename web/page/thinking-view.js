@@ -15,8 +15,9 @@ export function lineScore(info, fen) {
 // view: {search (the running one, or the last one for this position), fen
 // (the position on view), hidden (the lines are not shown), stopped (ms of
 // the player's Stop of this search, or null), limit (lines to show), hint (its SAN), idle
-// (what to say when nothing was searched here)}.
-export function renderThinking(summary, table, {search, fen, hidden, stopped, limit, hint, idle = ""}) {
+// (what to say when nothing was searched here), hold (a move of a line is being
+// pressed: the lines stay as they are, so that the click lands on it)}.
+export function renderThinking(summary, table, {search, fen, hidden, stopped, limit, hint, idle = "", hold = false}) {
   const body = table.tBodies[0];
   const mine = search && search.fen === fen ? search : null;
   if (!mine) {
@@ -41,6 +42,7 @@ export function renderThinking(summary, table, {search, fen, hidden, stopped, li
     setHtml(body, "");
     return;
   }
+  if (hold) return;
   const rows = [...mine.lines.values()].sort((a, b) => a.multipv - b.multipv).filter((info) => info.multipv <= limit);
   setHtml(body, rows.map((info) => {
     // Each button holds the moves up to it: a click plays what was shown.

@@ -649,9 +649,9 @@ async function readableThinking(page) {
   check(seen.size >= 3, `the figures change while it thinks (${seen.size} different in 3 s)`);
   // A click on the third move of the line plays the line up to it.
   await waitFor(page, () => document.querySelectorAll("#thinking tbody tr:first-child .pv-move").length >= 3, "a line of three moves", 20000);
-  const clicked = await clickLineMove(page, "#thinking tbody tr:first-child .pv-move[data-index='2']");
+  const clicked = await clickLineMove(page, "#thinking tbody tr:first-child .pv-move[data-index='2']", 0, 3);
   await waitFor(page, () => document.body.dataset.plies === "3", "a click on an engine line plays it", 5000);
-  check(await page.$eval("#fen", (e) => e.value) === lineEnd(clicked), `the line is played up to the move clicked (${clicked.line.join(" ")})`);
+  check(clicked && await page.$eval("#fen", (e) => e.value) === lineEnd(clicked), `the line is played up to the move clicked (${clicked && clicked.line.join(" ")})`);
   await page.screenshot({path: join(screenshots, "analysis.png")});
   if (await page.$eval("#analyse", (b) => b.textContent) === "Stop") await page.click("#analyse");
   await sleep(200);
@@ -665,34 +665,71 @@ async function readableThinking(page) {
     await waitFor(page, () => !document.body.dataset.search, "its stop", 5000);
     await page.click("#analyse");
     await waitFor(page, () => document.body.dataset.search === "analysis" && document.querySelector("#thinking tbody tr .pv-move"), "analysed again", 10000);
-    const again = await clickLineMove(page, "#thinking tbody tr:first-child .pv-move:last-of-type");
+    const again = await clickLineMove(page, "#thinking tbody tr:first-child .pv-move", 0, 3);
     await waitFor(page, () => Number(document.body.dataset.plies) > 0, "the click plays the line", 5000);
     await sleep(100);
-    check(await page.$eval("#fen", (e) => e.value) === lineEnd(again), `after a Stop and Analyse the line clicked is played (${again.line.join(" ")})`);
+    check(again && await page.$eval("#fen", (e) => e.value) === lineEnd(again), `after a Stop and Analyse the line clicked is played (${again && again.line.join(" ")})`);
   }
   if (await page.$eval("#analyse", (b) => b.textContent) === "Stop") await page.click("#analyse");
   await sleep(200);
+
+  // A press as long as a player's, while the lines are redrawn under it: each click counts.
+  const missed = [];
+  let landed = 0;
+  for (let round = 0; round < 10; round++) {
+    await newGame(page, "analysis", "w");
+    await page.click("#analyse");
+    await waitFor(page, () => document.querySelectorAll("#thinking tbody tr:first-child .pv-move").length >= 2, "a line", 20000);
+    await sleep(60 * round);
+    const pressed = await clickLineMove(page, "#thinking tbody tr:first-child .pv-move[data-index='0']", 120);
+    await sleep(300);
+    const fen = await page.$eval("#fen", (e) => e.value);
+    if (pressed) {
+      landed++;
+      if (fen !== lineEnd(pressed)) missed.push(pressed.line.join(" "));
+    }
+    if (await page.$eval("#analyse", (b) => b.textContent) === "Stop") await page.click("#analyse");
+  }
+  check(landed >= 4 && missed.length === 0,
+        `every press on a line's move during the analysis plays it (${landed} presses on a move; missed: ${missed.join(" | ")})`);
 }
 
-// A real click on a move of an engine line; what the line showed up to it
-// is read as the button is pressed.
-async function clickLineMove(page, selector) {
+// A real click on a move of an engine line (the last of those the selector
+// finds that shows whole in its cell); what the line showed up to the
+// button pressed is read as it is pressed, or null when the press missed
+// every button (the line moved under the mouse).
+async function clickLineMove(page, selector, press = 0, tries = 1) {
+  for (let attempt = 0; attempt < tries; attempt++) {
+    const pressed = await pressLineMove(page, selector, press);
+    if (pressed) return pressed;
+  }
+  return null;
+}
+
+async function pressLineMove(page, selector, press) {
   await page.evaluate(() => {
-    document.addEventListener("pointerdown", (event) => {
+    window.lineClicked = null;
+    const record = (event) => {
       const button = event.target.closest(".pv-move");
+      document.removeEventListener("pointerdown", record, true);
       if (!button) return;
       const buttons = [...button.closest("tr").querySelectorAll(".pv-move")];
       window.lineClicked = {fen: document.querySelector("#fen").value,
                             line: buttons.slice(0, buttons.indexOf(button) + 1).map((b) => b.textContent)};
-    }, {capture: true, once: true});
+    };
+    document.addEventListener("pointerdown", record, true);
   });
   // The lines are redrawn as the search goes: the mouse presses where the
   // button was, and whatever is there then is what was clicked.
-  const box = await page.$eval(selector, (button) => {
-    const rect = button.getBoundingClientRect();
+  const box = await page.$$eval(selector, (buttons) => {
+    const whole = buttons.filter((b) => b.getBoundingClientRect().right <= b.closest("td").getBoundingClientRect().right);
+    const rect = whole[whole.length - 1].getBoundingClientRect();
     return {x: rect.left + rect.width / 2, y: rect.top + rect.height / 2};
   });
-  await page.mouse.click(box.x, box.y);
+  await page.mouse.move(box.x, box.y);
+  await page.mouse.down();
+  await sleep(press);
+  await page.mouse.up();
   return page.evaluate(() => window.lineClicked);
 }
 
