@@ -45,7 +45,7 @@ const page = {
   imported: null,     // the games of the last PGN read, for the pick list
   said: null,         // {text, fen}: the last announcement, shown while its position is on view
   fenEdit: null,      // the FEN of the position on view when the player edited the FEN field
-  holdingLine: false, // a move of an engine line is pressed
+  pressed: null,      // "thinking" or "graph" while a click on it is under way
 };
 
 function restoreGame(record) {
@@ -482,7 +482,7 @@ function render() {
   renderOpening();
   renderGameInfo();
   renderReviewPanel();
-  renderGraph($("#graph"), game);
+  if (page.pressed !== "graph") renderGraph($("#graph"), game);
   renderEvaluation($("#evaluation"), session.evaluations.get(position.fen));
   const score = shownScore();
   renderEvalBar($("#eval-bar"), score, settings.flipped);
@@ -493,7 +493,7 @@ function render() {
   renderThinking($("#thinking-summary"), $("#thinking"), {
     search, fen: position.fen, hidden, stopped: page.stopped,
     limit: search && search.kind === "analysis" && session.has("MultiPV") ? Number(settings.multipv) : 1,
-    hint: page.hint && page.hint.fen === position.fen ? page.hint.san : null, hold: page.holdingLine,
+    hint: page.hint && page.hint.fen === position.fen ? page.hint.san : null, hold: page.pressed === "thinking",
     idle: playing ? "" : playable ? "Press Analyse and the engine searches this position." : "No move to search here: the game is over.",
   });
   $("#thinking-hidden").hidden = !hidden;
@@ -1028,15 +1028,19 @@ $("#graph").addEventListener("click", (event) => {
   const point = event.target.closest("[data-ply]");
   if (point) goToPly(Number(point.dataset.ply));
 });
-// A press on a move of a line holds the lines still until its click: a
-// search redraws them many times a second, and a redrawn button loses the click.
+// A press on a move of a line, or on the graph, holds it still until its
+// click: a search redraws them many times a second, and a redrawn element
+// loses the click.
 $("#thinking").addEventListener("pointerdown", (event) => {
-  if (event.target.closest(".pv-move")) page.holdingLine = true;
+  if (event.target.closest(".pv-move")) page.pressed = "thinking";
+});
+$("#graph").addEventListener("pointerdown", (event) => {
+  if (event.target.closest("[data-ply]")) page.pressed = "graph";
 });
 for (const type of ["pointerup", "pointercancel"]) {
   document.addEventListener(type, () => {
-    if (page.holdingLine) setTimeout(() => {
-      page.holdingLine = false;
+    if (page.pressed) setTimeout(() => {
+      page.pressed = null;
       scheduleRender();
     }, 0);
   });

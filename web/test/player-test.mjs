@@ -1012,6 +1012,21 @@ async function graphScale(page) {
   check(graph.hits.every((w) => w >= 24), `the graph's tap targets are wide (${graph.hits.join(",")})`);
   await page.click('#graph rect.hit[data-ply="2"]');
   await waitFor(page, () => document.body.dataset.view === "2", "a tap on the graph goes to its move", 5000);
+  // Presses as long as a player's while the analysis redraws the graph: each one goes.
+  const went = [];
+  for (const ply of [4, 1, 3, 2, 4, 1, 3, 2]) {
+    const box = await page.$eval(`#graph rect.hit[data-ply="${ply}"]`, (r) => {
+      const b = r.getBoundingClientRect();
+      return {x: b.left + b.width / 2, y: b.top + b.height / 2};
+    });
+    await page.mouse.move(box.x, box.y);
+    await page.mouse.down();
+    await sleep(120);
+    await page.mouse.up();
+    await sleep(250);
+    went.push(`${ply}:${await page.evaluate(() => document.body.dataset.view)}`);
+  }
+  check(went.every((w) => w.split(":")[0] === w.split(":")[1]), `every press on the graph during the analysis goes to its move (${went.join(" ")})`);
   if (await page.$eval("#analyse", (b) => b.textContent) === "Stop") await page.click("#analyse");
 }
 
