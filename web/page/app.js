@@ -260,8 +260,9 @@ async function personMove(move) {
 // After the game changed: keep it, draw it, and let the engine go on.
 function afterChange() {
   matchReview();
-  // A message was about the position before.
+  // A message, or a FEN typed in, was about the position before.
   $("#setup-message").textContent = "";
+  page.fenEdit = null;
   $("#move-message").textContent = "";
   persist();
   render();
@@ -472,8 +473,9 @@ function render() {
   document.body.dataset.search = session.search ? session.search.kind : "";
   document.body.dataset.premove = page.premove ? page.premove.from + page.premove.to : "";
   document.body.dataset.movable = movable || "";
-  // The player's edit stays, also after a refusal, until another position is on view.
-  if (document.activeElement !== $("#fen") && page.fenEdit !== position.fen) $("#fen").value = position.fen;
+  // The player's edit stays, also after a refusal, until the game or the position on view changes.
+  if (page.fenEdit !== position.fen) page.fenEdit = null;
+  if (document.activeElement !== $("#fen") && !page.fenEdit) $("#fen").value = position.fen;
   const marks = [];
   if (page.review) page.review.entries.forEach((entry, ply) => {
     if (entry && entry.mark) marks[ply + 1] = entry.mark;

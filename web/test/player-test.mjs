@@ -270,6 +270,15 @@ async function bugFenWhileAnalysing(page) {
   const good = await typeAndSetUp("8/8/4k3/8/4P3/4K3/8/8 w - - 0 1");
   check(good.field === "8/8/4k3/8/4P3/4K3/8/8 w - - 0 1" && good.pieces === 3, `and once mended it is set up (${JSON.stringify(good)})`);
   if (await page.$eval("#analyse", (b) => b.textContent) === "Stop") await page.click("#analyse");
+  // Text typed and left is dropped by a new game, from the same position as before too.
+  for (let round = 0; round < 2; round++) {
+    await page.type("#fen", " and more");
+    await page.click("#new-game");
+    await waitFor(page, () => document.body.dataset.plies === "0" && document.querySelectorAll("#board [data-piece]").length === 32, "a new game");
+    await sleep(100);
+    const field = await page.$eval("#fen", (e) => e.value);
+    check(field === new Chess().fen(), `after New game the field holds the new game's position ("${field}")`);
+  }
 }
 
 async function bugFenMessages(page) {
