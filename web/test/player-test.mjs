@@ -2,8 +2,12 @@
 // the faults they found (a setting changed while the engine thinks, the
 // thinking of an earlier position, a cut move number, no coordinates, a
 // promotion that cannot be dismissed, chess.js's words for a bad FEN, a mate
-// distance that is not the line's), each judged by chess.js where a rule is
-// involved.
+// distance that is not the line's; words about a position no longer on
+// view, a game looked back on while the engine thinks, keys and clicks lost
+// to a search's redraws, a FEN typed during an analysis), and what players
+// expect (keys, typed moves, screen readers, the thinking, the graph, the
+// clocks, the themes' contrast, the phone, offline), each judged by chess.js
+// where a rule is involved.
 //   node web/test/player-test.mjs
 // Prints ok / NOT OK lines and PASS or FAIL; exits non-zero on any failure.
 import {mkdirSync} from "node:fs";
