@@ -44,6 +44,9 @@ const page = {
   openings: null,     // the table of openings, once loaded
   imported: null,     // the games of the last PGN read, for the pick list
   importedShown: null,  // {index, game}: the one of them opened last, and its game
+  said: null,         // {text, fen}: the last announcement, shown while its position is on view
+  fenEdit: null,      // the FEN of the position on view when the player edited the FEN field
+  pressed: null,      // "thinking" or "graph" while a click on it is under way
 };
 
 function restoreGame(record) {
@@ -111,31 +114,42 @@ function levelCommands() {
   return {commands, go: kind === "depth" ? `go depth ${value} ${limit}` : `go ${limit}`};
 }
 
+// The engine plays in the game's last position, whichever one the player
+// looks at: its clock runs there.
+const lastPosition = () => games.position(game, games.plies(game));
+
 function engineToMove() {
-  return settings.mode === "play" && page.ready && atEnd() && !games.result(game) && view().turn === engineSide();
+  return settings.mode === "play" && page.ready && !games.result(game) && lastPosition().turn === engineSide();
 }
 
 async function engineMove() {
   if (!engineToMove()) return;
-  const position = view();
+  const position = lastPosition();
+  // Already thinking about it: a step through the game does not start it again.
+  const running = session.search;
+  if (running && running.kind === "play" && running.fen === position.fen && !running.stopped) return;
   const {commands, go} = levelCommands();
-  const answer = await session.run({kind: "play", fen: position.fen, commands, position: games.positionCommand(game), go});
+  const answer = await session.run({kind: "play", fen: position.fen, commands, position: games.positionCommand(game, games.plies(game)), go});
   if (answer.cancelled) return;
-  page.last = answer.search;
-  if (answer.search.stopped || view() !== position || !engineToMove()) {
+  // A search the page gave up (a take back, another colour or mode) has nothing to show.
+  if (answer.search.stopped || lastPosition() !== position || !engineToMove()) {
     scheduleRender();
     return;
   }
+  page.last = answer.search;
   keepScore(position, answer.search);
   if (!answer.best) {
     render();
     return;
   }
-  const made = games.play(game, moveOfUci(answer.best));
+  const shown = game.view;
+  const made = games.play(game, moveOfUci(answer.best), games.plies(game));
   if (!made) {
     console.error(`the engine's move ${answer.best} is not legal here`);
     return;
   }
+  // A player looking back through the game stays where they are.
+  if (shown < games.plies(game) - 1) games.setView(game, shown);
   // The reply to the best move keeps its score: the search saw it.
   if (answer.search.lines.get(1) && answer.search.lines.get(1).pv[0] === answer.best) made.score = position.score;
   moved(made, engineSide());
@@ -182,7 +196,7 @@ async function askHint() {
   const word = games.sanLine(position.fen, [answer.best])[0];
   page.hint = {fen: position.fen, uci: answer.best, san: word ? word.san : answer.best};
   render();
-  announce(`Hint: ${page.hint.san}`);
+  announce(`Hint: ${page.hint.san}`, position);
 }
 
 function requestEvaluation() {
@@ -213,19 +227,20 @@ function moved(position, mover) {
   // The last position's score is the result's.
   if (ended) position.score = game.chess.isCheckmate() ? {mate: 0, side: ended.score === "1-0" ? 1 : -1} : {cp: 0};
   if (settings.sound) playSound(ended ? "end" : position.check ? "check" : position.captured ? "capture" : "move");
-  const number = Math.floor((games.plies(game) - 1 + (game.positions[0].turn === "b" ? 1 : 0)) / 2) +
-    (Number(game.positions[0].fen.split(" ")[5]) || 1);
-  announce(`${number}${mover === "w" ? "." : "…"} ${position.san}${ended ? `. ${ended.text}` : ""}`);
+  announce(`${games.moveName(game, game.positions.indexOf(position))}${ended ? `. ${ended.text}` : ""}`, position);
   if (ended && clock) clocks.pause(clock, performance.now());
 }
 
-function announce(text) {
-  $("#game-status").dataset.said = text;
-  renderStatus(text);
+// Words for the status line (read out by screen readers) about a position:
+// they go once another position is on view.
+function announce(text, position = view()) {
+  page.said = {text, fen: position.fen};
+  renderStatus();
 }
 
 async function personMove(move) {
   if (settings.mode === "play" && session.search && session.search.kind === "play") {
+    if (!atEnd()) return false;
     // The engine is thinking: the move waits for its reply.
     page.premove = {from: move.from, to: move.to, ...(move.promotion ? {promotion: move.promotion} : {})};
     render();
@@ -233,6 +248,8 @@ async function personMove(move) {
   }
   if (!games.movesFrom(game, move.from).some((m) => m.to === move.to && (!m.promotion || move.promotion))) return false;
   const mover = view().turn;
+  // In a game the player moves their own pieces only, also looking back.
+  if (settings.mode === "play" && mover !== settings.colour) return false;
   await quiet();
   const made = games.play(game, move);
   if (!made) return false;
@@ -244,8 +261,9 @@ async function personMove(move) {
 // After the game changed: keep it, draw it, and let the engine go on.
 function afterChange() {
   matchReview();
-  // A message was about the position before.
+  // A message, or a FEN typed in, was about the position before.
   $("#setup-message").textContent = "";
+  page.fenEdit = null;
   $("#move-message").textContent = "";
   persist();
   render();
@@ -267,45 +285,52 @@ async function newGame(startFen = games.StartFen) {
   afterChange();
 }
 
+// Nothing to take back, or a game lost on time: its clock cannot be wound back.
+const takeBackAllowed = () => games.plies(game) > 0 && !(settings.mode === "play" && game.ended);
+
 async function takeBack() {
+  if (!takeBackAllowed()) return;
   await quiet();
   page.premove = null;
-  let ply = game.view;
+  // The game's last move goes, whichever position is on view: a player
+  // looking back loses one move, not all the moves after the one they see.
+  let ply = games.plies(game);
   if (ply > 0) ply--;
   if (settings.mode === "play") {
     // Back to a position where it is the player's turn.
     while (ply > 0 && game.positions[ply].turn !== settings.colour) ply--;
   }
   games.truncate(game, ply);
+  games.setView(game, ply);
   afterChange();
 }
 
 async function goToPly(ply) {
   ply = Math.min(Math.max(0, ply), games.plies(game));
   if (ply === game.view) return;
-  if (page.reviewing) {
-    // The review goes on while the player steps through the game.
-    games.setView(game, ply);
-    persist();
-    render();
-    return;
-  }
-  await quiet();
+  page.premove = null;
+  // The step is taken at once: the next key press steps on from here, even
+  // while the search of the position left is still stopping.
   games.setView(game, ply);
-  afterChange();
+  announce(ply ? games.moveName(game, ply) : "The start position");
+  persist();
+  render();
+  // The review, or the engine's thinking about its move, goes on while the
+  // player steps through the game.
+  if (page.reviewing || (settings.mode === "play" && session.search && session.search.kind === "play")) return;
+  await quiet();
+  if (game.view === ply) afterChange();
 }
 
-// A click on a move of an engine line: the line is played up to it.
-async function playLine(multipv, index) {
-  const search = page.last && page.last.fen === view().fen ? page.last : session.search;
-  const info = search && search.fen === view().fen ? search.lines.get(multipv) : null;
-  if (!info) return;
+// A click on a move of an engine line: the line shown is played up to it
+// (uci moves from the position on view).
+async function playLine(line) {
+  if (!line.length || games.sanLine(view().fen, line).length !== line.length) return;
   if (settings.mode === "play") {
     // In a game only the first move, and only on the player's turn.
-    if (view().turn === settings.colour) await personMove(moveOfUci(info.pv[0]));
+    if (view().turn === settings.colour) await personMove(moveOfUci(line[0]));
     return;
   }
-  const line = info.pv.slice(0, index + 1);
   await quiet();
   for (const text of line) {
     const mover = view().turn;
@@ -387,13 +412,15 @@ function scheduleRender() {
   }, 30);
 }
 
-function renderStatus(said) {
+function renderStatus() {
   const position = view();
+  const said = page.said && page.said.fen === position.fen ? page.said.text : "";
   // An analysis goes on past a flag fall: only the rules end it.
   const result = !atEnd() ? null : settings.mode === "play" ? games.result(game) : games.rulesResult(game);
   const status = $("#game-status");
   let text;
-  if (result) text = result.text;
+  // The move that ended the game is named with its result: "1. Rh8#. Checkmate: White wins".
+  if (result) text = said.endsWith(result.text) ? said : result.text;
   else {
     const side = position.turn === "w" ? "White" : "Black";
     const who = settings.mode === "play" ? (position.turn === settings.colour ? "your move" : "the engine's move") : "to move";
@@ -428,7 +455,7 @@ function render() {
   const result = games.result(game);
   const playing = settings.mode === "play";
   const playable = playing ? !result || !atEnd() : !games.noMoves(position);
-  const personToMove = !playing || position.turn === settings.colour || !atEnd();
+  const personToMove = !playing || position.turn === settings.colour;
   const searchingPlay = Boolean(session.search && session.search.kind === "play");
   let movable = null;
   if (playable && personToMove && !searchingPlay) movable = position.turn;
@@ -440,14 +467,16 @@ function render() {
   if (page.hint && page.hint.fen === position.fen) arrows.push({...moveOfUci(page.hint.uci), kind: "hint"});
   board.set({pieces: games.piecesOf(position.fen), lastMove: position.move || null, check: position.check,
              flipped: settings.flipped, movable, premove: page.premove, arrows});
-  renderStatus($("#game-status").dataset.said);
+  renderStatus();
   document.body.dataset.plies = String(games.plies(game));
   document.body.dataset.view = String(game.view);
   document.body.dataset.mode = settings.mode;
   document.body.dataset.search = session.search ? session.search.kind : "";
   document.body.dataset.premove = page.premove ? page.premove.from + page.premove.to : "";
   document.body.dataset.movable = movable || "";
-  if (document.activeElement !== $("#fen")) $("#fen").value = position.fen;
+  // The player's edit stays, also after a refusal, until the game or the position on view changes.
+  if (page.fenEdit !== position.fen) page.fenEdit = null;
+  if (document.activeElement !== $("#fen") && !page.fenEdit) $("#fen").value = position.fen;
   const marks = [];
   if (page.review) page.review.entries.forEach((entry, ply) => {
     if (entry && entry.mark) marks[ply + 1] = entry.mark;
@@ -456,7 +485,7 @@ function render() {
   renderOpening();
   renderGameInfo();
   renderReviewPanel();
-  renderGraph($("#graph"), game);
+  if (page.pressed !== "graph") renderGraph($("#graph"), game);
   renderEvaluation($("#evaluation"), session.evaluations.get(position.fen));
   const score = shownScore();
   renderEvalBar($("#eval-bar"), score, settings.flipped);
@@ -467,8 +496,8 @@ function render() {
   renderThinking($("#thinking-summary"), $("#thinking"), {
     search, fen: position.fen, hidden, stopped: page.stopped,
     limit: search && search.kind === "analysis" && session.has("MultiPV") ? Number(settings.multipv) : 1,
-    hint: page.hint && page.hint.fen === position.fen ? page.hint.san : null,
-    idle: playing ? "" : "Press Analyse and the engine searches this position.",
+    hint: page.hint && page.hint.fen === position.fen ? page.hint.san : null, hold: page.pressed === "thinking",
+    idle: playing ? "" : playable ? "Press Analyse and the engine searches this position." : "No move to search here: the game is over.",
   });
   $("#thinking-hidden").hidden = !hidden;
   renderControls();
@@ -480,11 +509,14 @@ function renderControls() {
   analyse.textContent = analysing ? "Stop" : "Analyse";
   analyse.classList.toggle("running", analysing);
   analyse.setAttribute("aria-pressed", String(analysing));
+  // Checkmate or stalemate: there is nothing to analyse.
+  analyse.disabled = !analysing && games.noMoves(view());
   for (const element of document.querySelectorAll("[data-mode]")) {
     if (element !== document.body) element.hidden = element.dataset.mode !== settings.mode;
   }
   $("#multipv-label").hidden = settings.mode !== "analysis" || !session.has("MultiPV");
   $("#why-line").hidden = settings.mode !== "analysis" || !twoLines();
+  $("#take-back").disabled = !takeBackAllowed();
   $("#hint").disabled = Boolean(session.search) || view().turn !== settings.colour || Boolean(games.result(game) && atEnd());
   $("#mode").value = settings.mode;
   $("#colour").value = settings.colour;
@@ -933,21 +965,30 @@ $("#colour").addEventListener("change", async (event) => {
   await quiet();
   afterChange();
 });
+// The engine's move under way is searched again with the level or time
+// chosen: they hold from the moment they are chosen.
+async function replay() {
+  if (session.search && session.search.kind === "play") await session.stop();
+  afterChange();
+}
 $("#time").addEventListener("change", async (event) => {
   settings.time = event.target.value;
   const control = clocks.parseControl(settings.time);
   // New clocks from this move on.
   clock = control && control.kind === "clock" ? clocks.createClock(control) : null;
   persist();
-  afterChange();
+  await replay();
 });
-for (const [id, key] of [["level", "level"], ["multipv", "multipv"]]) {
-  $(`#${id}`).addEventListener("change", (event) => {
-    settings[key] = event.target.value;
-    persist();
-    if (key === "multipv" && session.search && session.search.kind === "analysis") startAnalysis();
-  });
-}
+$("#level").addEventListener("change", async (event) => {
+  settings.level = event.target.value;
+  persist();
+  if (session.search && session.search.kind === "play") await replay();
+});
+$("#multipv").addEventListener("change", (event) => {
+  settings.multipv = event.target.value;
+  persist();
+  if (session.search && session.search.kind === "analysis") startAnalysis();
+});
 $("#show-line").addEventListener("change", (event) => {
   settings.showLine = event.target.checked;
   persist();
@@ -965,6 +1006,9 @@ $("#theme").addEventListener("change", (event) => {
 });
 $("#about-button").addEventListener("click", () => $("#about").showModal());
 $("#set-fen").addEventListener("click", setUpFen);
+$("#fen").addEventListener("input", () => {
+  page.fenEdit = view().fen;
+});
 $("#fen").addEventListener("keydown", (event) => {
   if (event.key === "Enter") setUpFen();
 });
@@ -1000,9 +1044,26 @@ $("#graph").addEventListener("click", (event) => {
   const point = event.target.closest("[data-ply]");
   if (point) goToPly(Number(point.dataset.ply));
 });
+// A press on a move of a line, or on the graph, holds it still until its
+// click: a search redraws them many times a second, and a redrawn element
+// loses the click.
+$("#thinking").addEventListener("pointerdown", (event) => {
+  if (event.target.closest(".pv-move")) page.pressed = "thinking";
+});
+$("#graph").addEventListener("pointerdown", (event) => {
+  if (event.target.closest("[data-ply]")) page.pressed = "graph";
+});
+for (const type of ["pointerup", "pointercancel"]) {
+  document.addEventListener(type, () => {
+    if (page.pressed) setTimeout(() => {
+      page.pressed = null;
+      scheduleRender();
+    }, 0);
+  });
+}
 $("#thinking").addEventListener("click", (event) => {
   const move = event.target.closest(".pv-move");
-  if (move) playLine(Number(move.dataset.multipv), Number(move.dataset.index));
+  if (move) playLine(move.dataset.line.split(" "));
 });
 $("#move-form").addEventListener("submit", async (event) => {
   event.preventDefault();
@@ -1019,8 +1080,9 @@ $("#move-form").addEventListener("submit", async (event) => {
     message.textContent = `"${text}" is not a legal move here.`;
     return;
   }
-  if (settings.mode === "play" && view().turn !== settings.colour && atEnd()) {
-    message.textContent = "Wait for the engine's move.";
+  if (settings.mode === "play" && (view().turn !== settings.colour || (!atEnd() && session.search && session.search.kind === "play"))) {
+    message.textContent = atEnd() || view().turn === settings.colour ? "Wait for the engine's move."
+      : `Here it is the engine's move: you play ${settings.colour === "w" ? "White" : "Black"}.`;
     return;
   }
   message.textContent = "";
@@ -1069,7 +1131,10 @@ if ("serviceWorker" in navigator) {
 }
 await session.start();
 fillLevels();
+if (settings.threads) session.engine.setThreads(settings.threads);
 bindThreadsSelect($("#threads"), $("#threads-label"), session.engine, () => {
+  settings.threads = session.engine.threads;
+  persist();
   renderAbout();
   if (session.search && session.search.kind === "analysis") startAnalysis();
 });

@@ -156,9 +156,18 @@ export function createBoard(element, options) {
     chooser.querySelector("button").focus();
   }
 
+  // A choice made or dismissed from the keyboard leaves the keyboard on the
+  // promotion square, not lost on the page.
   function closePromotion() {
+    const keyboard = chooser.contains(document.activeElement);
+    const to = board.promotion && board.promotion.to;
     board.promotion = null;
     chooser.hidden = true;
+    if (keyboard && to) {
+      board.focus = to;
+      render();
+      squares[to].focus();
+    }
   }
   chooser.addEventListener("pointerdown", (event) => event.stopPropagation());
   // The choice is dismissed as a dialog is: Escape, or a click anywhere else.
@@ -172,8 +181,7 @@ export function createBoard(element, options) {
     const button = event.target.closest("button[data-promotion]");
     if (!button || !board.promotion) return;
     const {from, to} = board.promotion;
-    board.promotion = null;
-    chooser.hidden = true;
+    closePromotion();
     options.onMove({from, to, promotion: button.dataset.promotion});
   });
 
@@ -196,9 +204,11 @@ export function createBoard(element, options) {
       if (options.onEmpty) options.onEmpty();
       return;
     }
+    // A second click on the piece picked up puts it down again.
+    const again = board.selected === square;
     select(square);
     element.setPointerCapture(event.pointerId);
-    board.drag = {from: square, x: event.clientX, y: event.clientY, moving: false,
+    board.drag = {from: square, x: event.clientX, y: event.clientY, moving: false, again,
                   piece: squares[square].querySelector(".piece")};
   });
 
@@ -220,7 +230,11 @@ export function createBoard(element, options) {
       drag.piece.classList.remove("dragging");
       drag.piece.style.transform = "";
     }
-    if (!drag.moving || cancelled) return;  // a click: the selection stays for the second click
+    if (!drag.moving || cancelled) {
+      // A click: the selection stays for the second click, unless it was that click.
+      if (drag.again && !cancelled) select(null);
+      return;
+    }
     const square = squareAt(event.clientX, event.clientY);
     if (square && square !== drag.from) finish(drag.from, square);
     else select(null);
@@ -246,9 +260,10 @@ export function createBoard(element, options) {
       const square = cell.dataset.square;
       board.focus = square;
       if (board.selected && board.targets.some((move) => move.to === square)) finish(board.selected, square);
-      else if (mine(square)) select(square);
+      else if (mine(square) && board.selected !== square) select(square);
       else select(null);
-      squares[square].focus();
+      // The promotion's choice takes the keyboard while it is open.
+      if (!board.promotion) squares[square].focus();
     }
   });
   element.addEventListener("focusin", (event) => {

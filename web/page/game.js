@@ -70,17 +70,24 @@ export function moves(game) {
   return game.positions.slice(1).map((p) => p.move);
 }
 
-// The move in the position on view: the moves after it are replaced.
-// Returns the new position's record, or null when the move is not legal.
-export function play(game, move) {
-  const trial = new Chess(position(game).fen);
+// The move "12. Nf3" or "12… Nf6" that led to the position at ply (from 1).
+export function moveName(game, ply = game.view) {
+  const record = game.positions[ply];
+  return `${moveNumberAt(game, ply - 1)}${record.colour === "w" ? "." : "…"} ${record.san}`;
+}
+
+// The move in the position at ply, the one on view unless given: the moves
+// after it are replaced, and the new position is on view. Returns the new
+// position's record, or null when the move is not legal.
+export function play(game, move, ply = game.view) {
+  const trial = new Chess(position(game, ply).fen);
   let played;
   try {
     played = trial.move(move);
   } catch {
     return null;
   }
-  truncate(game, game.view);
+  truncate(game, ply);
   const made = game.chess.move({from: played.from, to: played.to, promotion: played.promotion});
   game.positions.push(positionRecord(game.chess, made));
   game.view = plies(game);
@@ -193,14 +200,19 @@ export function lineMate(fen, pv) {
   return {mate: winner === "w" ? moves : -moves};
 }
 
-// A typed move, in SAN ("Nf3", "exd5", "O-O", "e8=Q") or coordinates
-// ("g1f3", "e7e8q", "e2-e4"), in the position fen: the move, or null.
+// A typed move, in SAN ("Nf3", "exd5", "O-O", "e8=Q", "e8q") or coordinates
+// ("g1f3", "e7e8q", "e2-e4"), in the position fen: the move, or null. A pawn
+// typed to the last rank without a piece becomes a queen ("e8", "e7e8"), as
+// on the console; chess.js alone would pick the first promotion it finds.
 export function typedMove(fen, text) {
   const chess = new Chess(fen);
   const clean = text.trim().replace(/[!?]+$/, "");
   const coordinates = /^([a-h][1-8])[-x ]?([a-h][1-8])=?([qrbnQRBN])?$/.exec(clean);
-  const tries = coordinates ? [{from: coordinates[1], to: coordinates[2], promotion: coordinates[3]?.toLowerCase()}] : [];
-  tries.push(clean.replace(/0/g, "O"), clean);
+  const tries = coordinates ? [{from: coordinates[1], to: coordinates[2], promotion: coordinates[3]?.toLowerCase() || "q"}] : [];
+  const pawnToLastRank = /^((?:[a-h]x)?[a-h][18])(?:=?([qrbnQRBN]))?([+#]?)$/.exec(clean);
+  if (!coordinates && pawnToLastRank) tries.push(`${pawnToLastRank[1]}=${(pawnToLastRank[2] || "q").toUpperCase()}${pawnToLastRank[3]}`);
+  // Two squares are coordinates only: chess.js would read "e7e8k" as a knight.
+  if (!/^[a-h][1-8][-x ]?[a-h][1-8]/.test(clean)) tries.push(clean.replace(/0/g, "O"), clean);
   for (const attempt of tries) {
     try {
       const move = chess.move(attempt);

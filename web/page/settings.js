@@ -5,7 +5,7 @@
 const Key = "marolith-qv-page";
 
 export const Defaults = {mode: "play", colour: "w", level: "depth:3", time: "move:1000", multipv: "3", flipped: false,
-                         showLine: false, sound: true, theme: "auto"};
+                         showLine: false, sound: true, theme: "auto", threads: 0};  // threads 0: the build's own choice
 
 export function loadSaved() {
   try {

@@ -14,9 +14,10 @@ export function lineScore(info, fen) {
 
 // view: {search (the running one, or the last one for this position), fen
 // (the position on view), hidden (the lines are not shown), stopped (ms of
-// the player's Stop, or null), limit (lines to show), hint (its SAN), idle
-// (what to say when nothing was searched here)}.
-export function renderThinking(summary, table, {search, fen, hidden, stopped, limit, hint, idle = ""}) {
+// the player's Stop of this search, or null), limit (lines to show), hint (its SAN), idle
+// (what to say when nothing was searched here), hold (a move of a line is being
+// pressed: the lines stay as they are, so that the click lands on it)}.
+export function renderThinking(summary, table, {search, fen, hidden, stopped, limit, hint, idle = "", hold = false}) {
   const body = table.tBodies[0];
   const mine = search && search.fen === fen ? search : null;
   if (!mine) {
@@ -28,11 +29,12 @@ export function renderThinking(summary, table, {search, fen, hidden, stopped, li
   const what = {analysis: "analysing", play: "the engine thinks", hint: "looking for a hint"}[mine.kind] || "";
   const latest = mine.latest;
   let figures = latest ? statsLine(latest) : "starting";
-  if (running && mine.currmove && latest) {
+  // The new best move is the engine's plan too: not named while its lines are hidden.
+  if (running && mine.currmove && latest && !hidden) {
     const word = sanLine(fen, [mine.currmove.move])[0];
     if (word) figures = `depth ${mine.currmove.depth} · new best ${word.san} · ${statsLine(latest).replace(/^depth \d+ · /, "")}`;
   }
-  const state = running ? what : stopped !== null && stopped !== undefined ? `stopped in ${Math.round(stopped)} ms` : "done";
+  const state = running ? what : !mine.stopped ? "done" : stopped !== null && stopped !== undefined ? `stopped in ${Math.round(stopped)} ms` : "stopped";
   // The time it has run, so that a long iteration is seen to go on.
   if (running) figures += ` · ${Math.floor((performance.now() - mine.started) / 1000)} s`;
   summary.textContent = `${state} · ${figures}` + (hint && !running ? ` · Hint: ${hint}` : "");
@@ -40,11 +42,14 @@ export function renderThinking(summary, table, {search, fen, hidden, stopped, li
     setHtml(body, "");
     return;
   }
+  if (hold) return;
   const rows = [...mine.lines.values()].sort((a, b) => a.multipv - b.multipv).filter((info) => info.multipv <= limit);
   setHtml(body, rows.map((info) => {
+    // Each button holds the moves up to it: a click plays what was shown.
     const words = sanLine(fen, info.pv).map((word, index) =>
       (word.number ? `<span class="number">${word.number}</span> ` : "") +
-      `<button type="button" class="pv-move" data-multipv="${info.multipv}" data-index="${index}">${word.san}</button>`).join(" ");
+      `<button type="button" class="pv-move" data-multipv="${info.multipv}" data-index="${index}" ` +
+      `data-line="${info.pv.slice(0, index + 1).join(" ")}">${word.san}</button>`).join(" ");
     return `<tr data-multipv="${info.multipv}" data-depth="${info.depth}"><td class="score">${scoreText(lineScore(info, fen))}</td>` +
       `<td class="pv">${words}</td></tr>`;
   }).join(""));

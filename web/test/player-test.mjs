@@ -2,14 +2,18 @@
 // the faults they found (a setting changed while the engine thinks, the
 // thinking of an earlier position, a cut move number, no coordinates, a
 // promotion that cannot be dismissed, chess.js's words for a bad FEN, a mate
-// distance that is not the line's), each judged by chess.js where a rule is
-// involved.
+// distance that is not the line's; words about a position no longer on
+// view, a game looked back on while the engine thinks, keys and clicks lost
+// to a search's redraws, a FEN typed during an analysis), and what players
+// expect (keys, typed moves, screen readers, the thinking, the graph, the
+// clocks, the themes' contrast, the phone, offline), each judged by chess.js
+// where a rule is involved.
 //   node web/test/player-test.mjs
 // Prints ok / NOT OK lines and PASS or FAIL; exits non-zero on any failure.
 import {mkdirSync} from "node:fs";
 import {join} from "node:path";
 import {Chess, validateFen} from "chess.js";
-import {check, clickSquare, dragSquare, failures, finish, launch, openPage, playedMoves, screenshots, sleep, startServer,
+import {check, clickSquare, dragSquare, failures, finish, launch, openPage, playedMoves, playUci, screenshots, sleep, startServer,
         stopServer, typeFen, waitFor} from "./browser-common.mjs";
 
 const port = 20000 + (process.pid % 2000);
@@ -218,10 +222,67 @@ async function bugPromotionDismissed(page) {
   await page.mouse.click(5, 5);
   await sleep(100);
   check(!await open(), "a click outside the board closes it");
+  // From the keyboard: the choice takes the keys, and gives them back to the board.
+  const focused = () => page.evaluate(() => document.activeElement.dataset.promotion || document.activeElement.dataset.square || document.activeElement.tagName);
+  const byKeys = async () => {
+    await page.evaluate(() => document.querySelector('[data-square="e7"]').focus());
+    await page.keyboard.press("Enter");
+    await page.keyboard.press(await firstSquare(page) === "a8" ? "ArrowUp" : "ArrowDown");
+    await page.keyboard.press("Enter");
+    await sleep(100);
+  };
+  await byKeys();
+  const onChoice = await focused();
+  await page.keyboard.press("Escape");
+  await sleep(100);
+  const afterEscape = await focused();
+  check(onChoice === "q" && afterEscape === "e8" && !await open(),
+        `opened from the keyboard the choice has the focus (${onChoice}), and Escape gives it back to the board (${afterEscape})`);
+  await byKeys();
+  await page.keyboard.press("Tab");
+  await page.keyboard.press("Enter");
+  await waitFor(page, () => document.body.dataset.plies === "1", "the choice made with the keys is played");
+  const chosen = await page.evaluate(() => [document.activeElement.dataset.square, document.querySelector("#fen").value]);
+  check(chosen[0] === "e8" && chosen[1].startsWith("4R3/"), `a rook chosen with the keys is played, and the keys stay on the board (${chosen})`);
+  await page.click("#take-back");
+  await waitFor(page, () => document.body.dataset.plies === "0", "the promotion taken back");
   await dragSquare(page, "e7", "e8");
   check(await open(), "a drag opens it again");
   await page.click('.promotion button[data-promotion="q"]');
   await waitFor(page, () => document.body.dataset.plies === "1", "and the choice is played");
+}
+
+// A position typed in while the engine analyses: the redraws of the search
+// keep the text typed, for Set up or for mending.
+async function bugFenWhileAnalysing(page) {
+  await newGame(page, "analysis", "w");
+  await page.click("#analyse");
+  await waitFor(page, () => document.querySelector("#thinking tbody tr"), "the analysis runs", 20000);
+  const typeAndSetUp = async (fen) => {
+    await page.click("#fen", {clickCount: 3});
+    await page.keyboard.press("Backspace");
+    await page.type("#fen", fen);
+    // A press as long as a player's.
+    await page.click("#set-fen", {delay: 150});
+    await sleep(300);
+    return page.evaluate(() => ({field: document.querySelector("#fen").value, message: document.querySelector("#setup-message").textContent,
+                                 pieces: document.querySelectorAll("#board [data-piece]").length}));
+  };
+  const bad = await typeAndSetUp("8/8/4k3/8/4P3/4K3/8 w - - 0 1");
+  check(bad.field === "8/8/4k3/8/4P3/4K3/8 w - - 0 1" && bad.message.length > 0 && bad.pieces === 32,
+        `a refused position stays in the field to be mended (${JSON.stringify(bad)})`);
+  const good = await typeAndSetUp("8/8/4k3/8/4P3/4K3/8/8 w - - 0 1");
+  check(good.field === "8/8/4k3/8/4P3/4K3/8/8 w - - 0 1" && good.pieces === 3, `and once mended it is set up (${JSON.stringify(good)})`);
+  if (await page.$eval("#analyse", (b) => b.textContent) === "Stop") await page.click("#analyse");
+  // Text typed and left is dropped by a new game, from the same position as before too.
+  for (let round = 0; round < 2; round++) {
+    await page.type("#fen", " and more");
+    await page.click("#new-game");
+    await waitFor(page, () => document.body.dataset.plies === "0" && document.querySelectorAll("#board [data-piece]").length === 32, "a new game");
+    await sleep(100);
+    const field = await page.$eval("#fen", (e) => e.value);
+    check(field === new Chess().fen(), `after New game the field holds the new game's position ("${field}")`);
+  }
 }
 
 async function bugFenMessages(page) {
@@ -270,6 +331,184 @@ async function bugMateDistance(browser, address, errors) {
   check(/\b1\b/.test(score) && !/\b3\b/.test(score), `beside "Rh8#" the score is a mate in 1 ("${score}")`);
   if (await page.$eval("#analyse", (b) => b.textContent) === "Stop") await page.click("#analyse");
   await page.close();
+}
+
+
+// The move the status line names ("2… Nf6") is the one that led to the
+// position on view, by chess.js from the moves listed, or none at the start.
+async function statusNamesTheMoveOnView(page, when, startFen = undefined) {
+  const shown = await page.evaluate(() => ({status: document.querySelector("#game-status").textContent,
+    view: Number(document.body.dataset.view), moves: [...document.querySelectorAll("#moves [data-uci]")].map((s) => s.dataset.uci)}));
+  const judge = new Chess(startFen);
+  let want = null;
+  for (const uci of shown.moves.slice(0, shown.view)) {
+    const number = `${judge.moveNumber()}${judge.turn() === "w" ? "." : "…"}`;
+    want = `${number} ${playUci(judge, uci).san}`;
+  }
+  const named = /\d+(?:\.|…) [^\s·]+/.exec(shown.status);
+  check((named ? named[0].replace(/\.$/, "") : null) === want, `${when}, the status names ${want || "no move"} ("${shown.status}")`);
+}
+
+// Nothing said on screen about a position or a search that is gone.
+async function bugStaleWords(page) {
+  await setLevel(page, false);
+  await newGame(page, "play", "w");
+  await dragSquare(page, "e2", "e4");
+  await waitFor(page, () => document.body.dataset.plies === "2" && !document.body.dataset.search, "the engine answers 1. e4", 20000);
+  await statusNamesTheMoveOnView(page, "after the engine's reply");
+  await page.click("#take-back");
+  await waitFor(page, () => document.body.dataset.plies === "0", "the take back");
+  await statusNamesTheMoveOnView(page, "after a take back");
+  await newGame(page, "analysis", "w");
+  for (const [from, to] of [["e2", "e4"], ["e7", "e5"], ["g1", "f3"]]) await dragSquare(page, from, to);
+  await waitFor(page, () => document.body.dataset.plies === "3", "three moves in the analysis");
+  await page.focus("#moves");
+  for (const [key, when] of [["ArrowLeft", "a step back"], ["ArrowLeft", "another step back"], ["Home", "Home"], ["ArrowRight", "a step on"],
+                             ["End", "End"]]) {
+    await page.keyboard.press(key);
+    await sleep(150);
+    await statusNamesTheMoveOnView(page, `after ${when}`);
+  }
+  // The move that ends the game is named with the result.
+  await newGame(page, "play", "w");
+  await typeFen(page, "k7/8/1K6/8/8/8/8/7R w - - 0 1");
+  await waitFor(page, () => document.querySelector("#fen").value.startsWith("k7/8/1K6/"), "a mate in one");
+  await page.type("#move-input", "Rh8#");
+  await page.keyboard.press("Enter");
+  await waitFor(page, () => document.querySelector("#game-status").dataset.result === "1-0", "the mate");
+  await statusNamesTheMoveOnView(page, "after the mate", "k7/8/1K6/8/8/8/8/7R w - - 0 1");
+  check(/Checkmate: White wins/.test(await page.$eval("#game-status", (e) => e.textContent)), "and the result");
+
+  // A search the page gives up is not "done".
+  await setLevel(page, true);
+  await newGame(page, "play", "w");
+  await dragSquare(page, "e2", "e4");
+  await waitFor(page, searching, "the engine thinks about 1. e4", 5000);
+  await page.select("#colour", "b");
+  await waitFor(page, () => !document.body.dataset.search, "the engine stops: it is the player's move");
+  await sleep(200);
+  const summary = await page.$eval("#thinking-summary", (e) => e.textContent);
+  check(!/done/.test(summary), `the search given up for the colour change is not shown as done ("${summary}")`);
+  await page.select("#mode", "analysis");
+  await sleep(200);
+  const idle = await page.evaluate(() => [document.querySelector("#thinking-summary").textContent, document.querySelectorAll("#thinking tbody tr").length]);
+  check(/Press Analyse/.test(idle[0]) && idle[1] === 0, `in Analysis nothing of the game's search is shown before Analyse (${JSON.stringify(idle)})`);
+}
+
+// In a game the engine plays in the game's last position, whatever the
+// player looks at: stepping back neither stops it nor lets the player move
+// the engine's pieces.
+async function bugLookingBackInAGame(page) {
+  await setLevel(page, true);
+  await newGame(page, "play", "w");
+  await page.select("#time", "move:2000");
+  await dragSquare(page, "e2", "e4");
+  await waitFor(page, searching, "the engine thinks about 1. e4", 5000);
+  await page.focus("#moves");
+  await page.keyboard.press("ArrowLeft");
+  await sleep(300);
+  const back = await page.evaluate(() => ({...document.body.dataset}));
+  check(back.view === "0" && back.search === "play" && back.movable === "",
+        `a step back while the engine thinks: it goes on, and no piece moves (view ${back.view}, search "${back.search}", movable "${back.movable}")`);
+  await waitFor(page, () => document.body.dataset.plies === "2", "the engine moves while the player looks back", 15000);
+  check(await page.evaluate(() => document.body.dataset.view) === "0", "the player stays on the position they look at");
+  // After 1. e4 it is Black's move: the engine's, not the player's.
+  await page.focus("#moves");
+  await page.keyboard.press("ArrowRight");
+  await sleep(200);
+  await dragSquare(page, "d7", "d5");
+  await sleep(300);
+  await page.type("#move-input", "c5");
+  await page.keyboard.press("Enter");
+  await sleep(300);
+  const after = await page.evaluate(() => ({movable: document.body.dataset.movable, plies: document.body.dataset.plies,
+    message: document.querySelector("#move-message").textContent}));
+  check(after.movable === "" && after.plies === "2" && after.message.length > 0,
+        `looking back, the player cannot play the engine's move, by the board or typed (${JSON.stringify(after)})`);
+  await page.$eval("#move-input", (e) => { e.value = ""; });
+  // Now the player takes Black while looking at the start: the engine, White, plays on.
+  await page.focus("#moves");
+  await page.keyboard.press("Home");
+  await page.select("#time", "move:100");
+  await page.select("#colour", "b");
+  await waitFor(page, () => document.body.dataset.plies === "3", "after a colour change the engine moves, the player looking back", 15000);
+  check(await page.evaluate(() => document.body.dataset.view) === "0", "and the player still looks at the start");
+
+  // A take back while looking back takes back the last moves, not all after the view.
+  await setLevel(page, false);
+  await newGame(page, "play", "w");
+  for (const san of ["e4", "d4", "Nc3"]) {
+    const fen = await page.$eval("#fen", (e) => e.value);
+    const move = new Chess(fen).move(san);
+    await dragSquare(page, move.from, move.to);
+    await waitFor(page, () => document.body.dataset.view === document.body.dataset.plies && !document.body.dataset.search &&
+      document.body.dataset.movable === "w", `the engine answers ${san}`, 20000);
+  }
+  const whole = await playedMoves(page);
+  await page.focus("#moves");
+  for (let i = 0; i < 4; i++) await page.keyboard.press("ArrowLeft");
+  await sleep(200);
+  await page.click("#take-back");
+  await waitFor(page, () => !document.body.dataset.search && document.body.dataset.movable === "w", "the take back", 5000);
+  const kept = await playedMoves(page);
+  check(whole.length === 6 && kept.join(" ") === whole.slice(0, 4).join(" "),
+        `a take back while looking back takes back one move pair (${whole.join(" ")} -> ${kept.join(" ")})`);
+}
+
+// A level or a time chosen while the engine thinks holds for the move under way.
+async function bugLevelWhileThinking(page) {
+  for (const [select, value] of [["#level", "depth:1"], ["#time", "move:100"]]) {
+    await setLevel(page, true);
+    await newGame(page, "play", "w");
+    await dragSquare(page, "e2", "e4");
+    await waitFor(page, searching, "the engine thinks about 1. e4", 5000);
+    await sleep(300);
+    const started = Date.now();
+    await page.select(select, value);
+    const answered = await waitFor(page, () => document.body.dataset.plies === "2", `the engine answers after ${select} ${value}`, 15000);
+    const ms = Date.now() - started;
+    check(answered && ms < 2500, `${select} ${value} chosen while the engine thinks: it answers at once (${ms} ms)`);
+  }
+}
+
+// Keys pressed fast while the engine analyses: every step is taken, and the
+// analysis follows to the position reached.
+async function bugFastSteps(page) {
+  await newGame(page, "analysis", "w");
+  const judge = new Chess();
+  for (const san of ["e4", "e5", "Nf3", "Nc6", "Bb5", "a6", "Ba4", "Nf6"]) {
+    const move = judge.move(san);
+    await dragSquare(page, move.from, move.to);
+  }
+  await waitFor(page, () => document.body.dataset.plies === "8", "eight moves");
+  await page.click("#analyse");
+  await waitFor(page, () => document.querySelector("#thinking tbody tr"), "the analysis runs", 20000);
+  await page.focus("#moves");
+  for (let i = 0; i < 5; i++) await page.keyboard.press("ArrowLeft");
+  await sleep(200);
+  await waitFor(page, () => document.querySelector("#thinking tbody tr"), "the analysis of the position reached", 20000);
+  const three = new Chess();
+  for (const move of judge.history().slice(0, 3)) three.move(move);
+  const shown = await page.evaluate(() => ({view: document.body.dataset.view, fen: document.querySelector("#fen").value,
+                                          search: document.body.dataset.search}));
+  check(shown.view === "3" && shown.fen === three.fen() && shown.search === "analysis" && (await foreignLines(page)).length === 0,
+        `five fast steps back while analysing reach move 3 and analyse it (${JSON.stringify(shown)})`);
+  await page.click("#analyse");
+}
+
+// A checkmate or a stalemate has nothing to analyse: the page says so.
+async function bugNothingToAnalyse(page) {
+  await newGame(page, "analysis", "w");
+  for (const fen of ["4k3/8/8/8/8/8/3qq3/4K3 w - - 0 1", "k7/2Q5/1K6/8/8/8/8/8 b - - 0 1"]) {
+    await typeFen(page, fen);
+    await waitFor(page, (f) => document.querySelector("#fen").value === f, "the position is set up", 5000, fen);
+    await page.click("#analyse");
+    await sleep(300);
+    const shown = await page.evaluate(() => ({disabled: document.querySelector("#analyse").disabled, search: document.body.dataset.search,
+      summary: document.querySelector("#thinking-summary").textContent}));
+    check(new Chess(fen).isGameOver() && shown.disabled && !shown.search && !/Press Analyse/.test(shown.summary) && shown.summary.length > 0,
+          `with no move to make Analyse is off, and the panel says why (${JSON.stringify(shown)})`);
+  }
 }
 
 
@@ -352,6 +591,20 @@ async function keyboardAndTypedMoves(page) {
   const missed = wanted.filter((id) => !reached.has(id));
   check(missed.length === 0, `Tab reaches the board, the moves and the controls (missed: ${missed.join(", ")})`);
 
+  // A piece picked up is put down again by a second click, or a second Enter.
+  const targets = () => page.$$eval("#board .target, #board .capture-target", (t) => t.length);
+  await clickSquare(page, "b1");
+  const picked = await targets();
+  await clickSquare(page, "b1");
+  const putDown = await targets();
+  await page.evaluate(() => document.querySelector('[data-square="b1"]').focus());
+  await page.keyboard.press("Enter");
+  const pickedByKey = await targets();
+  await page.keyboard.press("Enter");
+  const putDownByKey = await targets();
+  check(picked > 0 && putDown === 0 && pickedByKey > 0 && putDownByKey === 0,
+        `a second click or Enter on the piece picked up puts it down (targets ${picked} ${putDown} ${pickedByKey} ${putDownByKey})`);
+
   // On the board: the arrow keys walk, Enter picks up and puts down.
   await page.focus('[data-square="e2"]').catch(() => {});
   await page.evaluate(() => document.querySelector('#board [tabindex="0"]').focus());
@@ -364,6 +617,19 @@ async function keyboardAndTypedMoves(page) {
   const byKeys = await playedMoves(page);
   check(byKeys.length === 7 && byKeys[6] === "d2d3", `a move made with the keys on the board (${byKeys.slice(-1)})`);
   await page.screenshot({path: join(screenshots, "keyboard.png")});
+
+  // Promotions typed as players type them: without a piece, a queen.
+  const promoting = "3r4/4P1k1/8/8/8/8/5K2/8 w - - 0 1";
+  for (const [text, want] of [["e7e8", "e7e8q"], ["e8", "e7e8q"], ["e8q", "e7e8q"], ["e8=Q", "e7e8q"], ["e8Q", "e7e8q"],
+                              ["exd8n", "e7d8n"], ["e7d8=R", "e7d8r"], ["e7e8k", null]]) {
+    await typeFen(page, promoting);
+    await waitFor(page, (f) => document.querySelector("#fen").value === f, "the promotion position", 5000, promoting);
+    await typed(text);
+    const judge = new Chess(promoting);
+    if (want) playUci(judge, want);
+    const shown = await page.evaluate(() => [document.querySelector("#fen").value, [...document.querySelectorAll("#moves [data-uci]")].map((m) => m.dataset.uci)]);
+    check(shown[0] === judge.fen() && shown[1].join() === (want || ""), `"${text}" typed plays ${want || "nothing"} (${shown[1].join() || "nothing"})`);
+  }
 }
 
 async function readableThinking(page) {
@@ -396,15 +662,94 @@ async function readableThinking(page) {
   check(seen.size >= 3, `the figures change while it thinks (${seen.size} different in 3 s)`);
   // A click on the third move of the line plays the line up to it.
   await waitFor(page, () => document.querySelectorAll("#thinking tbody tr:first-child .pv-move").length >= 3, "a line of three moves", 20000);
-  const line = await page.$$eval("#thinking tbody tr:first-child .pv-move", (m) => m.map((e) => e.textContent));
-  await page.click("#thinking tbody tr:first-child .pv-move[data-index='2']");
+  const clicked = await clickLineMove(page, "#thinking tbody tr:first-child .pv-move[data-index='2']", 0, 3);
   await waitFor(page, () => document.body.dataset.plies === "3", "a click on an engine line plays it", 5000);
-  const stepped = new Chess();
-  for (const san of line.slice(0, 3)) stepped.move(san);
-  check(await page.$eval("#fen", (e) => e.value) === stepped.fen(), `the line is played up to the move clicked (${line.slice(0, 3).join(" ")})`);
+  check(clicked && await page.$eval("#fen", (e) => e.value) === lineEnd(clicked), `the line is played up to the move clicked (${clicked && clicked.line.join(" ")})`);
   await page.screenshot({path: join(screenshots, "analysis.png")});
   if (await page.$eval("#analyse", (b) => b.textContent) === "Stop") await page.click("#analyse");
   await sleep(200);
+
+  // Analysed again after a Stop: a click plays the line on screen, not the stopped search's.
+  for (let round = 0; round < 3; round++) {
+    await newGame(page, "analysis", "w");
+    await page.click("#analyse");
+    await waitFor(page, () => /depth ([8-9]|\d\d)/.test(document.querySelector("#thinking-summary").textContent), "the analysis reaches depth 8", 30000);
+    await page.click("#analyse");
+    await waitFor(page, () => !document.body.dataset.search, "its stop", 5000);
+    await page.click("#analyse");
+    await waitFor(page, () => document.body.dataset.search === "analysis" && document.querySelector("#thinking tbody tr .pv-move"), "analysed again", 10000);
+    const again = await clickLineMove(page, "#thinking tbody tr:first-child .pv-move", 0, 3);
+    await waitFor(page, () => Number(document.body.dataset.plies) > 0, "the click plays the line", 5000);
+    await sleep(100);
+    check(again && await page.$eval("#fen", (e) => e.value) === lineEnd(again), `after a Stop and Analyse the line clicked is played (${again && again.line.join(" ")})`);
+  }
+  if (await page.$eval("#analyse", (b) => b.textContent) === "Stop") await page.click("#analyse");
+  await sleep(200);
+
+  // A press as long as a player's, while the lines are redrawn under it: each click counts.
+  const missed = [];
+  let landed = 0;
+  for (let round = 0; round < 10; round++) {
+    await newGame(page, "analysis", "w");
+    await page.click("#analyse");
+    await waitFor(page, () => document.querySelectorAll("#thinking tbody tr:first-child .pv-move").length >= 2, "a line", 20000);
+    await sleep(60 * round);
+    const pressed = await clickLineMove(page, "#thinking tbody tr:first-child .pv-move[data-index='0']", 120);
+    await sleep(300);
+    const fen = await page.$eval("#fen", (e) => e.value);
+    if (pressed) {
+      landed++;
+      if (fen !== lineEnd(pressed)) missed.push(pressed.line.join(" "));
+    }
+    if (await page.$eval("#analyse", (b) => b.textContent) === "Stop") await page.click("#analyse");
+  }
+  check(landed >= 4 && missed.length === 0,
+        `every press on a line's move during the analysis plays it (${landed} presses on a move; missed: ${missed.join(" | ")})`);
+}
+
+// A real click on a move of an engine line (the last of those the selector
+// finds that shows whole in its cell); what the line showed up to the
+// button pressed is read as it is pressed, or null when the press missed
+// every button (the line moved under the mouse).
+async function clickLineMove(page, selector, press = 0, tries = 1) {
+  for (let attempt = 0; attempt < tries; attempt++) {
+    const pressed = await pressLineMove(page, selector, press);
+    if (pressed) return pressed;
+  }
+  return null;
+}
+
+async function pressLineMove(page, selector, press) {
+  await page.evaluate(() => {
+    window.lineClicked = null;
+    const record = (event) => {
+      const button = event.target.closest(".pv-move");
+      document.removeEventListener("pointerdown", record, true);
+      if (!button) return;
+      const buttons = [...button.closest("tr").querySelectorAll(".pv-move")];
+      window.lineClicked = {fen: document.querySelector("#fen").value,
+                            line: buttons.slice(0, buttons.indexOf(button) + 1).map((b) => b.textContent)};
+    };
+    document.addEventListener("pointerdown", record, true);
+  });
+  // The lines are redrawn as the search goes: the mouse presses where the
+  // button was, and whatever is there then is what was clicked.
+  const box = await page.$$eval(selector, (buttons) => {
+    const whole = buttons.filter((b) => b.getBoundingClientRect().right <= b.closest("td").getBoundingClientRect().right);
+    const rect = whole[whole.length - 1].getBoundingClientRect();
+    return {x: rect.left + rect.width / 2, y: rect.top + rect.height / 2};
+  });
+  await page.mouse.move(box.x, box.y);
+  await page.mouse.down();
+  await sleep(press);
+  await page.mouse.up();
+  return page.evaluate(() => window.lineClicked);
+}
+
+function lineEnd({fen, line}) {
+  const judge = new Chess(fen);
+  for (const san of line) judge.move(san);
+  return judge.fen();
 }
 
 async function playFeatures(page) {
@@ -438,11 +783,20 @@ async function playFeatures(page) {
 
   // While the engine thinks its line is hidden; a premove waits for its reply.
   await setLevel(page, true);
-  await page.select("#time", "move:2000");
+  await page.select("#time", "move:5000");
   await dragSquare(page, "e2", "e4");
   await waitFor(page, searching, "the engine thinks", 5000);
   await sleep(500);
   check(await page.$$eval("#thinking tbody tr", (r) => r.length) === 0, "in Play the engine's line is hidden");
+  // Nor does the summary name a move it considers.
+  const named = new Set();
+  const replies = new Chess(await page.$eval("#fen", (e) => e.value)).moves();
+  for (let i = 0; i < 25 && await page.evaluate(searching); i++) {
+    const summary = await page.$eval("#thinking-summary", (e) => e.textContent);
+    for (const san of replies) if (summary.split(/[\s·]+/).includes(san)) named.add(`${san} in "${summary}"`);
+    await sleep(50);
+  }
+  check(named.size === 0, `while its line is hidden no move of the engine's is named (${[...named].slice(0, 2).join("; ")})`);
   await page.click("#show-line");
   await waitFor(page, () => document.querySelectorAll("#thinking tbody tr").length > 0, "asked, it is shown", 5000);
   await page.click("#show-line");
@@ -453,12 +807,20 @@ async function playFeatures(page) {
   check(afterPremove[0] === "e2e4" && afterPremove[2] === "g1f3", `the premove is played (${afterPremove.join(" ")})`);
   await waitFor(page, () => Number(document.body.dataset.plies) >= 4 && !document.body.dataset.search, "and the engine answers it", 15000);
 
-  // Sounds: on by default, switched off, and off after a reload.
+  // Sounds: on by default, switched off, and off after a reload; the threads chosen are kept too.
   check(await page.evaluate(() => Boolean(document.body.dataset.lastSound)), "the moves sounded");
   await page.click("#sound");
+  const threadsBefore = await page.$eval("#threads", (e) => e.value);
+  const threads = await page.$eval("#threads", (e) => (e.closest("label").hidden ? null : e.options[e.options.length - 1].value));
+  if (threads) await page.select("#threads", threads);
   await page.reload();
   await waitFor(page, () => document.body.dataset.engine === "ready", "the engine starts after the reload");
   check(await page.$eval("#sound", (e) => e.getAttribute("aria-pressed")) === "false", "the sound switch is remembered");
+  if (threads) {
+    const kept = await page.evaluate(() => [document.querySelector("#threads").value, document.querySelector("#engine-status").textContent]);
+    check(kept[0] === threads && kept[1].includes(`on ${threads} threads`), `the threads chosen are kept across a reload (${kept[0]}: "${kept[1]}")`);
+    await page.select("#threads", threadsBefore);
+  } else console.log("  (one thread only here: no threads choice to keep)");
   await setLevel(page, false);
   const before = Number(await page.evaluate(() => document.body.dataset.plies));
   const move = new Chess(await page.$eval("#fen", (e) => e.value)).moves({verbose: true})[0];
@@ -499,11 +861,98 @@ async function flagFall(address, errors) {
   await dragSquare(page, "d2", "d4");
   await sleep(300);
   check(await page.evaluate(() => document.body.dataset.plies) === "2", "after the flag fall no move is taken");
+  // A take back would go on with a clock at nought.
+  await page.click("#take-back");
+  await sleep(300);
+  const after = await page.evaluate(() => ({plies: document.body.dataset.plies, disabled: document.querySelector("#take-back").disabled,
+    result: document.querySelector("#game-status").dataset.result}));
+  check(after.plies === "2" && after.disabled && after.result === "0-1", `after the flag fall there is no take back (${JSON.stringify(after)})`);
   await page.screenshot({path: join(screenshots, "flag-fall.png")});
   await page.close();
 }
 
+// Every text on the page against what lies behind it, by the WCAG formula:
+// at least 4.5:1, or 3:1 for large text; controls that are off are exempt.
+// The board's coordinates are left out: they take the other square's
+// colour, as on the boards players know.
+async function lowContrast(page) {
+  return page.evaluate(() => {
+    const parse = (text) => {
+      const m = text.match(/[\d.]+/g);
+      if (!m) return null;
+      const [r, g, b, a = 1] = m.map(Number);
+      return {r, g, b, a};
+    };
+    const over = (top, below) => ({r: top.r * top.a + below.r * (1 - top.a), g: top.g * top.a + below.g * (1 - top.a),
+                                  b: top.b * top.a + below.b * (1 - top.a), a: 1});
+    const luminance = ({r, g, b}) => {
+      const f = (v) => ((v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+      return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(b);
+    };
+    const behind = (element) => {
+      const layers = [];
+      for (let e = element; e; e = e.parentElement) {
+        const colour = parse(getComputedStyle(e).backgroundColor);
+        if (colour && colour.a > 0) {
+          layers.push(colour);
+          if (colour.a >= 1) break;
+        }
+      }
+      return layers.reverse().reduce((below, top) => over(top, below), {r: 255, g: 255, b: 255, a: 1});
+    };
+    const low = [];
+    for (const element of document.querySelectorAll("body *")) {
+      if (!element.getClientRects().length || element.closest("[hidden], .coord, .visually-hidden") || element.disabled) continue;
+      const svgText = element instanceof SVGTextElement;
+      const ownText = [...element.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim());
+      if (!svgText && !ownText && !/^(INPUT|SELECT|TEXTAREA)$/.test(element.tagName)) continue;
+      const style = getComputedStyle(element);
+      if (style.visibility === "hidden") continue;
+      const back = behind(element);
+      const fore = over(parse(svgText ? style.fill : style.color), back);
+      const [a, b] = [luminance(fore), luminance(back)].sort((x, y) => y - x);
+      const ratio = (a + 0.05) / (b + 0.05);
+      const size = parseFloat(style.fontSize), large = size >= 24 || (Number(style.fontWeight) >= 700 && size >= 18.66);
+      if (ratio < (large ? 3 : 4.5)) {
+        low.push(`${element.tagName.toLowerCase()}${element.id ? "#" + element.id : ""}.${element.getAttribute("class") || ""} ` +
+                 `"${(element.textContent || element.value || "").trim().slice(0, 20)}" ${ratio.toFixed(2)}`);
+      }
+    }
+    return [...new Set(low)];
+  });
+}
+
+// The texts that come and go: a refused move, a refused position, the
+// review's marks (as review-view.js and views.js draw them), the engine's lines.
+async function showEveryKindOfText(page) {
+  await page.select("#mode", "analysis");
+  await page.click("#analyse");
+  await waitFor(page, () => document.querySelector("#thinking tbody tr"), "the analysis shows its lines", 20000);
+  await page.click("#analyse");
+  await page.type("#move-input", "Ke5");
+  await page.keyboard.press("Enter");
+  await page.$eval("#fen", (e) => { e.value = "not a position"; });
+  await page.click("#set-fen");
+  await page.evaluate(() => {
+    const marks = ["inaccuracy", "mistake", "blunder"];
+    document.querySelector("#review-marks").insertAdjacentHTML("beforeend", marks.map((mark) =>
+      `<li class="${mark} sample"><button type="button" class="goto">e4</button> <span class="what">a ${mark}</span></li>`).join(""));
+    document.querySelector("#moves").insertAdjacentHTML("beforeend", marks.map((mark) =>
+      `<li class="sample"><span class="number">9.</span><span class="move">e4<span class="glyph ${mark}">?</span></span>` +
+      `<span class="move current">e5<span class="glyph ${mark}">?</span></span></li>`).join(""));
+  });
+  await sleep(100);
+}
+
 async function darkTheme(page) {
+  await showEveryKindOfText(page);
+  for (const theme of ["dark", "light"]) {
+    await page.select("#theme", theme);
+    await sleep(100);
+    const low = await lowContrast(page);
+    check(low.length === 0, `in the ${theme} theme every text stands out from what is behind it (${low.join("; ")})`);
+  }
+  await page.evaluate(() => document.querySelectorAll(".sample").forEach((e) => e.remove()));
   const background = () => page.evaluate(() => {
     const [r, g, b] = getComputedStyle(document.body).backgroundColor.match(/\d+/g).map(Number);
     return (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255;
@@ -576,6 +1025,21 @@ async function graphScale(page) {
   check(graph.hits.every((w) => w >= 24), `the graph's tap targets are wide (${graph.hits.join(",")})`);
   await page.click('#graph rect.hit[data-ply="2"]');
   await waitFor(page, () => document.body.dataset.view === "2", "a tap on the graph goes to its move", 5000);
+  // Presses as long as a player's while the analysis redraws the graph: each one goes.
+  const went = [];
+  for (const ply of [4, 1, 3, 2, 4, 1, 3, 2]) {
+    const box = await page.$eval(`#graph rect.hit[data-ply="${ply}"]`, (r) => {
+      const b = r.getBoundingClientRect();
+      return {x: b.left + b.width / 2, y: b.top + b.height / 2};
+    });
+    await page.mouse.move(box.x, box.y);
+    await page.mouse.down();
+    await sleep(120);
+    await page.mouse.up();
+    await sleep(250);
+    went.push(`${ply}:${await page.evaluate(() => document.body.dataset.view)}`);
+  }
+  check(went.every((w) => w.split(":")[0] === w.split(":")[1]), `every press on the graph during the analysis goes to its move (${went.join(" ")})`);
   if (await page.$eval("#analyse", (b) => b.textContent) === "Stop") await page.click("#analyse");
 }
 
@@ -631,7 +1095,13 @@ async function main() {
                              ["move numbers from 10", bugMoveNumbers],
                              ["coordinates", bugCoordinates],
                              ["the promotion chooser", bugPromotionDismissed],
-                             ["a bad FEN", bugFenMessages]]) {
+                             ["a bad FEN", bugFenMessages],
+                             ["a FEN typed while the engine analyses", bugFenWhileAnalysing],
+                             ["words about a position no longer on view", bugStaleWords],
+                             ["looking back in a game", bugLookingBackInAGame],
+                             ["level and time while the engine thinks", bugLevelWhileThinking],
+                             ["fast steps while analysing", bugFastSteps],
+                             ["nothing to analyse", bugNothingToAnalyse]]) {
     if (only && !only.test(name)) continue;
     console.log(`- ${name}`);
     try {

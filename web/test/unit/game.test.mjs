@@ -55,7 +55,16 @@ test("moves counted as players count them, from any start", () => {
     assert.equal(games.plies(game), coordinates.length, fen);
     assert.equal(games.moveCount(game), count, `${fen} ${coordinates}`);
     assert.deepEqual(numbers.map((_, ply) => games.moveNumberAt(game, ply)), numbers, `${fen} ${coordinates}`);
+    // Each move by its name, numbered as the game numbers it; SAN from chess.js.
+    const judge = new Chess(fen);
+    const names = coordinates.map((c, i) => {
+      const dots = judge.turn() === "w" ? "." : "…";
+      return `${numbers[i]}${dots} ${judge.move({from: c.slice(0, 2), to: c.slice(2, 4)}).san}`;
+    });
+    assert.deepEqual(coordinates.map((_, i) => games.moveName(game, i + 1)), names);
   }
+  assert.deepEqual([1, 2, 3].map((ply) => games.moveName(games.createGame(games.StartFen, [{from: "e2", to: "e4"}, {from: "e7", to: "e5"},
+    {from: "g1", to: "f3"}]), ply)), ["1. e4", "1… e5", "2. Nf3"]);
 });
 
 test("typed moves: every legal move in SAN and in coordinates", () => {
@@ -87,6 +96,14 @@ test("typed moves: every legal move in SAN and in coordinates", () => {
   assert.deepEqual(games.typedMove(castle, "O-O-O"), {from: "e1", to: "c1"});
   assert.deepEqual(games.typedMove("8/4P1k1/8/8/8/8/5K2/8 w - - 0 1", "e8=N"), {from: "e7", to: "e8", promotion: "n"});
   assert.deepEqual(games.typedMove("8/4P1k1/8/8/8/8/5K2/8 w - - 0 1", "e7e8Q"), {from: "e7", to: "e8", promotion: "q"});
+  // A promotion typed without its piece is a queen; the piece letter may be small.
+  const promoting = "3r4/4P1k1/8/8/8/8/1p3K2/8 w - - 0 1";
+  for (const [text, want] of [["e7e8", "e7e8q"], ["e8", "e7e8q"], ["e8q", "e7e8q"], ["e8n", "e7e8n"], ["e8R+", "e7e8r"],
+                              ["exd8", "e7d8q"], ["exd8b", "e7d8b"], ["e7d8", "e7d8q"], ["Kf3", "f2f3"], ["e7e8k", null], ["e7", null]]) {
+    const move = games.typedMove(promoting, text);
+    assert.equal(move && move.from + move.to + (move.promotion || ""), want, text);
+  }
+  assert.deepEqual(games.typedMove("8/6k1/8/8/8/8/1p3K2/8 b - - 0 1", "b1"), {from: "b2", to: "b1", promotion: "q"});
 });
 
 test("a line's own mate, and SAN with move numbers", () => {
