@@ -46,7 +46,7 @@ const page = {
   importedShown: null,  // {index, game}: the one of them opened last, and its game
   said: null,         // {text, fen}: the last announcement, shown while its position is on view
   fenEdit: null,      // the FEN of the position on view when the player edited the FEN field
-  pressed: null,      // "thinking" or "graph" while a click on it is under way
+  pressed: null,      // "thinking", "graph" or "marks" while a click on it is under way
 };
 
 function restoreGame(record) {
@@ -888,6 +888,7 @@ async function explainLine() {
 }
 
 function renderReviewPanel() {
+  if (page.pressed === "marks") return;
   // The why of an analysis belongs to its position.
   if (page.why && page.why.fen && page.why.fen !== view().fen) page.why = null;
   const {done, total} = reviewProgress();
@@ -1044,14 +1045,18 @@ $("#graph").addEventListener("click", (event) => {
   const point = event.target.closest("[data-ply]");
   if (point) goToPly(Number(point.dataset.ply));
 });
-// A press on a move of a line, or on the graph, holds it still until its
-// click: a search redraws them many times a second, and a redrawn element
-// loses the click.
+// A press on a move of a line, on the graph or on a marked move holds it
+// still until its click: a search redraws them many times a second, and a
+// redrawn element loses the click.
 $("#thinking").addEventListener("pointerdown", (event) => {
   if (event.target.closest(".pv-move")) page.pressed = "thinking";
 });
 $("#graph").addEventListener("pointerdown", (event) => {
   if (event.target.closest("[data-ply]")) page.pressed = "graph";
+});
+// A running review redraws its marks as it finds them.
+$("#review-marks").addEventListener("pointerdown", (event) => {
+  if (event.target.closest("button")) page.pressed = "marks";
 });
 for (const type of ["pointerup", "pointercancel"]) {
   document.addEventListener(type, () => {

@@ -596,6 +596,39 @@ async function reviewInGame(page) {
   await page.select("#time", "move:1000");
 }
 
+// The review redraws its list of marks as it finds them: a press on a marked
+// move while it runs, as long as a player's, still goes to that move.
+async function pressesDuringAReview(page) {
+  await importText(page, blunderPgn());
+  await waitFor(page, () => document.body.dataset.plies === "58", "the blunder game is imported again");
+  await page.select("#review-time", "0.2");
+  await page.click("#review");
+  if (!await waitFor(page, () => document.querySelectorAll("#review-marks li[data-ply] .goto").length >= 2 &&
+                                 document.body.dataset.review === "running", "two marks while the review runs", 60000)) return;
+  const went = [];
+  let duringTheReview = 0;
+  for (let i = 0; i < 10; i++) {
+    const targets = await page.$$eval("#review-marks li[data-ply] .goto", (buttons) => buttons.map((b) => b.dataset.goto));
+    const target = targets[i % 2];
+    const running = await page.evaluate(() => document.body.dataset.review === "running");
+    const box = await page.$eval(`#review-marks .goto[data-goto="${target}"]`, (button) => {
+      button.scrollIntoView({block: "center"});
+      const b = button.getBoundingClientRect();
+      return {x: b.left + b.width / 2, y: b.top + b.height / 2};
+    });
+    await page.mouse.move(box.x, box.y);
+    await page.mouse.down();
+    await sleep(120);
+    await page.mouse.up();
+    await sleep(150);
+    if (running) duringTheReview++;
+    went.push(`${target}:${await page.evaluate(() => document.body.dataset.view)}`);
+  }
+  check(duringTheReview >= 4 && went.every((w) => w.split(":")[0] === w.split(":")[1]),
+        `every press on a marked move goes to it, ${duringTheReview} of them while the review ran (${went.join(" ")})`);
+  if (await page.evaluate(() => document.body.dataset.review === "running")) await page.click("#review");
+}
+
 async function main() {
   const address = await startServer(port);
   const browser = await launch();
@@ -606,7 +639,8 @@ async function main() {
   await waitFor(page, () => document.body.dataset.engine === "ready", "the engine is ready", 30000);
   for (const [name, run] of [["PGN in and out", importAndExport], ["the review and the why", review],
                              ["the why in an analysis", analysisWhy], ["games as the sites write them", gamesFromSites],
-                             ["a review in a game against the engine", reviewInGame]]) {
+                             ["a review in a game against the engine", reviewInGame],
+                             ["presses on the marks while a review runs", pressesDuringAReview]]) {
     console.log(`- ${name}`);
     try {
       await run(page, browser, address);
