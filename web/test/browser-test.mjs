@@ -486,7 +486,9 @@ async function main() {
   await sleep(300);
   await page.click("#analyse");
   await waitFor(page, () => document.querySelector("#analyse").textContent === "Analyse", "its stop");
-  const fallbackStop = Number(await page.evaluate(() => document.body.dataset.stopMilliseconds));
+  // The button turns at once; the figure comes when the replaced worker has answered.
+  await waitFor(page, () => document.body.dataset.stopMilliseconds !== undefined, "the stop is measured", 10000);
+  const fallbackStop = await page.evaluate(() => document.body.dataset.stopMilliseconds);
   console.log(`  without the shared queue the stop took ${fallbackStop} ms (the worker replaced)`);
   await page.click("#analyse");
   await waitFor(page, () => document.querySelector("#thinking tbody tr"), "the fresh worker analyses", 20000);
