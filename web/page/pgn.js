@@ -19,7 +19,13 @@ const MaxLine = 79;
 
 // Short algebraic or coordinates, as a player writes them; anything else in
 // the movetext is not a move at all.
-const MoveLike = /^(?:[KQRBNP]?[a-h]?[1-8]?[x:-]?[a-h][1-8](?:=?[QRBNqrbn])?|[O0]-[O0](?:-[O0])?)[+#]?$/;
+const MoveLike = /^(?:[KQRBNP]?[a-h]?[1-8]?[x:-]?[a-h][1-8](?:=?[QRBNqrbn])?|[Oo0]-[Oo0](?:-[Oo0])?)[+#]?$/;
+// The signs printed books and some editors write for a position's
+// evaluation, read as the NAGs they stand for.
+const EvaluationSigns = {"=": 10, "∞": 13, "+=": 14, "⩲": 14, "=+": 15, "⩱": 15, "±": 16, "+/-": 16, "∓": 17, "-/+": 17,
+                         "+-": 18, "-+": 19, "N": 146};
+// A result glued to the move before it ("Qxf7#1-0"), and a draw written "1/2".
+const GluedResult = /^(.+?)(1-0|0-1|1\/2-1\/2|½-½|1\/2)$/;
 const NullMoves = new Set(["--", "Z0", "0000", "@@@@"]);
 
 // ---------------------------------------------------------------------------
@@ -125,8 +131,18 @@ function tokenize(text) {
 function splitSymbol(word, push) {
   let rest = word;
   while (rest) {
-    if (Results.has(rest) || rest === "½-½") {
-      push("result", {result: rest === "½-½" ? "1/2-1/2" : rest});
+    if (Results.has(rest) || rest === "½-½" || rest === "1/2") {
+      push("result", {result: Results.has(rest) ? rest : "1/2-1/2"});
+      return;
+    }
+    if (EvaluationSigns[rest]) {
+      push("nag", {nag: EvaluationSigns[rest]});
+      return;
+    }
+    const glued = GluedResult.exec(rest);
+    if (glued && MoveLike.test(glued[1].replace(/[!?]+$/, ""))) {
+      splitSymbol(glued[1], push);
+      splitSymbol(glued[2], push);
       return;
     }
     // "12." "12..." "12" and the "..." of "12. ... Nf6"; "1.e4" carries its
@@ -224,11 +240,12 @@ function playMove(game, token) {
     fail(game, `, ${here(game)}: ${raw} is a null move (a pass), which a game here cannot hold.`, token.line);
     return;
   }
-  // Castling with zeros, a pawn's letter and a colon for a capture are old
-  // habits; the rules library reads the rest, lower-case promotions too.
+  // Castling with zeros or in lower case, a pawn's letter and a colon for a
+  // capture are old habits; the rules library reads the rest, lower-case
+  // promotions too.
   let move = null;
   if (MoveLike.test(raw)) {
-    let san = raw.replace(/^0-0-0/, "O-O-O").replace(/^0-0/, "O-O").replace(/^P(?=[a-h])/, "").replace(":", "x");
+    let san = raw.replace(/^[Oo0]-[Oo0]-[Oo0]/, "O-O-O").replace(/^[Oo0]-[Oo0]/, "O-O").replace(/^P(?=[a-h])/, "").replace(":", "x");
     san = san.replace(/([1-8])(=?)([qrbn])([+#]?)$/, (all, rank, eq, piece, check) => rank + eq + piece.toUpperCase() + check);
     try {
       move = chess.move(san);

@@ -233,6 +233,12 @@ test("what the sites and editors write is read as the games it holds", () => {
     ["a header-only game without a result, then a game",
      "[Event \"Round 1\"]\n[White \"A\"]\n[Black \"B\"]\n\n[Event \"Round 2\"]\n[White \"C\"]\n[Black \"D\"]\n\n1. c4 *",
      [[[], null, {Event: "Round 1", White: "A", Black: "B"}, "*"], [["c4"], null, {Event: "Round 2", White: "C", Black: "D"}, "*"]]],
+    ["a result glued to the mating move, and a draw written 1/2",
+     "[Event \"a\"]\n\n1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7#1-0\n\n[Event \"b\"]\n\n1. d4 d5 1/2\n",
+     [[["e4", "e5", "Qh5", "Nc6", "Bc4", "Nf6", "Qxf7#"], null, {Event: "a"}, "1-0"], [["d4", "d5"], null, {Event: "b"}, "1/2-1/2"]]],
+    ["castling in lower case, and the evaluation signs of printed scores",
+     "1. e4 e5 2. Nf3 Nc6 3. Bc4 += Bc5 4. o-o = Nf6 5. d3 +/- o-o 6. Bg5 ± h6 7. Bh4 N ⩲ *",
+     [[["e4", "e5", "Nf3", "Nc6", "Bc4", "Bc5", "O-O", "Nf6", "d3", "O-O", "Bg5", "h6", "Bh4"], null, {}, "*"]]],
     ["a remark after the result, then a game",
      "[Event \"a\"]\n\n1. e4 e5 1-0 {White resigned on time trouble}\n\n[Event \"b\"]\n\n1. d4 0-1 {the end}\n",
      [[["e4", "e5"], null, {Event: "a"}, "1-0"], [["d4"], null, {Event: "b"}, "0-1"]]],
@@ -250,8 +256,11 @@ test("what the sites and editors write is read as the games it holds", () => {
       assert.equal(game.result, result, what);
     });
   }
+  // The signs are kept as the NAGs they stand for.
+  const signs = parsePgn(cases[6][1], Chess).games[0].moves;
+  assert.deepEqual([4, 6, 8, 10, 12].map((index) => signs[index].nags), [[14], [10], [16], [16], [146, 14]]);
   // The remark stays with the game it was written after.
-  const [resigned, last] = parsePgn(cases[5][1], Chess).games;
+  const [resigned, last] = parsePgn(cases[7][1], Chess).games;
   assert.equal(resigned.moves[1].comment, "White resigned on time trouble");
   assert.equal(last.moves[0].comment, "the end");
 });
