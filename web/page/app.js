@@ -501,6 +501,22 @@ function render() {
   });
   $("#thinking-hidden").hidden = !hidden;
   renderControls();
+  holdThinkingHeight(hidden);
+}
+
+// Each new search empties the engine's lines and fills them again: the
+// panel keeps the height it has reached, so that what stands below it (the
+// moves, the graph) does not jump under the player's pointer. A new mode,
+// line count, hidden line or window width starts afresh.
+function holdThinkingHeight(hidden) {
+  const panel = $(".thinking-panel");
+  const key = `${settings.mode}:${settings.multipv}:${hidden}:${window.innerWidth}`;
+  if (panel.dataset.heightKey !== key) {
+    panel.dataset.heightKey = key;
+    panel.style.minHeight = "";
+  }
+  const height = panel.getBoundingClientRect().height;
+  if (height > (parseFloat(panel.style.minHeight) || 0)) panel.style.minHeight = `${height}px`;
 }
 
 function renderControls() {

@@ -1027,6 +1027,17 @@ async function graphScale(page) {
   await waitFor(page, () => document.body.dataset.view === "2", "a tap on the graph goes to its move", 5000);
   // Presses as long as a player's while the analysis redraws the graph: each one goes.
   const went = [];
+  // Where the graph stands, frame by frame, while the presses go on.
+  await page.evaluate(() => {
+    window.graphTops = new Set();
+    const graph = document.querySelector("#graph");
+    const frame = () => {
+      if (!window.graphTops) return;
+      window.graphTops.add(Math.round(graph.getBoundingClientRect().top + window.scrollY));
+      requestAnimationFrame(frame);
+    };
+    frame();
+  });
   for (const ply of [4, 1, 3, 2, 4, 1, 3, 2]) {
     const box = await page.$eval(`#graph rect.hit[data-ply="${ply}"]`, (r) => {
       const b = r.getBoundingClientRect();
@@ -1040,6 +1051,14 @@ async function graphScale(page) {
     went.push(`${ply}:${await page.evaluate(() => document.body.dataset.view)}`);
   }
   check(went.every((w) => w.split(":")[0] === w.split(":")[1]), `every press on the graph during the analysis goes to its move (${went.join(" ")})`);
+  // Each press starts a new search of its position: the panels above the
+  // graph keep their height, so the graph stays under the pointer.
+  const tops = await page.evaluate(() => {
+    const seen = [...window.graphTops];
+    window.graphTops = null;
+    return seen;
+  });
+  check(tops.length === 1, `the graph stays where it is while each press starts a new search (tops ${tops.join(", ")})`);
   if (await page.$eval("#analyse", (b) => b.textContent) === "Stop") await page.click("#analyse");
 }
 
