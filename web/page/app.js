@@ -426,8 +426,7 @@ function renderStatus() {
     const who = settings.mode === "play" ? (position.turn === settings.colour ? "your move" : "the engine's move") : "to move";
     text = `${position.check ? "Check! " : ""}${side}: ${who}`;
     if (!atEnd()) {
-      const last = games.moveCount(game) + games.moveNumberAt(game, 0) - 1;
-      text = `Move ${games.moveNumberAt(game)} of ${last} · ${side} to move`;
+      text = `Move ${games.moveNumberAt(game)} of ${games.lastMoveNumber(game)} · ${side} to move`;
     }
   }
   const opening = shownOpening();
@@ -855,9 +854,7 @@ async function explainMove(ply) {
   if (page.why !== why) return;
   const playedWords = games.sanLine(base.fen, lines.played);
   const betterWords = games.sanLine(base.fen, lines.better);
-  const result = explainDifference(a, b, {limit: 3, after: playedWords.map((w) => w.san).join(" "),
-                                          ends: {played: lineEnd(ends[0]), better: lineEnd(ends[1])},
-                                          betterAfter: betterWords.map((w) => w.san).join(" ")});
+  const result = explainLines(a, b, playedWords, betterWords, ends);
   page.why = {...why, pending: false, result, played: playedWords, better: betterWords, fens: ends};
   render();
 }
@@ -867,6 +864,14 @@ function lineEnd(fen) {
   const chess = new Chess(fen);
   const side = chess.turn() === "w" ? "white" : "black";
   return chess.isCheckmate() ? {kind: "checkmate", side} : chess.isStalemate() ? {kind: "stalemate", side} : null;
+}
+
+// The why of two lines (their SAN words and end positions) from the
+// engine's reports a and b of those ends.
+function explainLines(a, b, playedWords, betterWords, fens) {
+  const words = (line) => line.map((w) => w.san).join(" ");
+  return explainDifference(a, b, {limit: 3, after: words(playedWords), ends: {played: lineEnd(fens[0]), better: lineEnd(fens[1])},
+                                  betterAfter: words(betterWords)});
 }
 
 // The same why in an analysis: the first line of the last search against
@@ -896,9 +901,7 @@ async function explainLine() {
   const [a, b] = await Promise.all([session.evaluate(command(played), end(playedWords)), session.evaluate(command(better), end(betterWords))]);
   if (page.why !== why) return;
   const fens = [end(playedWords), end(betterWords)];
-  const result = explainDifference(a, b, {limit: 3, after: playedWords.map((w) => w.san).join(" "),
-                                          ends: {played: lineEnd(fens[0]), better: lineEnd(fens[1])},
-                                          betterAfter: betterWords.map((w) => w.san).join(" ")});
+  const result = explainLines(a, b, playedWords, betterWords, fens);
   page.why = {...why, pending: false, result, played: playedWords, better: betterWords, fens};
   render();
 }
@@ -1062,18 +1065,15 @@ $("#graph").addEventListener("click", (event) => {
   if (point) goToPly(Number(point.dataset.ply));
 });
 // A press on a move of a line, on the graph or on a marked move holds it
-// still until its click: a search redraws them many times a second, and a
-// redrawn element loses the click.
-$("#thinking").addEventListener("pointerdown", (event) => {
-  if (event.target.closest(".pv-move")) page.pressed = "thinking";
-});
-$("#graph").addEventListener("pointerdown", (event) => {
-  if (event.target.closest("[data-ply]")) page.pressed = "graph";
-});
-// A running review redraws its marks as it finds them.
-$("#review-marks").addEventListener("pointerdown", (event) => {
-  if (event.target.closest("button")) page.pressed = "marks";
-});
+// still until its click: a search redraws them many times a second (a
+// running review its marks as it finds them), and a redrawn element loses
+// the click.
+for (const [id, pressed, target] of [["thinking", "thinking", ".pv-move"], ["graph", "graph", "[data-ply]"],
+                                     ["review-marks", "marks", "button"]]) {
+  $(`#${id}`).addEventListener("pointerdown", (event) => {
+    if (event.target.closest(target)) page.pressed = pressed;
+  });
+}
 for (const type of ["pointerup", "pointercancel"]) {
   document.addEventListener(type, () => {
     if (page.pressed) setTimeout(() => {

@@ -47,19 +47,20 @@ export function plies(game) {
   return game.positions.length - 1;
 }
 
-// Moves as players count them, not plies: a game of 1. e4 e5 2. Nf3 has two,
-// and so has one set up with Black to move that goes 1… e5 2. Nf3.
-const fullmoveOf = (fen) => Number(fen.split(" ")[5]) || 1;
-export function moveCount(game) {
-  if (plies(game) === 0) return 0;
-  const last = game.positions[plies(game)];
-  const lastNumber = fullmoveOf(last.fen) - (last.turn === "w" ? 1 : 0);
-  return lastNumber - fullmoveOf(game.startFen) + 1;
-}
-
 // The number of the move to be made in the position at ply.
 export function moveNumberAt(game, ply = game.view) {
-  return fullmoveOf(game.positions[ply].fen);
+  return Number(game.positions[ply].fen.split(" ")[5]) || 1;
+}
+
+// The number of the game's last move.
+export function lastMoveNumber(game) {
+  return moveNumberAt(game, Math.max(0, plies(game) - 1));
+}
+
+// Moves as players count them, not plies: a game of 1. e4 e5 2. Nf3 has two,
+// and so has one set up with Black to move that goes 1… e5 2. Nf3.
+export function moveCount(game) {
+  return plies(game) === 0 ? 0 : lastMoveNumber(game) - moveNumberAt(game, 0) + 1;
 }
 
 export function position(game, ply = game.view) {
@@ -152,15 +153,6 @@ export function flagFall(game, side) {
 export function positionCommand(game, ply = game.view) {
   const list = game.positions.slice(1, ply + 1).map((p) => p.uci);
   return `position fen ${game.startFen}` + (list.length ? ` moves ${list.join(" ")}` : "");
-}
-
-export function pgn(game, headers) {
-  const chess = new Chess(game.startFen);
-  for (const [key, value] of Object.entries(headers)) chess.setHeader(key, value);
-  for (const move of moves(game)) chess.move(move);
-  const ended = result(game);
-  chess.setHeader("Result", ended ? ended.score : "*");
-  return chess.pgn();
 }
 
 // An engine line from fen as SAN words with their move numbers: [{san,

@@ -48,7 +48,7 @@ export function renderThinking(summary, table, {search, fen, hidden, stopped, li
     // Each button holds the moves up to it: a click plays what was shown.
     const words = sanLine(fen, info.pv).map((word, index) =>
       (word.number ? `<span class="number">${word.number}</span> ` : "") +
-      `<button type="button" class="pv-move" data-multipv="${info.multipv}" data-index="${index}" ` +
+      `<button type="button" class="pv-move" data-index="${index}" ` +
       `data-line="${info.pv.slice(0, index + 1).join(" ")}">${word.san}</button>`).join(" ");
     return `<tr data-multipv="${info.multipv}" data-depth="${info.depth}"><td class="score">${scoreText(lineScore(info, fen))}</td>` +
       `<td class="pv">${words}</td></tr>`;
