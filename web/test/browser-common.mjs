@@ -102,6 +102,14 @@ export async function dragSquare(page, from, to) {
   await page.mouse.up();
 }
 
+// A press at a point, held as long as a player's.
+export async function pressAt(page, {x, y}, hold = 120) {
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await sleep(hold);
+  await page.mouse.up();
+}
+
 export async function playedMoves(page) {
   return page.$$eval("#moves [data-uci]", (spans) => spans.map((span) => span.dataset.uci));
 }

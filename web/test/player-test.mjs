@@ -13,7 +13,7 @@
 import {mkdirSync} from "node:fs";
 import {join} from "node:path";
 import {Chess, validateFen} from "chess.js";
-import {check, clickSquare, dragSquare, failures, finish, launch, openPage, playedMoves, playUci, screenshots, sleep, startServer,
+import {check, clickSquare, dragSquare, failures, finish, launch, openPage, playedMoves, playUci, pressAt, screenshots, sleep, startServer,
         stopServer, typeFen, waitFor} from "./browser-common.mjs";
 
 const port = 20000 + (process.pid % 2000);
@@ -739,10 +739,7 @@ async function pressLineMove(page, selector, press) {
     const rect = whole[whole.length - 1].getBoundingClientRect();
     return {x: rect.left + rect.width / 2, y: rect.top + rect.height / 2};
   });
-  await page.mouse.move(box.x, box.y);
-  await page.mouse.down();
-  await sleep(press);
-  await page.mouse.up();
+  await pressAt(page, box, press);
   return page.evaluate(() => window.lineClicked);
 }
 
@@ -1043,10 +1040,7 @@ async function graphScale(page) {
       const b = r.getBoundingClientRect();
       return {x: b.left + b.width / 2, y: b.top + b.height / 2};
     });
-    await page.mouse.move(box.x, box.y);
-    await page.mouse.down();
-    await sleep(120);
-    await page.mouse.up();
+    await pressAt(page, box);
     await sleep(250);
     went.push(`${ply}:${await page.evaluate(() => document.body.dataset.view)}`);
   }
