@@ -6,15 +6,15 @@ import {parseBestMove, parseInfo} from "./uci-lines.js";
 import {parseReport} from "./report.js";
 
 // onUpdate(search) after every line of the running search; onRestart() when
-// the worker was replaced.
-export function createSession({onUpdate = () => {}, onRestart = () => {}} = {}) {
+// the worker was replaced. createClient is the transport (a fake in tests).
+export function createSession({onUpdate = () => {}, onRestart = () => {}, createClient = createEngineClient} = {}) {
   const session = {
     search: null,          // {kind, fen, lines: Map multipv -> info, latest, currmove, stopped}
     evaluations: new Map(),  // fen -> report, or the promise of it
     ticket: 0,
     engine: null,
   };
-  session.engine = createEngineClient({
+  session.engine = createClient({
     onLine: (line) => {
       const search = session.search;
       if (!search) return;
@@ -39,23 +39,31 @@ export function createSession({onUpdate = () => {}, onRestart = () => {}} = {}) 
     await session.engine.handshake();
   };
 
-  // Stops the running search; resolves with the milliseconds it took, or
+  // Ends the running search; resolves with the milliseconds it took, or
   // null when nothing ran.
-  session.stop = async () => {
+  async function halt() {
     const search = session.search;
     if (!search) return null;
     search.stopped = true;
     const started = performance.now();
     await session.engine.stop();
     return performance.now() - started;
+  }
+
+  // What the page asked for before a stop never runs: a search still waiting
+  // for the one before it to end (a line played, then Stop at once) is
+  // cancelled with the running one, or it would start after the stop.
+  session.stop = () => {
+    session.ticket++;
+    return halt();
   };
 
   // Runs a search: commands (setoption lines), the position command, go.
   // Resolves with {best, ponder, search}, or {cancelled} when a later
-  // search was asked for before this one could start.
+  // search, or a stop, was asked for before this one could start.
   session.run = async ({kind, fen, commands = [], position, go}) => {
     const ticket = ++session.ticket;
-    await session.stop();
+    await halt();
     // A search that ended by itself may still be on its way out.
     while (session.search) await new Promise((resolve) => setTimeout(resolve, 5));
     if (ticket !== session.ticket) return {cancelled: true};
