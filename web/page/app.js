@@ -491,7 +491,8 @@ function render() {
   $("#score").textContent = score ? (score.mate === 0 ? "Checkmate" : scoreText(score)) +
     (score.depth ? ` · depth ${score.depth}` : "") : "";
   renderClocks($("#clock-top"), $("#clock-bottom"), shownClock(), settings.flipped, performance.now());
-  const hidden = playing && !settings.showLine && (!search || search.kind !== "hint");
+  // A hint is the move: its line stays hidden with the engine's thinking.
+  const hidden = playing && !settings.showLine;
   renderThinking($("#thinking-summary"), $("#thinking"), {
     search, fen: position.fen, hidden, stopped: page.stopped,
     limit: search && search.kind === "analysis" && session.has("MultiPV") ? Number(settings.multipv) : 1,

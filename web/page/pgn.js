@@ -463,6 +463,10 @@ function wrap(words) {
   return lines.join("\n");
 }
 
+// A review's score as a comment: "+0.35", "-1.20", "#-3".
+const ScoreComment = /^(?:[+-]\d+\.\d\d|#-?\d+)$/;
+const TrailingScore = /(?:^|\s)(?:[+-]\d+\.\d\d|#-?\d+)$/;
+
 // One game as PGN text. game: {headers, startFen, moves, result} where a move
 // is its SAN or {san, comment, nags}; options.annotations: per move
 // {nags: [n...], comment} added after the move's own (the review's marks and
@@ -504,7 +508,11 @@ export function exportPgn(game, {annotations = []} = {}) {
     const glyph = nags.find((nag) => GlyphOfNag[nag]);
     words.push(move.san + (glyph ? GlyphOfNag[glyph] : ""));
     for (const nag of nags) if (nag !== glyph) words.push(`$${nag}`);
-    for (const text of [move.comment, extra.comment]) {
+    // Likewise a score added replaces the one an earlier export put last in
+    // the move's comments (read back in, they are one text).
+    const own = extra.comment && ScoreComment.test(extra.comment) ?
+      (move.comment || "").replace(TrailingScore, "").trim() : move.comment;
+    for (const text of [own, extra.comment]) {
       if (!text) continue;
       words.push(...commentWords(text));
       needNumber = true;

@@ -770,7 +770,9 @@ async function playFeatures(page) {
   await page.click("#hint");
   await waitFor(page, () => /Hint: \S+/.test(document.querySelector("#thinking-summary").textContent), "a hint is given", 10000);
   const hint = await page.evaluate(() => ({text: document.querySelector("#thinking-summary").textContent,
-    arrow: [...document.querySelectorAll("#board .arrow.hint")].map((a) => a.dataset.from + a.dataset.to)}));
+    arrow: [...document.querySelectorAll("#board .arrow.hint")].map((a) => a.dataset.from + a.dataset.to),
+    rows: document.querySelectorAll("#thinking tbody tr").length}));
+  check(hint.rows === 0, `with the engine's thinking hidden, the hint gives its move and not its line (${hint.rows} lines shown)`);
   const san = /Hint: (\S+)/.exec(hint.text)[1];
   let legal = null;
   try {

@@ -276,6 +276,16 @@ test("export with the review's marks: one judgement a move, the same text after 
   const again = parsePgn(first, Chess).games[0];
   assert.deepEqual(again.moves.map((m) => m.nags), [[], [], [6], [], [], [4, 18], []]);
   assert.equal(exportPgn(again, {annotations: marks}), first);
+  // The review's scores too: each move keeps one, the new review's, beside the player's own words.
+  const scored = "1. e4 e5 2. Qh5!? {a wild idea} Nc6 3. Bc4 Nf6?? 4. Qxf7# 1-0";
+  const scores = ["+0.30", "+0.25", "-0.40", "-0.35", "+0.10", "#1", null].map((comment, i) => ({...marks[i], ...(comment ? {comment} : {})}));
+  const once = exportPgn(parsePgn(scored, Chess).games[0], {annotations: scores});
+  assert.match(once, /2\. Qh5\?! \{a wild idea\} \{-0\.40\} 2\.\.\. Nc6 \{-0\.35\}/);
+  assert.equal(exportPgn(parsePgn(once, Chess).games[0], {annotations: scores}), once);
+  const rescored = scores.map((a) => (a.comment === "-0.40" ? {...a, comment: "-0.55"} : a));
+  const twice = exportPgn(parsePgn(once, Chess).games[0], {annotations: rescored});
+  assert.match(twice, /2\. Qh5\?! \{a wild idea\} \{-0\.55\} 2\.\.\. Nc6/);
+  assert.doesNotMatch(twice, /-0\.40/);
   // Without the review's marks the player's own stay.
   assert.match(exportPgn(parsePgn(text, Chess).games[0]), /2\. Qh5!\? Nc6 3\. Bc4 Nf6\?\? \$18/);
 });
