@@ -21,7 +21,7 @@ SearchLineHandler LineHandler = nullptr;
 
 // Reads the waiting line and hands it on; the end of input stops the search,
 // as nobody can send "stop" or "quit" any more.
-void TakeLine(Position* position) {
+void HandOnWaitingLine(Position* position) {
     char line[LineCapacity + 1];
     if (ReadLine(line) < 0) {
         StopSearchByCommand();
@@ -89,7 +89,7 @@ void AwaitStop(Position* position) {
     // The iterations may have cleared the flag (the depth cap, no legal
     // move); the commands must still meet a search that is on.
     Searching = 1;
-    while (Searching && AnswerMustWait() && LineHandler) TakeLine(position);
+    while (Searching && AnswerMustWait() && LineHandler) HandOnWaitingLine(position);
 }
 
 void PonderHit() {
@@ -105,7 +105,7 @@ void PollInput(SearchThread* main) {
     // a node in check); a command read then would run under them.
     if (!Searching) return;
     SearchRun* run = main->run;
-    if (InterfaceMode == ModeUci && LineHandler && InputAvailable()) TakeLine(main->position);
+    if (InterfaceMode == ModeUci && LineHandler && InputAvailable()) HandOnWaitingLine(main->position);
     if (InterfaceMode == ModeConsole) {
         if (PlatformKeyPressed()) {
             PlatformReadKey();
