@@ -432,6 +432,7 @@ function renderStatus() {
   const opening = shownOpening();
   if (opening) text += ` · ${openingText(opening)}`;
   status.textContent = said && !result && said !== text ? `${said} · ${text}` : text;
+  status.title = status.textContent;
   status.dataset.result = result ? result.score : "";
 }
 

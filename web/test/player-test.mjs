@@ -455,6 +455,41 @@ async function bugLookingBackInAGame(page) {
         `a take back while looking back takes back one move pair (${whole.join(" ")} -> ${kept.join(" ")})`);
 }
 
+// The buttons under the board stay where they are through a game: the
+// status above them names each move and opening, and the score comes and goes.
+async function buttonsStayPut(page) {
+  await setLevel(page, false);
+  await newGame(page, "play", "w");
+  await page.evaluate(() => {
+    window.buttonTops = new Set();
+    const button = document.querySelector("#new-game");
+    const frame = () => {
+      if (!window.buttonTops) return;
+      window.buttonTops.add(Math.round(button.getBoundingClientRect().top + window.scrollY));
+      requestAnimationFrame(frame);
+    };
+    frame();
+  });
+  for (const san of ["e4", "d4", "Nf3"]) {
+    const move = new Chess(await page.$eval("#fen", (e) => e.value)).move(san);
+    await dragSquare(page, move.from, move.to);
+    await waitFor(page, () => document.body.dataset.view === document.body.dataset.plies && !document.body.dataset.search &&
+      document.body.dataset.movable === "w", `the engine answers ${san}`, 20000);
+    await sleep(100);
+  }
+  await page.focus("#moves");
+  for (const key of ["Home", "ArrowRight", "ArrowRight", "End"]) {
+    await page.keyboard.press(key);
+    await sleep(100);
+  }
+  const tops = await page.evaluate(() => {
+    const seen = [...window.buttonTops];
+    window.buttonTops = null;
+    return seen;
+  });
+  check(tops.length === 1, `the buttons under the board stay where they are through a game (tops ${tops.join(", ")})`);
+}
+
 // A level or a time chosen while the engine thinks holds for the move under way.
 async function bugLevelWhileThinking(page) {
   for (const [select, value] of [["#level", "depth:1"], ["#time", "move:100"]]) {
@@ -1115,6 +1150,7 @@ async function main() {
                              ["words about a position no longer on view", bugStaleWords],
                              ["looking back in a game", bugLookingBackInAGame],
                              ["level and time while the engine thinks", bugLevelWhileThinking],
+                             ["the buttons under the board", buttonsStayPut],
                              ["fast steps while analysing", bugFastSteps],
                              ["nothing to analyse", bugNothingToAnalyse]]) {
     if (only && !only.test(name)) continue;
