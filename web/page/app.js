@@ -1112,11 +1112,13 @@ $("#move-form").addEventListener("submit", async (event) => {
   await personMove(move);
 });
 
-// The keys of the game, where no text field or the board itself takes them.
+// The keys of the game, where no text field or the promotion's choice takes
+// them. On the board the arrow keys walk the squares (board.js keeps them);
+// f, Home and End still do what they do everywhere else.
 document.addEventListener("keydown", (event) => {
   if (event.defaultPrevented || event.altKey || event.ctrlKey || event.metaKey) return;
   const target = event.target;
-  if (target.closest && (target.closest("input, select, textarea, dialog") || target.closest("#board"))) return;
+  if (target.closest && target.closest("input, select, textarea, dialog, .promotion")) return;
   const keys = {ArrowLeft: () => goToPly(game.view - 1), ArrowRight: () => goToPly(game.view + 1),
                 Home: () => goToPly(0), End: () => goToPly(games.plies(game)), f: flip, F: flip};
   if (keys[event.key]) {

@@ -73,6 +73,9 @@ export function createBoard(element, options) {
 
   function render() {
     const cells = element.querySelectorAll(".square");
+    // A flip renames the cells: the keyboard stays on the square it was on.
+    const active = document.activeElement;
+    const keyboard = active && active.parentNode === element && active.dataset.square ? active : null;
     cells.forEach((cell, index) => {
       const name = squareName(index);
       squares[name] = cell;
@@ -104,6 +107,7 @@ export function createBoard(element, options) {
       cell.querySelector(".coord.file").textContent = row === 7 ? name[0] : "";
       cell.querySelector(".coord.rank").textContent = column === 0 ? name[1] : "";
     });
+    if (keyboard && keyboard.dataset.square !== board.focus) squares[board.focus].focus();
     renderArrows();
   }
 

@@ -618,6 +618,21 @@ async function keyboardAndTypedMoves(page) {
   check(byKeys.length === 7 && byKeys[6] === "d2d3", `a move made with the keys on the board (${byKeys.slice(-1)})`);
   await page.screenshot({path: join(screenshots, "keyboard.png")});
 
+  // The keys of the game work on the board too, but for the arrows it walks
+  // with; a flip leaves the keyboard on the square it was on.
+  await page.evaluate(() => document.querySelector('[data-square="d3"]').focus());
+  const cornerBefore = await firstSquare(page);
+  await page.keyboard.press("f");
+  const flipped = await waitFor(page, (corner) => document.querySelector("#board [data-square]").dataset.square !== corner,
+                                "f on the board flips it", 5000, cornerBefore);
+  const focused = await page.evaluate(() => document.activeElement.dataset.square || document.activeElement.id);
+  check(flipped && focused === "d3", `after f on the board the keyboard is still on d3 (${focused})`);
+  await page.keyboard.press("f");
+  await page.keyboard.press("Home");
+  await waitFor(page, () => document.body.dataset.view === "0", "Home on the board goes to the start", 5000);
+  await page.keyboard.press("End");
+  await waitFor(page, () => document.body.dataset.view === "7", "End on the board goes to the last move", 5000);
+
   // Promotions typed as players type them: without a piece, a queen.
   const promoting = "3r4/4P1k1/8/8/8/8/5K2/8 w - - 0 1";
   for (const [text, want] of [["e7e8", "e7e8q"], ["e8", "e7e8q"], ["e8q", "e7e8q"], ["e8=Q", "e7e8q"], ["e8Q", "e7e8q"],
