@@ -250,6 +250,14 @@ async function personMove(move) {
   const mover = view().turn;
   // In a game the player moves their own pieces only, also looking back.
   if (settings.mode === "play" && mover !== settings.colour) return false;
+  // The game's own move, made from a position looked back on: the game, and
+  // its review, stay whole.
+  if (games.isNextMove(game, move)) {
+    const next = game.positions[game.view + 1];
+    if (settings.sound) playSound(next.check ? "check" : next.captured ? "capture" : "move");
+    await goToPly(game.view + 1);
+    return true;
+  }
   await quiet();
   const made = games.play(game, move);
   if (!made) return false;
@@ -333,6 +341,12 @@ async function playLine(line) {
   }
   await quiet();
   for (const text of line) {
+    // Along the game's own moves the view steps on; the moves after them stay.
+    if (games.isNextMove(game, moveOfUci(text))) {
+      games.setView(game, game.view + 1);
+      announce(games.moveName(game));
+      continue;
+    }
     const mover = view().turn;
     const made = games.play(game, moveOfUci(text));
     if (!made) break;

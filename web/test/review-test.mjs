@@ -372,6 +372,18 @@ async function review(page, browser, address) {
   const newGos = await page.evaluate((from) => window.engineLog.slice(from).filter((entry) => entry.from === "page" && /^go\b/.test(entry.line)).length, logBefore);
   check(newGos === 0 && gosBefore > 0, `no search after the reload (${newGos} go commands)`);
 
+  // Back at the blunder, the game's own move made again on the board: the
+  // game goes on along its moves, the rest of it and its review stay.
+  await page.click(`#moves [data-ply="${BlunderPly}"]`);
+  await waitFor(page, (ply) => document.body.dataset.view === String(ply), "back at the blunder", 5000, BlunderPly);
+  await clickSquare(page, uci[BlunderPly].slice(0, 2));
+  await clickSquare(page, uci[BlunderPly].slice(2, 4));
+  await waitFor(page, (ply) => document.body.dataset.view === String(ply + 1), "the move is made", 5000, BlunderPly);
+  const along = await page.evaluate(() => ({plies: document.body.dataset.plies, review: document.body.dataset.review,
+                                            blunder: document.querySelector(`#moves [data-mark="blunder"]`)?.textContent}));
+  check(along.plies === "58" && along.review === "done" && along.blunder === "Qb6??",
+        `the game's own move made again keeps the game and its review (${JSON.stringify(along)})`);
+
   const phone = await browser.newPage();
   await phone.setViewport({width: 390, height: 844, deviceScaleFactor: 1});
   await phone.goto(address, {waitUntil: "load"});
