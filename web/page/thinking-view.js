@@ -4,12 +4,19 @@
 // SAN. Each move of a line is a button: a click plays the line up to it.
 import {lineMate, sanLine} from "./game.js";
 import {setHtml} from "./views.js";
-import {scoreText, statsLine, whiteScore} from "./words.js";
+import {scoreNumber, scoreText, scoreWords, statsLine, whiteScore} from "./words.js";
 
 // The score of a line: its own mate distance where it ends in checkmate,
 // else the engine's, from White's side.
 export function lineScore(info, fen) {
   return lineMate(fen, info.pv) || whiteScore(info, fen);
+}
+
+// A line's score as scoreText writes it, its words apart: a narrow screen
+// keeps them for screen readers only, and gives their room to the moves.
+function scoreCell(score) {
+  if (score.mate !== undefined) return scoreText(score);
+  return `${scoreNumber(score)}<span class="verdict"> (${scoreWords(score)})</span>`;
 }
 
 // view: {search (the running one, or the last one for this position), fen
@@ -50,7 +57,7 @@ export function renderThinking(summary, table, {search, fen, hidden, stopped, li
       (word.number ? `<span class="number">${word.number}</span> ` : "") +
       `<button type="button" class="pv-move" data-index="${index}" ` +
       `data-line="${info.pv.slice(0, index + 1).join(" ")}">${word.san}</button>`).join(" ");
-    return `<tr data-multipv="${info.multipv}" data-depth="${info.depth}"><td class="score">${scoreText(lineScore(info, fen))}</td>` +
+    return `<tr data-multipv="${info.multipv}" data-depth="${info.depth}"><td class="score">${scoreCell(lineScore(info, fen))}</td>` +
       `<td class="pv">${words}</td></tr>`;
   }).join(""));
 }

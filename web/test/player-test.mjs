@@ -1012,6 +1012,25 @@ async function phoneLayout(address, errors) {
   await page.screenshot({path: join(screenshots, "phone.png")});
   await page.click("#analyse");
   await page.screenshot({path: join(screenshots, "phone-full.png"), fullPage: true});
+
+  // A clear lead has the longest words ("+9.10 (White is winning)"): on the
+  // phone the line's moves still get the row, the words stay for screen readers.
+  await waitFor(page, () => !document.body.dataset.search, "the phone's analysis stops", 5000);
+  await typeFen(page, "rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  await waitFor(page, () => document.body.dataset.plies === "0" && !document.body.dataset.search, "the phone sets up a queen up", 5000);
+  await page.click("#analyse");
+  if (await waitFor(page, () => /winning/.test(document.querySelector("#thinking tbody tr .score")?.textContent || ""),
+                    "the phone's line reads White is winning", 20000)) {
+    // Queried and measured in one go: the search redraws its rows many times a second.
+    const row = await page.evaluate(() => {
+      const tr = document.querySelector("#thinking tbody tr");
+      return {score: tr.querySelector(".score").getBoundingClientRect().width, row: tr.getBoundingClientRect().width,
+              text: tr.querySelector(".score").textContent};
+    });
+    check(row.row > 200 && row.score <= row.row * 0.3 && /^\+\d+\.\d\d \(White is winning\)$/.test(row.text),
+          `on a phone a line's score leaves its moves the row, its words read out (${Math.round(row.score)} of ${Math.round(row.row)} px, "${row.text}")`);
+  }
+  await page.click("#analyse");
   await page.close();
 }
 
