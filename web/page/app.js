@@ -47,6 +47,7 @@ const page = {
   said: null,         // {text, fen}: the last announcement, shown while its position is on view
   fenEdit: null,      // the FEN of the position on view when the player edited the FEN field
   pressed: null,      // "thinking", "graph" or "marks" while a click on it is under way
+  exported: null,     // {kind, of}: what the text in the export box was copied from
 };
 
 function restoreGame(record) {
@@ -490,6 +491,11 @@ function render() {
   // The player's edit stays, also after a refusal, until the game or the position on view changes.
   if (page.fenEdit !== position.fen) page.fenEdit = null;
   if (document.activeElement !== $("#fen") && !page.fenEdit) $("#fen").value = position.fen;
+  // The text copied goes once it is no longer the position's or the game's.
+  if (page.exported && page.exported.of !== exportedOf(page.exported.kind)) {
+    page.exported = null;
+    $("#export").hidden = true;
+  }
   const marks = [];
   if (page.review) page.review.entries.forEach((entry, ply) => {
     if (entry && entry.mark) marks[ply + 1] = entry.mark;
@@ -601,7 +607,12 @@ async function setUpFen() {
   await newGame(chess.fen());
 }
 
-function exportText(text) {
+// What a copy was made of: the position on view (a FEN), or the game (a PGN).
+const exportedOf = (kind) => (kind === "fen" ? view().fen
+  : `${games.positionCommand(game, games.plies(game))} ${(games.result(game) || {}).score || ""}`);
+
+function exportText(text, kind) {
+  page.exported = {kind, of: exportedOf(kind)};
   $("#export").hidden = false;
   $("#export").value = text;
   if (navigator.clipboard && window.isSecureContext) navigator.clipboard.writeText(text).catch(() => {});
@@ -1047,9 +1058,9 @@ $("#fen").addEventListener("input", () => {
 $("#fen").addEventListener("keydown", (event) => {
   if (event.key === "Enter") setUpFen();
 });
-$("#copy-fen").addEventListener("click", () => exportText(view().fen));
-$("#copy-pgn").addEventListener("click", () => exportText(exportedPgn(false)));
-$("#export-pgn").addEventListener("click", () => exportText(exportedPgn($("#export-annotations").checked)));
+$("#copy-fen").addEventListener("click", () => exportText(view().fen, "fen"));
+$("#copy-pgn").addEventListener("click", () => exportText(exportedPgn(false), "pgn"));
+$("#export-pgn").addEventListener("click", () => exportText(exportedPgn($("#export-annotations").checked), "pgn"));
 $("#import-pgn").addEventListener("click", () => readPgn($("#pgn-input").value));
 $("#pgn-file").addEventListener("change", async (event) => {
   const file = event.target.files && event.target.files[0];

@@ -164,6 +164,19 @@ async function importAndExport(page) {
         "the export keeps the comments and the glyphs");
   check(/1\/2-1\/2\s*$/.test(exported), "the movetext ends with the result");
 
+  // The text copied stays on view while it is still the game's, or the position's.
+  const exportShown = () => page.$eval("#export", (area) => !area.hidden);
+  await page.keyboard.press("ArrowRight");
+  await waitFor(page, () => document.body.dataset.view === "3", "a step after the export", 5000);
+  check(await exportShown(), "the game's PGN stays on view while the player steps through the game");
+  await page.click("#copy-fen");
+  await page.keyboard.press("ArrowRight");
+  await waitFor(page, () => document.querySelector("#export").hidden, "a FEN copied goes once another position is on view", 5000);
+  await page.click("#copy-pgn");
+  check(await exportShown(), "Copy PGN shows the PGN");
+  await page.click("#take-back");
+  await waitFor(page, () => document.querySelector("#export").hidden, "a PGN copied goes once the game changes", 5000);
+
   // A bad PGN: the message says where the reading stopped.
   await importText(page, "[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 2. Nf3 Nf3 3. Bb5 *\n");
   await waitFor(page, () => document.querySelector("#import-message").textContent.length > 0, "a bad PGN gets a message");
