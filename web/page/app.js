@@ -194,6 +194,9 @@ async function askHint() {
                                     go: "go movetime 1000"});
   if (answer.cancelled || answer.search.stopped || view() !== position || !answer.best) return;
   page.last = answer.search;
+  // Its score is the position's, as the engine's own search's is: the score
+  // under the board and the hint's line say the same.
+  keepScore(position, answer.search);
   const word = games.sanLine(position.fen, [answer.best])[0];
   page.hint = {fen: position.fen, uci: answer.best, san: word ? word.san : answer.best};
   render();

@@ -794,6 +794,13 @@ async function playFeatures(page) {
     legal = new Chess().move(san);
   } catch {}
   check(legal && hint.arrow[0] === legal.from + legal.to, `the hint is a legal move with its arrow (${san}, ${hint.arrow})`);
+  // Its line, once shown, has the score given under the board.
+  await page.click("#show-line");
+  await waitFor(page, () => document.querySelectorAll("#thinking tbody tr").length > 0, "the hint's line is shown when asked", 5000);
+  const scores = await page.evaluate(() => [document.querySelector("#thinking tbody tr .score").textContent,
+                                            document.querySelector("#score").textContent]);
+  check(scores[1].split(" · ")[0] === scores[0], `the score under the board is the hint's (${scores[1]}; the hint's line: ${scores[0]})`);
+  await page.click("#show-line");
 
   // While the engine thinks its line is hidden; a premove waits for its reply.
   await setLevel(page, true);
