@@ -519,7 +519,7 @@ function render() {
   renderThinking($("#thinking-summary"), $("#thinking"), {
     search, fen: position.fen, hidden, stopped: page.stopped,
     limit: search && search.kind === "analysis" && session.has("MultiPV") ? Number(settings.multipv) : 1,
-    hint: page.hint && page.hint.fen === position.fen ? page.hint.san : null, hold: page.pressed === "thinking",
+    hint: page.hint && page.hint.fen === position.fen ? page.hint.san : null, hold: page.pressed === "thinking" || $("#thinking").contains(document.activeElement),
     idle: playing ? "" : playable ? "Press Analyse and the engine searches this position." : "No move to search here: the game is over.",
   });
   $("#thinking-hidden").hidden = !hidden;
@@ -1111,6 +1111,8 @@ for (const type of ["pointerup", "pointercancel"]) {
     }, 0);
   });
 }
+// The lines held while a move of them had the keyboard catch up once it leaves.
+$("#thinking").addEventListener("focusout", () => scheduleRender());
 $("#thinking").addEventListener("click", (event) => {
   const move = event.target.closest(".pv-move");
   if (move) playLine(move.dataset.line.split(" "));

@@ -720,6 +720,30 @@ async function readableThinking(page) {
   }
   check(landed >= 4 && missed.length === 0,
         `every press on a line's move during the analysis plays it (${landed} presses on a move; missed: ${missed.join(" | ")})`);
+
+  // The keyboard on a move of a line stays there while the search goes on
+  // deeper (each new depth would redraw the lines), and Enter plays the line
+  // up to that move.
+  await newGame(page, "analysis", "w");
+  await page.click("#analyse");
+  await waitFor(page, () => document.querySelectorAll("#thinking tbody tr:first-child .pv-move").length >= 2, "a line for the keyboard", 20000);
+  const focused = await page.evaluate(() => {
+    const button = document.querySelectorAll("#thinking tbody tr:first-child .pv-move")[1];
+    button.focus();
+    const buttons = [...button.closest("tr").querySelectorAll(".pv-move")];
+    return {fen: document.querySelector("#fen").value, line: buttons.slice(0, 2).map((b) => b.textContent),
+            depth: Number(/depth (\d+)/.exec(document.querySelector("#thinking-summary").textContent)?.[1] || 0)};
+  });
+  await waitFor(page, (depth) => Number(/depth (\d+)/.exec(document.querySelector("#thinking-summary").textContent)?.[1] || 0) >= depth + 2,
+                "the search goes two depths deeper", 30000, focused.depth);
+  const still = await page.evaluate(() => ({connected: document.activeElement.isConnected && document.activeElement.classList.contains("pv-move"),
+                                           text: document.activeElement.closest("#thinking") ? document.activeElement.textContent
+                                             : document.activeElement.tagName}));
+  check(still.connected && still.text === focused.line[1], `the keyboard stays on the line's move while the search goes on (${JSON.stringify(still)})`);
+  await page.keyboard.press("Enter");
+  await waitFor(page, () => document.body.dataset.plies === "2", "Enter on a line's move plays the line", 5000);
+  check(await page.$eval("#fen", (e) => e.value) === lineEnd(focused), `Enter plays the line up to the move with the keyboard (${focused.line.join(" ")})`);
+  if (await page.$eval("#analyse", (b) => b.textContent) === "Stop") await page.click("#analyse");
 }
 
 // A real click on a move of an engine line (the last of those the selector
