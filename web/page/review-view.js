@@ -66,7 +66,12 @@ export function renderReview(elements, game, state, sanOf) {
   setHtml(elements.summary, html);
 
   const marked = markedMoves(review, game, sanOf);
-  setHtml(elements.marks, marked.map((m) => {
+  // The list is written again as the review finds more marks: a button of it
+  // that had the keyboard has it again in the new list.
+  const focused = elements.marks.contains(document.activeElement) ? document.activeElement : null;
+  const again = focused && (focused.dataset.goto !== undefined ? `[data-goto="${focused.dataset.goto}"]`
+    : focused.dataset.why !== undefined ? `[data-why="${focused.dataset.why}"]` : null);
+  const written = setHtml(elements.marks, marked.map((m) => {
     return `<li data-ply="${m.ply}" data-mark="${m.mark}" class="${m.mark}">` +
       `<button type="button" class="goto" data-goto="${m.ply + 1}">${escape(m.san)}${MarkGlyph[m.mark]}</button> ` +
       `<span class="what">${m.colour === "w" ? "White" : "Black"}'s ${m.mark}, ${m.drop} % of the expected score lost.</span> ` +
@@ -74,6 +79,7 @@ export function renderReview(elements, game, state, sanOf) {
       (m.line.length ? ` <span class="line" data-line>(${escape(sanText(m.line))})</span>` : "") +
       ` <button type="button" class="why-button" data-why="${m.ply}" aria-label="Why is ${escape(m.san)} a ${m.mark}?">Why?</button></li>`;
   }).join("") || (running ? "" : "<li class=\"none\">No move is marked.</li>"));
+  if (written && again) elements.marks.querySelector(again)?.focus();
   renderWhy(elements.why, state.why);
 }
 

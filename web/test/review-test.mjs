@@ -651,6 +651,31 @@ async function pressesDuringAReview(page) {
   if (await page.evaluate(() => document.body.dataset.review === "running")) await page.click("#review");
 }
 
+// The same from the keyboard: a marked move that has the focus keeps it
+// while the review goes on and finds a later mark (3. Qxe5+ gives the queen
+// away before 5... Qg5 does), and Enter goes to it.
+async function keyboardDuringAReview(page) {
+  await importText(page, "1. e4 e5 2. Qh5 Nc6 3. Qxe5+ Nxe5 4. d4 Nc6 5. Nf3 Qg5 6. Bxg5 *\n");
+  await waitFor(page, () => document.body.dataset.plies === "11", "the game of two queens given away is imported");
+  await page.select("#review-time", "0.2");
+  await page.click("#review");
+  if (!await waitFor(page, () => document.querySelector("#review-marks li[data-ply] .goto") && document.body.dataset.review === "running",
+                     "a first mark while the review runs", 60000)) return;
+  const target = await page.evaluate(() => {
+    const button = document.querySelector("#review-marks li[data-ply] .goto");
+    button.focus();
+    return button.dataset.goto;
+  });
+  await waitFor(page, () => document.body.dataset.review === "done", "the review ends", 60000);
+  const kept = await page.evaluate(() => ({goto: document.activeElement.dataset.goto || document.activeElement.tagName,
+                                           connected: document.activeElement.isConnected,
+                                           marks: document.querySelectorAll("#review-marks li[data-ply]").length}));
+  check(kept.connected && kept.goto === target && kept.marks >= 2,
+        `the marked move ${target} keeps the keyboard while the review lists a later mark (${JSON.stringify(kept)})`);
+  await page.keyboard.press("Enter");
+  await waitFor(page, (ply) => document.body.dataset.view === ply, "Enter on the marked move goes to it", 5000, target);
+}
+
 async function main() {
   const address = await startServer(port);
   const browser = await launch();
@@ -662,7 +687,8 @@ async function main() {
   for (const [name, run] of [["PGN in and out", importAndExport], ["the review and the why", review],
                              ["the why in an analysis", analysisWhy], ["games as the sites write them", gamesFromSites],
                              ["a review in a game against the engine", reviewInGame],
-                             ["presses on the marks while a review runs", pressesDuringAReview]]) {
+                             ["presses on the marks while a review runs", pressesDuringAReview],
+                             ["the keyboard on the marks while a review runs", keyboardDuringAReview]]) {
     console.log(`- ${name}`);
     try {
       await run(page, browser, address);
