@@ -218,6 +218,12 @@ async function review(page, browser, address) {
   const moves = await shownMoves(page);
   const uci = uciOfSans(BlunderSans);
   check(JSON.stringify(moves) === JSON.stringify(uci), "its moves are chess.js's");
+  // The list scrolls to the move on view, and back to the first moves at the start.
+  await page.keyboard.press("End");
+  await waitFor(page, () => document.querySelector("#moves").scrollTop > 0, "at the end the list shows the last moves", 5000);
+  await page.keyboard.press("Home");
+  await waitFor(page, () => document.body.dataset.view === "0" && document.querySelector("#moves").scrollTop === 0,
+                "at the start the list shows the first moves", 5000);
   // One thread, as the native engine that checks the why, so that the
   // marks and lines of the review are those of one search order.
   if (await page.$eval("#threads-label", (label) => !label.hidden)) await page.select("#threads", "1");
