@@ -282,12 +282,20 @@ export function createBoard(element, options) {
   // picked up, and a drag goes on, until the position or whose move it is changes.
   let shownKey = "";
   board.set = function (state) {
+    const held = board.selected && board.pieces[board.selected];
     Object.assign(board, state);
     const key = JSON.stringify([board.pieces, board.movable, board.flipped]);
     if (key !== shownKey) {
       shownKey = key;
-      board.selected = null;
-      board.targets = [];
+      // A piece picked up as a premove, or still in the hand, stays picked up
+      // over the engine's reply while it is still there to move: it goes
+      // where it is put, with the moves it has now.
+      if (held && board.pieces[board.selected] === held && mine(board.selected)) {
+        board.targets = options.movesFrom(board.selected);
+      } else {
+        board.selected = null;
+        board.targets = [];
+      }
     }
     if (board.promotion && !board.movable) {
       board.promotion = null;

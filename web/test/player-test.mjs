@@ -13,8 +13,8 @@
 import {mkdirSync} from "node:fs";
 import {join} from "node:path";
 import {Chess, validateFen} from "chess.js";
-import {check, clickSquare, dragSquare, failures, finish, launch, openPage, playedMoves, playUci, pressAt, screenshots, sleep, startServer,
-        stopServer, typeFen, waitFor} from "./browser-common.mjs";
+import {check, clickSquare, dragSquare, failures, finish, launch, openPage, playedMoves, playUci, pressAt, screenshots, sleep, squareCentre,
+        startServer, stopServer, typeFen, waitFor} from "./browser-common.mjs";
 
 const port = 20000 + (process.pid % 2000);
 // PLAYER_ONLY=regex runs only the parts whose names match (while mending one).
@@ -851,6 +851,32 @@ async function playFeatures(page) {
   const afterPremove = await playedMoves(page);
   check(afterPremove[0] === "e2e4" && afterPremove[2] === "g1f3", `the premove is played (${afterPremove.join(" ")})`);
   await waitFor(page, () => Number(document.body.dataset.plies) >= 4 && !document.body.dataset.search, "and the engine answers it", 15000);
+
+  // A piece taken in the hand while the engine thinks, and put down after
+  // its reply, makes its move; so does one picked up by a click before the
+  // reply and sent by a click after it.
+  for (const [way, from, to] of [["dragged", "d2", "d4"], ["clicked", "b1", "c3"]]) {
+    await waitFor(page, () => !document.body.dataset.search, "the player's turn", 15000);
+    const before = Number(await page.evaluate(() => document.body.dataset.plies));
+    const start = new Chess(await page.$eval("#fen", (e) => e.value)).moves({verbose: true})
+      .find((m) => !["d", "b"].includes(m.from[0]) && !["d", "c"].includes(m.to[0]) && !m.captured);
+    await dragSquare(page, start.from, start.to);
+    await waitFor(page, searching, "the engine thinks on its move", 5000);
+    const a = await squareCentre(page, from), b = await squareCentre(page, to);
+    if (way === "dragged") {
+      await page.mouse.move(a.x, a.y);
+      await page.mouse.down();
+      await page.mouse.move((a.x + b.x) / 2, (a.y + b.y) / 2, {steps: 4});
+    } else await page.mouse.click(a.x, a.y);
+    await waitFor(page, (n) => Number(document.body.dataset.plies) === n + 2, `the engine replies while a piece is ${way}`, 15000, before);
+    if (way === "dragged") {
+      await page.mouse.move(b.x, b.y, {steps: 4});
+      await page.mouse.up();
+    } else await page.mouse.click(b.x, b.y);
+    const made = await waitFor(page, (n) => Number(document.body.dataset.plies) === n + 3, `the ${way} piece's move is made`, 5000, before);
+    check(made && (await playedMoves(page))[before + 2] === from + to, `a piece ${way} over the engine's reply makes its move (${from}${to})`);
+    await waitFor(page, (n) => Number(document.body.dataset.plies) === n + 4 && !document.body.dataset.search, "and the engine answers it", 15000, before);
+  }
 
   // Sounds: on by default, switched off, and off after a reload; the threads chosen are kept too.
   check(await page.evaluate(() => Boolean(document.body.dataset.lastSound)), "the moves sounded");
