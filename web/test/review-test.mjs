@@ -308,7 +308,7 @@ async function review(page, browser, address) {
     text: document.querySelector("#why .why-text").textContent,
     terms: [...document.querySelectorAll("#why .why-terms li")].map((li) => ({
       labels: li.dataset.labels.split("|"), colour: li.dataset.colour, difference: Number(li.dataset.difference),
-      played: Number(li.dataset.played), better: Number(li.dataset.better),
+      played: Number(li.dataset.played), better: Number(li.dataset.better), values: li.querySelector(".values").textContent,
       shown: [...li.querySelectorAll(".label-words")].map((span) => ({raw: span.querySelector(".raw").textContent,
                                                                        words: span.querySelector(".plain").textContent}))})),
   }));
@@ -347,6 +347,8 @@ async function review(page, browser, address) {
   check(why.terms.every((term) => JSON.stringify(term.shown.map((label) => label.raw)) === JSON.stringify(term.labels) &&
                                   term.shown.every((label) => label.words.length > 8 && label.words !== label.raw)),
         "each term in plain words next to its own label");
+  check(why.terms.every((term) => /^\([−+]\d+\.\d\d after the move played, [−+]\d+\.\d\d after the better line\)$/.test(term.values)),
+        `each term's two values are signed as its difference is (${why.terms.map((term) => term.values).join(" ")})`);
 
   // The evaluation table: plain words beside the raw labels.
   const table = await page.$$eval("#evaluation tr[data-label]", (rows) => rows.map((row) => ({raw: row.querySelector(".raw").textContent,
