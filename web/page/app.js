@@ -519,7 +519,8 @@ function render() {
   renderThinking($("#thinking-summary"), $("#thinking"), {
     search, fen: position.fen, hidden, stopped: page.stopped,
     limit: search && search.kind === "analysis" && session.has("MultiPV") ? Number(settings.multipv) : 1,
-    hint: page.hint && page.hint.fen === position.fen ? page.hint.san : null, hold: page.pressed === "thinking" || $("#thinking").contains(document.activeElement),
+    hint: page.hint && page.hint.fen === position.fen ? page.hint.san : null,
+    hold: page.pressed === "thinking" || $("#thinking").contains(document.activeElement),
     idle: playing ? "" : playable ? "Press Analyse and the engine searches this position." : "No move to search here: the game is over.",
   });
   $("#thinking-hidden").hidden = !hidden;
