@@ -47,6 +47,7 @@ const page = {
   said: null,         // {text, fen}: the last announcement, shown while its position is on view
   fenEdit: null,      // the FEN of the position on view when the player edited the FEN field
   pressed: null,      // "thinking", "graph" or "marks" while a click on it is under way
+  exported: null,     // {kind, of}: what the text in the export box was copied from
 };
 
 function restoreGame(record) {
@@ -193,6 +194,9 @@ async function askHint() {
                                     go: "go movetime 1000"});
   if (answer.cancelled || answer.search.stopped || view() !== position || !answer.best) return;
   page.last = answer.search;
+  // Its score is the position's, as the engine's own search's is: the score
+  // under the board and the hint's line say the same.
+  keepScore(position, answer.search);
   const word = games.sanLine(position.fen, [answer.best])[0];
   page.hint = {fen: position.fen, uci: answer.best, san: word ? word.san : answer.best};
   render();
@@ -250,6 +254,14 @@ async function personMove(move) {
   const mover = view().turn;
   // In a game the player moves their own pieces only, also looking back.
   if (settings.mode === "play" && mover !== settings.colour) return false;
+  // The game's own move, made from a position looked back on: the game, and
+  // its review, stay whole.
+  if (games.isNextMove(game, move)) {
+    const next = game.positions[game.view + 1];
+    if (settings.sound) playSound(next.check ? "check" : next.captured ? "capture" : "move");
+    await goToPly(game.view + 1);
+    return true;
+  }
   await quiet();
   const made = games.play(game, move);
   if (!made) return false;
@@ -333,6 +345,12 @@ async function playLine(line) {
   }
   await quiet();
   for (const text of line) {
+    // Along the game's own moves the view steps on; the moves after them stay.
+    if (games.isNextMove(game, moveOfUci(text))) {
+      games.setView(game, game.view + 1);
+      announce(games.moveName(game));
+      continue;
+    }
     const mover = view().turn;
     const made = games.play(game, moveOfUci(text));
     if (!made) break;
@@ -477,6 +495,11 @@ function render() {
   // The player's edit stays, also after a refusal, until the game or the position on view changes.
   if (page.fenEdit !== position.fen) page.fenEdit = null;
   if (document.activeElement !== $("#fen") && !page.fenEdit) $("#fen").value = position.fen;
+  // The text copied goes once it is no longer the position's or the game's.
+  if (page.exported && page.exported.of !== exportedOf(page.exported.kind)) {
+    page.exported = null;
+    $("#export").hidden = true;
+  }
   const marks = [];
   if (page.review) page.review.entries.forEach((entry, ply) => {
     if (entry && entry.mark) marks[ply + 1] = entry.mark;
@@ -497,7 +520,8 @@ function render() {
   renderThinking($("#thinking-summary"), $("#thinking"), {
     search, fen: position.fen, hidden, stopped: page.stopped,
     limit: search && search.kind === "analysis" && session.has("MultiPV") ? Number(settings.multipv) : 1,
-    hint: page.hint && page.hint.fen === position.fen ? page.hint.san : null, hold: page.pressed === "thinking",
+    hint: page.hint && page.hint.fen === position.fen ? page.hint.san : null,
+    hold: page.pressed === "thinking" || $("#thinking").contains(document.activeElement),
     idle: playing ? "" : playable ? "Press Analyse and the engine searches this position." : "No move to search here: the game is over.",
   });
   $("#thinking-hidden").hidden = !hidden;
@@ -588,7 +612,12 @@ async function setUpFen() {
   await newGame(chess.fen());
 }
 
-function exportText(text) {
+// What a copy was made of: the position on view (a FEN), or the game (a PGN).
+const exportedOf = (kind) => (kind === "fen" ? view().fen
+  : `${games.positionCommand(game, games.plies(game))} ${(games.result(game) || {}).score || ""}`);
+
+function exportText(text, kind) {
+  page.exported = {kind, of: exportedOf(kind)};
   $("#export").hidden = false;
   $("#export").value = text;
   if (navigator.clipboard && window.isSecureContext) navigator.clipboard.writeText(text).catch(() => {});
@@ -1034,9 +1063,9 @@ $("#fen").addEventListener("input", () => {
 $("#fen").addEventListener("keydown", (event) => {
   if (event.key === "Enter") setUpFen();
 });
-$("#copy-fen").addEventListener("click", () => exportText(view().fen));
-$("#copy-pgn").addEventListener("click", () => exportText(exportedPgn(false)));
-$("#export-pgn").addEventListener("click", () => exportText(exportedPgn($("#export-annotations").checked)));
+$("#copy-fen").addEventListener("click", () => exportText(view().fen, "fen"));
+$("#copy-pgn").addEventListener("click", () => exportText(exportedPgn(false), "pgn"));
+$("#export-pgn").addEventListener("click", () => exportText(exportedPgn($("#export-annotations").checked), "pgn"));
 $("#import-pgn").addEventListener("click", () => readPgn($("#pgn-input").value));
 $("#pgn-file").addEventListener("change", async (event) => {
   const file = event.target.files && event.target.files[0];
@@ -1084,6 +1113,8 @@ for (const type of ["pointerup", "pointercancel"]) {
     }, 0);
   });
 }
+// The lines held while a move of them had the keyboard catch up once it leaves.
+$("#thinking").addEventListener("focusout", () => scheduleRender());
 $("#thinking").addEventListener("click", (event) => {
   const move = event.target.closest(".pv-move");
   if (move) playLine(move.dataset.line.split(" "));
@@ -1113,11 +1144,13 @@ $("#move-form").addEventListener("submit", async (event) => {
   await personMove(move);
 });
 
-// The keys of the game, where no text field or the board itself takes them.
+// The keys of the game, where no text field or the promotion's choice takes
+// them. On the board the arrow keys walk the squares (board.js keeps them);
+// f, Home and End still do what they do everywhere else.
 document.addEventListener("keydown", (event) => {
   if (event.defaultPrevented || event.altKey || event.ctrlKey || event.metaKey) return;
   const target = event.target;
-  if (target.closest && (target.closest("input, select, textarea, dialog") || target.closest("#board"))) return;
+  if (target.closest && target.closest("input, select, textarea, dialog, .promotion")) return;
   const keys = {ArrowLeft: () => goToPly(game.view - 1), ArrowRight: () => goToPly(game.view + 1),
                 Home: () => goToPly(0), End: () => goToPly(games.plies(game)), f: flip, F: flip};
   if (keys[event.key]) {

@@ -73,6 +73,9 @@ export function createBoard(element, options) {
 
   function render() {
     const cells = element.querySelectorAll(".square");
+    // A flip renames the cells: the keyboard stays on the square it was on.
+    const active = document.activeElement;
+    const keyboard = active && active.parentNode === element && active.dataset.square ? active : null;
     cells.forEach((cell, index) => {
       const name = squareName(index);
       squares[name] = cell;
@@ -104,6 +107,7 @@ export function createBoard(element, options) {
       cell.querySelector(".coord.file").textContent = row === 7 ? name[0] : "";
       cell.querySelector(".coord.rank").textContent = column === 0 ? name[1] : "";
     });
+    if (keyboard && keyboard.dataset.square !== board.focus) squares[board.focus].focus();
     renderArrows();
   }
 
@@ -278,12 +282,20 @@ export function createBoard(element, options) {
   // picked up, and a drag goes on, until the position or whose move it is changes.
   let shownKey = "";
   board.set = function (state) {
+    const held = board.selected && board.pieces[board.selected];
     Object.assign(board, state);
     const key = JSON.stringify([board.pieces, board.movable, board.flipped]);
     if (key !== shownKey) {
       shownKey = key;
-      board.selected = null;
-      board.targets = [];
+      // A piece picked up as a premove, or still in the hand, stays picked up
+      // over the engine's reply while it is still there to move: it goes
+      // where it is put, with the moves it has now.
+      if (held && board.pieces[board.selected] === held && mine(board.selected)) {
+        board.targets = options.movesFrom(board.selected);
+      } else {
+        board.selected = null;
+        board.targets = [];
+      }
     }
     if (board.promotion && !board.movable) {
       board.promotion = null;

@@ -37,6 +37,23 @@ export function fenProblem(text) {
   if (!/^(-|K?Q?k?q?)$/.test(castling) || !castling) {
     return `"${castling}" is no castling field: "-" for none, or some of KQkq (White's king and queen side, then Black's).`;
   }
+  // A right to castle needs its king and rook still at home: the rules
+  // library would let a lone king castle.
+  const board = {};
+  ranks.forEach((rank, index) => {
+    let file = 0;
+    for (const char of rank) {
+      if (/[0-9]/.test(char)) file += Number(char);
+      else board["abcdefgh"[file++] + (8 - index)] = char;
+    }
+  });
+  for (const [letter, side, wing, king, rook] of [["K", "White", "king's", "Ke1", "Rh1"], ["Q", "White", "queen's", "Ke1", "Ra1"],
+                                                  ["k", "Black", "king's", "ke8", "rh8"], ["q", "Black", "queen's", "ke8", "ra8"]]) {
+    if (castling.includes(letter) && (board[king.slice(1)] !== king[0] || board[rook.slice(1)] !== rook[0])) {
+      return `The castling field has "${letter}", but ${side} cannot castle on the ${wing} side: that needs the king on ` +
+        `${king.slice(1)} and a rook on ${rook.slice(1)}. Leave "${letter}" out.`;
+    }
+  }
   const passant = fields[3] ?? "-";
   if (passant !== "-" && !(fields[1] === "w" ? /^[a-h]6$/ : /^[a-h]3$/).test(passant)) {
     return `"${passant}" is no en-passant square here: "-", or the square a pawn just passed (rank ${fields[1] === "w" ? 6 : 3}).`;

@@ -95,6 +95,14 @@ export function play(game, move, ply = game.view) {
   return position(game);
 }
 
+// The move is the game's own next one from the position at ply: made again
+// there, it goes on along the game instead of cutting off the moves after it.
+export function isNextMove(game, move, ply = game.view) {
+  const next = game.positions[ply + 1];
+  return Boolean(next) && next.move.from === move.from && next.move.to === move.to &&
+    (next.move.promotion || "") === (move.promotion || "");
+}
+
 // Drops the moves after ply.
 export function truncate(game, ply) {
   while (plies(game) > ply) {

@@ -2,12 +2,13 @@
 // the marked moves with the engine's better move and line, and the why of
 // one of them. Like views.js it reads records and writes its own elements.
 import {MarkGlyph, summarizeReview} from "./review-core.js";
-import {Terms} from "./terms.js";
+import {Terms, signedPawns} from "./terms.js";
 import {setHtml} from "./views.js";
 
 const escape = (text) => String(text).replace(/[&<>"]/g, (c) => ({"&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;"})[c]);
 const MarkNames = {inaccuracy: "Inaccuracies", mistake: "Mistakes", blunder: "Blunders"};
 
+const pawns = (value) => signedPawns(Math.round(value * 100));
 const sanText = (words) => words.map((w) => `${w.number ? w.number + " " : ""}${w.san}`).join(" ");
 
 // The marked moves of a review: [{ply, mark, drop, san, number, best, line}]
@@ -66,7 +67,12 @@ export function renderReview(elements, game, state, sanOf) {
   setHtml(elements.summary, html);
 
   const marked = markedMoves(review, game, sanOf);
-  setHtml(elements.marks, marked.map((m) => {
+  // The list is written again as the review finds more marks: a button of it
+  // that had the keyboard has it again in the new list.
+  const focused = elements.marks.contains(document.activeElement) ? document.activeElement : null;
+  const again = focused && (focused.dataset.goto !== undefined ? `[data-goto="${focused.dataset.goto}"]`
+    : focused.dataset.why !== undefined ? `[data-why="${focused.dataset.why}"]` : null);
+  const written = setHtml(elements.marks, marked.map((m) => {
     return `<li data-ply="${m.ply}" data-mark="${m.mark}" class="${m.mark}">` +
       `<button type="button" class="goto" data-goto="${m.ply + 1}">${escape(m.san)}${MarkGlyph[m.mark]}</button> ` +
       `<span class="what">${m.colour === "w" ? "White" : "Black"}'s ${m.mark}, ${m.drop} % of the expected score lost.</span> ` +
@@ -74,6 +80,7 @@ export function renderReview(elements, game, state, sanOf) {
       (m.line.length ? ` <span class="line" data-line>(${escape(sanText(m.line))})</span>` : "") +
       ` <button type="button" class="why-button" data-why="${m.ply}" aria-label="Why is ${escape(m.san)} a ${m.mark}?">Why?</button></li>`;
   }).join("") || (running ? "" : "<li class=\"none\">No move is marked.</li>"));
+  if (written && again) elements.marks.querySelector(again)?.focus();
   renderWhy(elements.why, state.why);
 }
 
@@ -97,7 +104,8 @@ function renderWhy(element, why) {
     `<li data-labels="${escape(term.labels.join("|"))}" data-colour="${term.colour}" data-difference="${term.difference.toFixed(2)}" ` +
       `data-played="${term.played.toFixed(2)}" data-better="${term.better.toFixed(2)}">` +
       `<span class="term">${escape(term.text)}</span> ` +
-      `<span class="values">(${term.played.toFixed(2)} after ${why.fen ? "the second line" : "the move played"}, ${term.better.toFixed(2)} after ${why.fen ? "the first" : "the better line"})</span> ` +
+      // Signed as the difference beside them is: "(−1.00 after the move played, +0.00 after the better line)".
+      `<span class="values">(${pawns(term.played)} after ${why.fen ? "the second line" : "the move played"}, ${pawns(term.better)} after ${why.fen ? "the first" : "the better line"})</span> ` +
       term.labels.map((label) => `<span class="label-words" data-label="${escape(label)}"><code class="raw">${escape(label)}</code> ` +
         `<span class="plain">${escape(Terms[label] ? Terms[label].words : label)}</span></span>`).join(" ") + "</li>").join("");
   const [played, better] = why.fen ? ["the second line", "the first line"] : ["the line played", "its better line"];

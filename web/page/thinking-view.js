@@ -4,7 +4,7 @@
 // SAN. Each move of a line is a button: a click plays the line up to it.
 import {lineMate, sanLine} from "./game.js";
 import {setHtml} from "./views.js";
-import {scoreText, statsLine, whiteScore} from "./words.js";
+import {scoreNumber, scoreText, scoreWords, statsLine, whiteScore} from "./words.js";
 
 // The score of a line: its own mate distance where it ends in checkmate,
 // else the engine's, from White's side.
@@ -12,11 +12,19 @@ export function lineScore(info, fen) {
   return lineMate(fen, info.pv) || whiteScore(info, fen);
 }
 
+// A line's score as scoreText writes it, its words apart: a narrow screen
+// keeps them for screen readers only, and gives their room to the moves.
+function scoreCell(score) {
+  if (score.mate !== undefined) return scoreText(score);
+  return `${scoreNumber(score)}<span class="verdict"> (${scoreWords(score)})</span>`;
+}
+
 // view: {search (the running one, or the last one for this position), fen
 // (the position on view), hidden (the lines are not shown), stopped (ms of
 // the player's Stop of this search, or null), limit (lines to show), hint (its SAN), idle
 // (what to say when nothing was searched here), hold (a move of a line is being
-// pressed: the lines stay as they are, so that the click lands on it)}.
+// pressed, or has the keyboard: the lines of this position stay as they are,
+// so that the click or the Enter lands on the move it was meant for)}.
 export function renderThinking(summary, table, {search, fen, hidden, stopped, limit, hint, idle = "", hold = false}) {
   const body = table.tBodies[0];
   const mine = search && search.fen === fen ? search : null;
@@ -42,7 +50,8 @@ export function renderThinking(summary, table, {search, fen, hidden, stopped, li
     setHtml(body, "");
     return;
   }
-  if (hold) return;
+  if (hold && body.dataset.fen === fen) return;
+  body.dataset.fen = fen;
   const rows = [...mine.lines.values()].sort((a, b) => a.multipv - b.multipv).filter((info) => info.multipv <= limit);
   setHtml(body, rows.map((info) => {
     // Each button holds the moves up to it: a click plays what was shown.
@@ -50,7 +59,7 @@ export function renderThinking(summary, table, {search, fen, hidden, stopped, li
       (word.number ? `<span class="number">${word.number}</span> ` : "") +
       `<button type="button" class="pv-move" data-index="${index}" ` +
       `data-line="${info.pv.slice(0, index + 1).join(" ")}">${word.san}</button>`).join(" ");
-    return `<tr data-multipv="${info.multipv}" data-depth="${info.depth}"><td class="score">${scoreText(lineScore(info, fen))}</td>` +
+    return `<tr data-multipv="${info.multipv}" data-depth="${info.depth}"><td class="score">${scoreCell(lineScore(info, fen))}</td>` +
       `<td class="pv">${words}</td></tr>`;
   }).join(""));
 }

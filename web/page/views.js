@@ -57,6 +57,9 @@ export function renderMoves(list, game, marks = []) {
     if (top < list.scrollTop || top > list.scrollTop + list.clientHeight - shown.offsetHeight) {
       list.scrollTop = top - list.clientHeight / 2;
     }
+  } else if (game.view === 0) {
+    // The start position: the list shows the first moves.
+    list.scrollTop = 0;
   }
 }
 

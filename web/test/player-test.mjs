@@ -13,8 +13,8 @@
 import {mkdirSync} from "node:fs";
 import {join} from "node:path";
 import {Chess, validateFen} from "chess.js";
-import {check, clickSquare, dragSquare, failures, finish, launch, openPage, playedMoves, playUci, pressAt, screenshots, sleep, startServer,
-        stopServer, typeFen, waitFor} from "./browser-common.mjs";
+import {check, clickSquare, dragSquare, failures, finish, launch, openPage, playedMoves, playUci, pressAt, screenshots, sleep, squareCentre,
+        startServer, stopServer, typeFen, waitFor} from "./browser-common.mjs";
 
 const port = 20000 + (process.pid % 2000);
 // PLAYER_ONLY=regex runs only the parts whose names match (while mending one).
@@ -653,6 +653,21 @@ async function keyboardAndTypedMoves(page) {
   check(byKeys.length === 7 && byKeys[6] === "d2d3", `a move made with the keys on the board (${byKeys.slice(-1)})`);
   await page.screenshot({path: join(screenshots, "keyboard.png")});
 
+  // The keys of the game work on the board too, but for the arrows it walks
+  // with; a flip leaves the keyboard on the square it was on.
+  await page.evaluate(() => document.querySelector('[data-square="d3"]').focus());
+  const cornerBefore = await firstSquare(page);
+  await page.keyboard.press("f");
+  const flipped = await waitFor(page, (corner) => document.querySelector("#board [data-square]").dataset.square !== corner,
+                                "f on the board flips it", 5000, cornerBefore);
+  const focused = await page.evaluate(() => document.activeElement.dataset.square || document.activeElement.id);
+  check(flipped && focused === "d3", `after f on the board the keyboard is still on d3 (${focused})`);
+  await page.keyboard.press("f");
+  await page.keyboard.press("Home");
+  await waitFor(page, () => document.body.dataset.view === "0", "Home on the board goes to the start", 5000);
+  await page.keyboard.press("End");
+  await waitFor(page, () => document.body.dataset.view === "7", "End on the board goes to the last move", 5000);
+
   // Promotions typed as players type them: without a piece, a queen.
   const promoting = "3r4/4P1k1/8/8/8/8/5K2/8 w - - 0 1";
   for (const [text, want] of [["e7e8", "e7e8q"], ["e8", "e7e8q"], ["e8q", "e7e8q"], ["e8=Q", "e7e8q"], ["e8Q", "e7e8q"],
@@ -740,6 +755,30 @@ async function readableThinking(page) {
   }
   check(landed >= 4 && missed.length === 0,
         `every press on a line's move during the analysis plays it (${landed} presses on a move; missed: ${missed.join(" | ")})`);
+
+  // The keyboard on a move of a line stays there while the search goes on
+  // deeper (each new depth would redraw the lines), and Enter plays the line
+  // up to that move.
+  await newGame(page, "analysis", "w");
+  await page.click("#analyse");
+  await waitFor(page, () => document.querySelectorAll("#thinking tbody tr:first-child .pv-move").length >= 2, "a line for the keyboard", 20000);
+  const focused = await page.evaluate(() => {
+    const button = document.querySelectorAll("#thinking tbody tr:first-child .pv-move")[1];
+    button.focus();
+    const buttons = [...button.closest("tr").querySelectorAll(".pv-move")];
+    return {fen: document.querySelector("#fen").value, line: buttons.slice(0, 2).map((b) => b.textContent),
+            depth: Number(/depth (\d+)/.exec(document.querySelector("#thinking-summary").textContent)?.[1] || 0)};
+  });
+  await waitFor(page, (depth) => Number(/depth (\d+)/.exec(document.querySelector("#thinking-summary").textContent)?.[1] || 0) >= depth + 2,
+                "the search goes two depths deeper", 30000, focused.depth);
+  const still = await page.evaluate(() => ({connected: document.activeElement.isConnected && document.activeElement.classList.contains("pv-move"),
+                                           text: document.activeElement.closest("#thinking") ? document.activeElement.textContent
+                                             : document.activeElement.tagName}));
+  check(still.connected && still.text === focused.line[1], `the keyboard stays on the line's move while the search goes on (${JSON.stringify(still)})`);
+  await page.keyboard.press("Enter");
+  await waitFor(page, () => document.body.dataset.plies === "2", "Enter on a line's move plays the line", 5000);
+  check(await page.$eval("#fen", (e) => e.value) === lineEnd(focused), `Enter plays the line up to the move with the keyboard (${focused.line.join(" ")})`);
+  if (await page.$eval("#analyse", (b) => b.textContent) === "Stop") await page.click("#analyse");
 }
 
 // A real click on a move of an engine line (the last of those the selector
@@ -814,6 +853,13 @@ async function playFeatures(page) {
     legal = new Chess().move(san);
   } catch {}
   check(legal && hint.arrow[0] === legal.from + legal.to, `the hint is a legal move with its arrow (${san}, ${hint.arrow})`);
+  // Its line, once shown, has the score given under the board.
+  await page.click("#show-line");
+  await waitFor(page, () => document.querySelectorAll("#thinking tbody tr").length > 0, "the hint's line is shown when asked", 5000);
+  const scores = await page.evaluate(() => [document.querySelector("#thinking tbody tr .score").textContent,
+                                            document.querySelector("#score").textContent]);
+  check(scores[1].split(" · ")[0] === scores[0], `the score under the board is the hint's (${scores[1]}; the hint's line: ${scores[0]})`);
+  await page.click("#show-line");
 
   // While the engine thinks its line is hidden; a premove waits for its reply.
   await setLevel(page, true);
@@ -840,6 +886,32 @@ async function playFeatures(page) {
   const afterPremove = await playedMoves(page);
   check(afterPremove[0] === "e2e4" && afterPremove[2] === "g1f3", `the premove is played (${afterPremove.join(" ")})`);
   await waitFor(page, () => Number(document.body.dataset.plies) >= 4 && !document.body.dataset.search, "and the engine answers it", 15000);
+
+  // A piece taken in the hand while the engine thinks, and put down after
+  // its reply, makes its move; so does one picked up by a click before the
+  // reply and sent by a click after it.
+  for (const [way, from, to] of [["dragged", "d2", "d4"], ["clicked", "b1", "c3"]]) {
+    await waitFor(page, () => !document.body.dataset.search, "the player's turn", 15000);
+    const before = Number(await page.evaluate(() => document.body.dataset.plies));
+    const start = new Chess(await page.$eval("#fen", (e) => e.value)).moves({verbose: true})
+      .find((m) => !["d", "b"].includes(m.from[0]) && !["d", "c"].includes(m.to[0]) && !m.captured);
+    await dragSquare(page, start.from, start.to);
+    await waitFor(page, searching, "the engine thinks on its move", 5000);
+    const a = await squareCentre(page, from), b = await squareCentre(page, to);
+    if (way === "dragged") {
+      await page.mouse.move(a.x, a.y);
+      await page.mouse.down();
+      await page.mouse.move((a.x + b.x) / 2, (a.y + b.y) / 2, {steps: 4});
+    } else await page.mouse.click(a.x, a.y);
+    await waitFor(page, (n) => Number(document.body.dataset.plies) === n + 2, `the engine replies while a piece is ${way}`, 15000, before);
+    if (way === "dragged") {
+      await page.mouse.move(b.x, b.y, {steps: 4});
+      await page.mouse.up();
+    } else await page.mouse.click(b.x, b.y);
+    const made = await waitFor(page, (n) => Number(document.body.dataset.plies) === n + 3, `the ${way} piece's move is made`, 5000, before);
+    check(made && (await playedMoves(page))[before + 2] === from + to, `a piece ${way} over the engine's reply makes its move (${from}${to})`);
+    await waitFor(page, (n) => Number(document.body.dataset.plies) === n + 4 && !document.body.dataset.search, "and the engine answers it", 15000, before);
+  }
 
   // Sounds: on by default, switched off, and off after a reload; the threads chosen are kept too.
   check(await page.evaluate(() => Boolean(document.body.dataset.lastSound)), "the moves sounded");
@@ -1032,6 +1104,25 @@ async function phoneLayout(address, errors) {
   await page.screenshot({path: join(screenshots, "phone.png")});
   await page.click("#analyse");
   await page.screenshot({path: join(screenshots, "phone-full.png"), fullPage: true});
+
+  // A clear lead has the longest words ("+9.10 (White is winning)"): on the
+  // phone the line's moves still get the row, the words stay for screen readers.
+  await waitFor(page, () => !document.body.dataset.search, "the phone's analysis stops", 5000);
+  await typeFen(page, "rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  await waitFor(page, () => document.body.dataset.plies === "0" && !document.body.dataset.search, "the phone sets up a queen up", 5000);
+  await page.click("#analyse");
+  if (await waitFor(page, () => /winning/.test(document.querySelector("#thinking tbody tr .score")?.textContent || ""),
+                    "the phone's line reads White is winning", 20000)) {
+    // Queried and measured in one go: the search redraws its rows many times a second.
+    const row = await page.evaluate(() => {
+      const tr = document.querySelector("#thinking tbody tr");
+      return {score: tr.querySelector(".score").getBoundingClientRect().width, row: tr.getBoundingClientRect().width,
+              text: tr.querySelector(".score").textContent};
+    });
+    check(row.row > 200 && row.score <= row.row * 0.3 && /^\+\d+\.\d\d \(White is winning\)$/.test(row.text),
+          `on a phone a line's score leaves its moves the row, its words read out (${Math.round(row.score)} of ${Math.round(row.row)} px, "${row.text}")`);
+  }
+  await page.click("#analyse");
   await page.close();
 }
 

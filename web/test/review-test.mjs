@@ -164,6 +164,19 @@ async function importAndExport(page) {
         "the export keeps the comments and the glyphs");
   check(/1\/2-1\/2\s*$/.test(exported), "the movetext ends with the result");
 
+  // The text copied stays on view while it is still the game's, or the position's.
+  const exportShown = () => page.$eval("#export", (area) => !area.hidden);
+  await page.keyboard.press("ArrowRight");
+  await waitFor(page, () => document.body.dataset.view === "3", "a step after the export", 5000);
+  check(await exportShown(), "the game's PGN stays on view while the player steps through the game");
+  await page.click("#copy-fen");
+  await page.keyboard.press("ArrowRight");
+  await waitFor(page, () => document.querySelector("#export").hidden, "a FEN copied goes once another position is on view", 5000);
+  await page.click("#copy-pgn");
+  check(await exportShown(), "Copy PGN shows the PGN");
+  await page.click("#take-back");
+  await waitFor(page, () => document.querySelector("#export").hidden, "a PGN copied goes once the game changes", 5000);
+
   // A bad PGN: the message says where the reading stopped.
   await importText(page, "[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 2. Nf3 Nf3 3. Bb5 *\n");
   await waitFor(page, () => document.querySelector("#import-message").textContent.length > 0, "a bad PGN gets a message");
@@ -205,6 +218,12 @@ async function review(page, browser, address) {
   const moves = await shownMoves(page);
   const uci = uciOfSans(BlunderSans);
   check(JSON.stringify(moves) === JSON.stringify(uci), "its moves are chess.js's");
+  // The list scrolls to the move on view, and back to the first moves at the start.
+  await page.keyboard.press("End");
+  await waitFor(page, () => document.querySelector("#moves").scrollTop > 0, "at the end the list shows the last moves", 5000);
+  await page.keyboard.press("Home");
+  await waitFor(page, () => document.body.dataset.view === "0" && document.querySelector("#moves").scrollTop === 0,
+                "at the start the list shows the first moves", 5000);
   // One thread, as the native engine that checks the why, so that the
   // marks and lines of the review are those of one search order.
   if (await page.$eval("#threads-label", (label) => !label.hidden)) await page.select("#threads", "1");
@@ -289,7 +308,7 @@ async function review(page, browser, address) {
     text: document.querySelector("#why .why-text").textContent,
     terms: [...document.querySelectorAll("#why .why-terms li")].map((li) => ({
       labels: li.dataset.labels.split("|"), colour: li.dataset.colour, difference: Number(li.dataset.difference),
-      played: Number(li.dataset.played), better: Number(li.dataset.better),
+      played: Number(li.dataset.played), better: Number(li.dataset.better), values: li.querySelector(".values").textContent,
       shown: [...li.querySelectorAll(".label-words")].map((span) => ({raw: span.querySelector(".raw").textContent,
                                                                        words: span.querySelector(".plain").textContent}))})),
   }));
@@ -328,6 +347,8 @@ async function review(page, browser, address) {
   check(why.terms.every((term) => JSON.stringify(term.shown.map((label) => label.raw)) === JSON.stringify(term.labels) &&
                                   term.shown.every((label) => label.words.length > 8 && label.words !== label.raw)),
         "each term in plain words next to its own label");
+  check(why.terms.every((term) => /^\([−+]\d+\.\d\d after the move played, [−+]\d+\.\d\d after the better line\)$/.test(term.values)),
+        `each term's two values are signed as its difference is (${why.terms.map((term) => term.values).join(" ")})`);
 
   // The evaluation table: plain words beside the raw labels.
   const table = await page.$$eval("#evaluation tr[data-label]", (rows) => rows.map((row) => ({raw: row.querySelector(".raw").textContent,
@@ -371,6 +392,18 @@ async function review(page, browser, address) {
   check(after.blunder === "Qb6??" && after.summary && after.review === "done", `the reload shows the review (${JSON.stringify(after)})`);
   const newGos = await page.evaluate((from) => window.engineLog.slice(from).filter((entry) => entry.from === "page" && /^go\b/.test(entry.line)).length, logBefore);
   check(newGos === 0 && gosBefore > 0, `no search after the reload (${newGos} go commands)`);
+
+  // Back at the blunder, the game's own move made again on the board: the
+  // game goes on along its moves, the rest of it and its review stay.
+  await page.click(`#moves [data-ply="${BlunderPly}"]`);
+  await waitFor(page, (ply) => document.body.dataset.view === String(ply), "back at the blunder", 5000, BlunderPly);
+  await clickSquare(page, uci[BlunderPly].slice(0, 2));
+  await clickSquare(page, uci[BlunderPly].slice(2, 4));
+  await waitFor(page, (ply) => document.body.dataset.view === String(ply + 1), "the move is made", 5000, BlunderPly);
+  const along = await page.evaluate(() => ({plies: document.body.dataset.plies, review: document.body.dataset.review,
+                                            blunder: document.querySelector(`#moves [data-mark="blunder"]`)?.textContent}));
+  check(along.plies === "58" && along.review === "done" && along.blunder === "Qb6??",
+        `the game's own move made again keeps the game and its review (${JSON.stringify(along)})`);
 
   const phone = await browser.newPage();
   await phone.setViewport({width: 390, height: 844, deviceScaleFactor: 1});
@@ -626,6 +659,31 @@ async function pressesDuringAReview(page) {
   if (await page.evaluate(() => document.body.dataset.review === "running")) await page.click("#review");
 }
 
+// The same from the keyboard: a marked move that has the focus keeps it
+// while the review goes on and finds a later mark (3. Qxe5+ gives the queen
+// away before 5... Qg5 does), and Enter goes to it.
+async function keyboardDuringAReview(page) {
+  await importText(page, "1. e4 e5 2. Qh5 Nc6 3. Qxe5+ Nxe5 4. d4 Nc6 5. Nf3 Qg5 6. Bxg5 *\n");
+  await waitFor(page, () => document.body.dataset.plies === "11", "the game of two queens given away is imported");
+  await page.select("#review-time", "0.2");
+  await page.click("#review");
+  if (!await waitFor(page, () => document.querySelector("#review-marks li[data-ply] .goto") && document.body.dataset.review === "running",
+                     "a first mark while the review runs", 60000)) return;
+  const target = await page.evaluate(() => {
+    const button = document.querySelector("#review-marks li[data-ply] .goto");
+    button.focus();
+    return button.dataset.goto;
+  });
+  await waitFor(page, () => document.body.dataset.review === "done", "the review ends", 60000);
+  const kept = await page.evaluate(() => ({goto: document.activeElement.dataset.goto || document.activeElement.tagName,
+                                           connected: document.activeElement.isConnected,
+                                           marks: document.querySelectorAll("#review-marks li[data-ply]").length}));
+  check(kept.connected && kept.goto === target && kept.marks >= 2,
+        `the marked move ${target} keeps the keyboard while the review lists a later mark (${JSON.stringify(kept)})`);
+  await page.keyboard.press("Enter");
+  await waitFor(page, (ply) => document.body.dataset.view === ply, "Enter on the marked move goes to it", 5000, target);
+}
+
 async function main() {
   const address = await startServer(port);
   const browser = await launch();
@@ -637,7 +695,8 @@ async function main() {
   for (const [name, run] of [["PGN in and out", importAndExport], ["the review and the why", review],
                              ["the why in an analysis", analysisWhy], ["games as the sites write them", gamesFromSites],
                              ["a review in a game against the engine", reviewInGame],
-                             ["presses on the marks while a review runs", pressesDuringAReview]]) {
+                             ["presses on the marks while a review runs", pressesDuringAReview],
+                             ["the keyboard on the marks while a review runs", keyboardDuringAReview]]) {
     console.log(`- ${name}`);
     try {
       await run(page, browser, address);

@@ -14,6 +14,9 @@ test("bad FENs are named in a player's words, never in the library's", () => {
     ["8/8/8/8/8/8/8/8 w - - 0 1", /White has no king/], ["4k3/8/8/8/8/8/8/3KK3 w - - 0 1", /White has 2 kings/],
     ["4K3/8/8/8/8/8/8/8 w - - 0 1", /Black has no king/], ["P3k3/8/8/8/8/8/8/4K3 w - - 0 1", /pawn cannot stand on rank 8/],
     ["4k3/8/8/8/8/8/8/4K3 x - - 0 1", /whose move/], ["4k3/8/8/8/8/8/8/4K3 w KX - 0 1", /castling/],
+    ["4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1", /"K", but White cannot castle on the king's side: .* king on e1 and a rook on h1/],
+    ["r3k3/8/8/8/8/8/8/R3K3 w Qkq - 0 1", /"k", but Black cannot castle on the king's side: .* rook on h8/],
+    ["r3k2r/8/8/8/8/8/8/R4K1R b KQkq - 0 1", /"K", but White cannot castle .* king on e1/],
     ["4k3/8/8/8/8/8/8/4K3 w - e3 0 1", /en-passant/], ["4k3/8/8/8/8/8/8/4K3 w - - -3 1", /since the last capture/],
     ["4k3/8/8/8/8/8/8/4K3 w - - 0 0", /move number/], ["4k3/8/8/8/8/8/8/4K3 w - - 0 1 9", /six fields/],
   ];
