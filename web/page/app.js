@@ -324,6 +324,8 @@ async function goToPly(ply) {
   // The step is taken at once: the next key press steps on from here, even
   // while the search of the position left is still stopping.
   games.setView(game, ply);
+  // A message about a typed move was about the position left.
+  $("#move-message").textContent = "";
   announce(ply ? games.moveName(game, ply) : "The start position");
   persist();
   render();
@@ -572,7 +574,7 @@ function renderControls() {
 
 function renderAbout() {
   const how = session.engine.queue ? "A Stop reaches the search through memory shared with the worker."
-    : "A Stop replaces the engine's worker with a fresh one (this page is not cross-origin isolated).";
+    : `A Stop replaces the engine's worker with a fresh one (${self.crossOriginIsolated ? "shared memory is turned off here" : "this page is not cross-origin isolated"}).`;
   $("#engine-status").textContent =
     `The engine loaded in ${Math.round(session.engine.loadMilliseconds)} ms and searches on ${threadsText(session.engine.threads)} here. ${how}`;
 }

@@ -44,6 +44,8 @@ export function renderReview(elements, game, state, sanOf) {
   else if (review) status = `Review: every position searched for ${review.movetime / 1000} s`;
   else if (game.positions.length > 1) status = "Review searches every position of the game and marks the moves that lose the most.";
   elements.status.textContent = status;
+  // A screen reader hears the review begin and end, not every position searched.
+  elements.status.setAttribute("aria-busy", String(running));
   elements.status.dataset.done = String(done);
   elements.status.dataset.total = String(total);
 

@@ -102,6 +102,19 @@ export async function dragSquare(page, from, to) {
   await page.mouse.up();
 }
 
+// Where an element is now, found and measured in one step in the page: one
+// the page redraws may be replaced between a query and a measure made apart
+// (a replaced element measures as a box at 0,0). Null when there is none.
+export async function centreOf(page, selector, {scroll = false} = {}) {
+  return page.evaluate((selector, scroll) => {
+    const element = document.querySelector(selector);
+    if (!element) return null;
+    if (scroll) element.scrollIntoView({block: "center"});
+    const b = element.getBoundingClientRect();
+    return {x: b.left + b.width / 2, y: b.top + b.height / 2};
+  }, selector, scroll);
+}
+
 // A press at a point, held as long as a player's.
 export async function pressAt(page, {x, y}, hold = 120) {
   await page.mouse.move(x, y);

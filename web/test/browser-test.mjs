@@ -16,7 +16,7 @@ import {createServer} from "node:http";
 import {tmpdir} from "node:os";
 import {extname, join} from "node:path";
 import {Chess} from "chess.js";
-import {check, clickSquare, dragSquare, failures, finish, launch, openPage, playedMoves, root, screenshots, sleep,
+import {centreOf, check, clickSquare, dragSquare, failures, finish, launch, openPage, playedMoves, pressAt, root, screenshots, sleep,
         startServer, typeFen, waitFor} from "./browser-common.mjs";
 
 const nativeEngine = process.env.NATIVE_ENGINE || join(root, "build/release/engine");
@@ -271,7 +271,7 @@ async function main() {
 
   // --- Clicking the graph goes to that ply.
   if (afterTakeBack.length >= 3) {
-    await page.click('#graph circle[data-ply="3"]');
+    await pressAt(page, await centreOf(page, '#graph circle[data-ply="3"]'), 0);
     const judge3 = new Chess();
     for (const uci of afterTakeBack.slice(0, 3)) judge3.move({from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4]});
     await waitFor(page, (fen) => document.querySelector("#fen").value === fen, "a graph point shows its position", 5000, judge3.fen());
@@ -479,7 +479,9 @@ async function main() {
   // --- Without the shared queue: the stop replaces the worker.
   await page.goto(address + "?shared=0");
   await waitFor(page, () => document.body.dataset.engine === "ready", "the engine starts without the shared queue");
-  check((await page.$eval("#engine-status", (e) => e.textContent)).includes("replaces"), "the page says how it stops");
+  const howItStops = await page.$eval("#engine-status", (e) => e.textContent);
+  check(howItStops.includes("replaces") && howItStops.includes("shared memory is turned off"),
+        `the page says how it stops, and why on an isolated page ("${howItStops}")`);
   await page.select("#mode", "analysis");
   await page.click("#analyse");
   await waitFor(page, () => document.querySelector("#thinking tbody tr"), "analysis without the shared queue", 20000);

@@ -13,7 +13,7 @@
 import {mkdirSync} from "node:fs";
 import {join} from "node:path";
 import {Chess, validateFen} from "chess.js";
-import {check, clickSquare, dragSquare, failures, finish, launch, openPage, playedMoves, playUci, pressAt, screenshots, sleep, squareCentre,
+import {centreOf, check, clickSquare, dragSquare, failures, finish, launch, openPage, playedMoves, playUci, pressAt, screenshots, sleep, squareCentre,
         startServer, stopServer, typeFen, waitFor} from "./browser-common.mjs";
 
 const port = 20000 + (process.pid % 2000);
@@ -429,6 +429,7 @@ async function bugLookingBackInAGame(page) {
   // Now the player takes Black while looking at the start: the engine, White, plays on.
   await page.focus("#moves");
   await page.keyboard.press("Home");
+  check(await page.$eval("#move-message", (e) => e.textContent) === "", "the message about the typed move goes with its position");
   await page.select("#time", "move:100");
   await page.select("#colour", "b");
   await waitFor(page, () => document.body.dataset.plies === "3", "after a colour change the engine moves, the player looking back", 15000);
@@ -808,11 +809,14 @@ async function pressLineMove(page, selector, press) {
   });
   // The lines are redrawn as the search goes: the mouse presses where the
   // button was, and whatever is there then is what was clicked.
-  const box = await page.$$eval(selector, (buttons) => {
+  // Found and measured in one step: a query and a measure made apart may
+  // meet a button already replaced.
+  const box = await page.evaluate((selector) => {
+    const buttons = [...document.querySelectorAll(selector)];
     const whole = buttons.filter((b) => b.getBoundingClientRect().right <= b.closest("td").getBoundingClientRect().right);
     const rect = whole[whole.length - 1].getBoundingClientRect();
     return {x: rect.left + rect.width / 2, y: rect.top + rect.height / 2};
-  });
+  }, selector);
   await pressAt(page, box, press);
   return page.evaluate(() => window.lineClicked);
 }
@@ -1148,7 +1152,7 @@ async function graphScale(page) {
   check(["+2", "0", "−2", "White", "Black", "1", "2"].every((l) => graph.labels.includes(l)), `the graph's axes are labelled (${graph.labels.join(" ")})`);
   check(graph.points.length === 4 && graph.points.every((p) => p.score), `every analysed position has its point (${JSON.stringify(graph.points)})`);
   check(graph.hits.every((w) => w >= 24), `the graph's tap targets are wide (${graph.hits.join(",")})`);
-  await page.click('#graph rect.hit[data-ply="2"]');
+  await pressAt(page, await centreOf(page, '#graph rect.hit[data-ply="2"]'), 0);
   await waitFor(page, () => document.body.dataset.view === "2", "a tap on the graph goes to its move", 5000);
   // Presses as long as a player's while the analysis redraws the graph: each one goes.
   const went = [];
@@ -1164,11 +1168,7 @@ async function graphScale(page) {
     frame();
   });
   for (const ply of [4, 1, 3, 2, 4, 1, 3, 2]) {
-    const box = await page.$eval(`#graph rect.hit[data-ply="${ply}"]`, (r) => {
-      const b = r.getBoundingClientRect();
-      return {x: b.left + b.width / 2, y: b.top + b.height / 2};
-    });
-    await pressAt(page, box);
+    await pressAt(page, await centreOf(page, `#graph rect.hit[data-ply="${ply}"]`));
     await sleep(250);
     went.push(`${ply}:${await page.evaluate(() => document.body.dataset.view)}`);
   }

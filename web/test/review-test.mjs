@@ -11,7 +11,7 @@ import {mkdirSync, mkdtempSync, rmSync, writeFileSync} from "node:fs";
 import {tmpdir} from "node:os";
 import {join} from "node:path";
 import {Chess} from "chess.js";
-import {check, clickSquare, failures, finish, launch, openPage, pressAt, root, screenshots, sleep, startServer, waitFor} from "./browser-common.mjs";
+import {centreOf, check, clickSquare, failures, finish, launch, openPage, pressAt, root, screenshots, sleep, startServer, waitFor} from "./browser-common.mjs";
 import {parseReport} from "../page/report.js";
 import {Terms, explainDifference} from "../page/terms.js";
 import {parseStoredReview, summarizeReview, whyLines} from "../page/review-core.js";
@@ -644,13 +644,11 @@ async function pressesDuringAReview(page) {
     const targets = await page.$$eval("#review-marks li[data-ply] .goto", (buttons) => buttons.map((b) => b.dataset.goto));
     const target = targets[i % 2];
     const running = await page.evaluate(() => document.body.dataset.review === "running");
-    const box = await page.$eval(`#review-marks .goto[data-goto="${target}"]`, (button) => {
-      button.scrollIntoView({block: "center"});
-      const b = button.getBoundingClientRect();
-      return {x: b.left + b.width / 2, y: b.top + b.height / 2};
-    });
-    await pressAt(page, box);
+    await pressAt(page, await centreOf(page, `#review-marks .goto[data-goto="${target}"]`, {scroll: true}));
     await sleep(150);
+    // The review's end shows its summary above the list, which moves under
+    // a press measured just before: such a press is not judged.
+    if (running && await page.evaluate(() => document.body.dataset.review !== "running")) continue;
     if (running) duringTheReview++;
     went.push(`${target}:${await page.evaluate(() => document.body.dataset.view)}`);
   }
