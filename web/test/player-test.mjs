@@ -456,21 +456,31 @@ async function bugLookingBackInAGame(page) {
         `a take back while looking back takes back one move pair (${whole.join(" ")} -> ${kept.join(" ")})`);
 }
 
+// Follows where an element stands on the page, frame by frame; the function
+// returned stops and gives the places seen.
+async function followTop(page, selector) {
+  await page.evaluate((selector) => {
+    const element = document.querySelector(selector);
+    const followed = window.followed = {tops: new Set(), on: true};
+    const frame = () => {
+      if (!followed.on) return;
+      followed.tops.add(Math.round(element.getBoundingClientRect().top + window.scrollY));
+      requestAnimationFrame(frame);
+    };
+    frame();
+  }, selector);
+  return () => page.evaluate(() => {
+    window.followed.on = false;
+    return [...window.followed.tops];
+  });
+}
+
 // The buttons under the board stay where they are through a game: the
 // status above them names each move and opening, and the score comes and goes.
 async function buttonsStayPut(page) {
   await setLevel(page, false);
   await newGame(page, "play", "w");
-  await page.evaluate(() => {
-    window.buttonTops = new Set();
-    const button = document.querySelector("#new-game");
-    const frame = () => {
-      if (!window.buttonTops) return;
-      window.buttonTops.add(Math.round(button.getBoundingClientRect().top + window.scrollY));
-      requestAnimationFrame(frame);
-    };
-    frame();
-  });
+  const buttonTops = await followTop(page, "#new-game");
   for (const san of ["e4", "d4", "Nf3"]) {
     const move = new Chess(await page.$eval("#fen", (e) => e.value)).move(san);
     await dragSquare(page, move.from, move.to);
@@ -483,11 +493,7 @@ async function buttonsStayPut(page) {
     await page.keyboard.press(key);
     await sleep(100);
   }
-  const tops = await page.evaluate(() => {
-    const seen = [...window.buttonTops];
-    window.buttonTops = null;
-    return seen;
-  });
+  const tops = await buttonTops();
   check(tops.length === 1, `the buttons under the board stay where they are through a game (tops ${tops.join(", ")})`);
 }
 
@@ -1157,16 +1163,7 @@ async function graphScale(page) {
   // Presses as long as a player's while the analysis redraws the graph: each one goes.
   const went = [];
   // Where the graph stands, frame by frame, while the presses go on.
-  await page.evaluate(() => {
-    window.graphTops = new Set();
-    const graph = document.querySelector("#graph");
-    const frame = () => {
-      if (!window.graphTops) return;
-      window.graphTops.add(Math.round(graph.getBoundingClientRect().top + window.scrollY));
-      requestAnimationFrame(frame);
-    };
-    frame();
-  });
+  const graphTops = await followTop(page, "#graph");
   for (const ply of [4, 1, 3, 2, 4, 1, 3, 2]) {
     await pressAt(page, await centreOf(page, `#graph rect.hit[data-ply="${ply}"]`));
     await sleep(250);
@@ -1175,11 +1172,7 @@ async function graphScale(page) {
   check(went.every((w) => w.split(":")[0] === w.split(":")[1]), `every press on the graph during the analysis goes to its move (${went.join(" ")})`);
   // Each press starts a new search of its position: the panels above the
   // graph keep their height, so the graph stays under the pointer.
-  const tops = await page.evaluate(() => {
-    const seen = [...window.graphTops];
-    window.graphTops = null;
-    return seen;
-  });
+  const tops = await graphTops();
   check(tops.length === 1, `the graph stays where it is while each press starts a new search (tops ${tops.join(", ")})`);
   if (await page.$eval("#analyse", (b) => b.textContent) === "Stop") await page.click("#analyse");
 }
