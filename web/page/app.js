@@ -224,13 +224,16 @@ async function quiet() {
 // ---------------------------------------------------------------------------
 // Moves
 
+// The sound of the move that led to a position.
+const moveSound = (position) => (position.check ? "check" : position.captured ? "capture" : "move");
+
 // Bookkeeping after any move: the clock, the sound, the words for screen readers.
 function moved(position, mover) {
   if (clock && settings.mode === "play") clocks.moveMade(clock, mover, performance.now());
   const ended = games.result(game);
   // The last position's score is the result's.
   if (ended) position.score = game.chess.isCheckmate() ? {mate: 0, side: ended.score === "1-0" ? 1 : -1} : {cp: 0};
-  if (settings.sound) playSound(ended ? "end" : position.check ? "check" : position.captured ? "capture" : "move");
+  if (settings.sound) playSound(ended ? "end" : moveSound(position));
   announce(`${games.moveName(game, game.positions.indexOf(position))}${ended ? `. ${ended.text}` : ""}`, position);
   if (ended && clock) clocks.pause(clock, performance.now());
 }
@@ -258,7 +261,7 @@ async function personMove(move) {
   // its review, stay whole.
   if (games.isNextMove(game, move)) {
     const next = game.positions[game.view + 1];
-    if (settings.sound) playSound(next.check ? "check" : next.captured ? "capture" : "move");
+    if (settings.sound) playSound(moveSound(next));
     await goToPly(game.view + 1);
     return true;
   }
@@ -867,28 +870,36 @@ async function explainMove(ply) {
   const base = game.positions[ply];
   const bestWord = games.sanLine(base.fen, [review.entries[ply].best])[0];
   const why = {ply, san: played.san, bestSan: bestWord ? bestWord.san : review.entries[ply].best, pending: true};
+  await explainTwoLines(why, ply, lines);
+}
+
+// The why of two lines ({played, better}, uci moves from the position at
+// ply): the engine's reports of their end positions, set against each other.
+// why is what the panel shows meanwhile.
+async function explainTwoLines(why, ply, lines) {
   page.why = why;
   render();
+  const base = game.positions[ply];
   const end = (line) => {
     const chess = new Chess(base.fen);
     for (const uci of line) chess.move(moveOfUci(uci));
     return chess.fen();
   };
-  let ends;
+  let fens;
   try {
-    ends = [end(lines.played), end(lines.better)];
+    fens = [end(lines.played), end(lines.better)];
   } catch {
     page.why = {...why, pending: false, error: "The engine's line cannot be played out here."};
     render();
     return;
   }
-  const command = (line) => `${games.positionCommand(game, ply)}${ply ? "" : " moves"} ${line.join(" ")}`;
-  const [a, b] = await Promise.all([session.evaluate(command(lines.played), ends[0]), session.evaluate(command(lines.better), ends[1])]);
+  const [a, b] = await Promise.all([session.evaluate(games.positionCommand(game, ply, lines.played), fens[0]),
+                                    session.evaluate(games.positionCommand(game, ply, lines.better), fens[1])]);
   if (page.why !== why) return;
   const playedWords = games.sanLine(base.fen, lines.played);
   const betterWords = games.sanLine(base.fen, lines.better);
-  const result = explainLines(a, b, playedWords, betterWords, ends);
-  page.why = {...why, pending: false, result, played: playedWords, better: betterWords, fens: ends};
+  const result = explainLines(a, b, playedWords, betterWords, fens);
+  page.why = {...why, pending: false, result, played: playedWords, better: betterWords, fens};
   render();
 }
 
@@ -923,20 +934,7 @@ async function explainLine() {
   const betterWords = games.sanLine(position.fen, better), playedWords = games.sanLine(position.fen, played);
   if (betterWords.length !== length || playedWords.length !== length) return;
   const why = {fen: position.fen, san: playedWords[0].san, bestSan: betterWords[0].san, pending: true};
-  page.why = why;
-  render();
-  const end = (words) => {
-    const chess = new Chess(position.fen);
-    for (const word of words) chess.move(word.san);
-    return chess.fen();
-  };
-  const command = (line) => `${games.positionCommand(game)}${game.view ? "" : " moves"} ${line.join(" ")}`;
-  const [a, b] = await Promise.all([session.evaluate(command(played), end(playedWords)), session.evaluate(command(better), end(betterWords))]);
-  if (page.why !== why) return;
-  const fens = [end(playedWords), end(betterWords)];
-  const result = explainLines(a, b, playedWords, betterWords, fens);
-  page.why = {...why, pending: false, result, played: playedWords, better: betterWords, fens};
-  render();
+  await explainTwoLines(why, game.view, {played, better});
 }
 
 function renderReviewPanel() {

@@ -157,9 +157,10 @@ export function flagFall(game, side) {
   return game.ended;
 }
 
-// The position command for the engine, for the position on view.
-export function positionCommand(game, ply = game.view) {
-  const list = game.positions.slice(1, ply + 1).map((p) => p.uci);
+// The position command for the engine, for the position at ply (the one on
+// view), and then the uci moves of line from there.
+export function positionCommand(game, ply = game.view, line = []) {
+  const list = [...game.positions.slice(1, ply + 1).map((p) => p.uci), ...line];
   return `position fen ${game.startFen}` + (list.length ? ` moves ${list.join(" ")}` : "");
 }
 

@@ -463,9 +463,11 @@ function wrap(words) {
   return lines.join("\n");
 }
 
-// A review's score as a comment: "+0.35", "-1.20", "#-3".
-const ScoreComment = /^(?:[+-]\d+\.\d\d|#-?\d+)$/;
-const TrailingScore = /(?:^|\s)(?:[+-]\d+\.\d\d|#-?\d+)$/;
+// A review's score as a comment: "+0.35", "-1.20", "#-3"; and such a score
+// at the end of a longer comment.
+const Score = String.raw`(?:[+-]\d+\.\d\d|#-?\d+)`;
+const ScoreComment = new RegExp(`^${Score}$`);
+const TrailingScore = new RegExp(`(?:^|\\s)${Score}$`);
 
 // One game as PGN text. game: {headers, startFen, moves, result} where a move
 // is its SAN or {san, comment, nags}; options.annotations: per move
