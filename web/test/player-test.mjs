@@ -919,7 +919,9 @@ async function playFeatures(page) {
       await page.mouse.up();
     } else await page.mouse.click(b.x, b.y);
     const made = await waitFor(page, (n) => Number(document.body.dataset.plies) === n + 3, `the ${way} piece's move is made`, 5000, before);
-    check(made && (await playedMoves(page))[before + 2] === from + to, `a piece ${way} over the engine's reply makes its move (${from}${to})`);
+    // The game's moves in the message: a failure then says what the reply was.
+    const played = await playedMoves(page);
+    check(made && played[before + 2] === from + to, `a piece ${way} over the engine's reply makes its move (${from}${to}; ${played.join(" ")})`);
     await waitFor(page, (n) => Number(document.body.dataset.plies) === n + 4 && !document.body.dataset.search, "and the engine answers it", 15000, before);
   }
 
