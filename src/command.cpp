@@ -14,11 +14,14 @@
 #include "types.h"
 #include "uci.h"
 
+// What a UCI search hands on of the lines it reads.
+static constexpr SearchInputHooks UciInputHooks = {AnswerReady, ApplyOptionLine};
+
 void InitTables(Position* position) {
     InitBoardTables();
     InitEvalTables();
     DetectConsoleInput();
-    SetSearchLineHandler(HandleUciLineDuringSearch);
+    SetSearchInputHooks(&UciInputHooks);
     ResizeHashTable(EngineOptions.hash);
     InitHashKeys();
     NewGame(position);
@@ -43,11 +46,10 @@ void HandleCommandLine(Position* position, const char* line) {
     } else {
         if (InterfaceMode != oldMode) return;
         if (InterfaceMode == ModeUci) {
+            HandleUciCommand(position, line);
             // A command parked during a search runs once the search is over.
-            std::strncpy(PendingCommand, line, LineCapacity);
-            PendingCommand[LineCapacity] = '\0';
-            do HandleUciCommand(position, PendingCommand);
-            while (PendingCommand[0] != '\0');
+            char parked[LineCapacity + 1];
+            while (TakeParkedLine(parked)) HandleUciCommand(position, parked);
             return;
         }
     }

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "types.h"
-#include "uci.h"  // the run flag and the parked line the loop reads
+#include "uci.h"  // the run flag the loop reads
 
 // Everything built at start-up, in order: the board and evaluation tables,
 // the console or pipe test and what a search does with a line it reads, the

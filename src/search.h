@@ -118,12 +118,42 @@ inline bool SearchUnlimited(const SearchLimitSet* limits) {
     return !limits->hasDepth && !limits->hasNodes && !limits->hasTime && !limits->hasMate;
 }
 
-// What the poll does with a UCI line it read during a search, set by the
-// command layer at start-up: the line (null at the end of input, after the
-// search has been stopped) and the position searched. Without one, lines wait
-// for the command loop.
-using SearchLineHandler = void (*)(Position* position, const char* line);
-void SetSearchLineHandler(SearchLineHandler handler);
+// What the search reads while it runs. The poll sorts each UCI line it reads
+// by its first word: "stop" and "ponderhit" act on the search, "isready" and
+// "setoption" go at once to the protocol layer's hooks below, and "quit",
+// "go", "position" and "ucinewgame" are kept in the inbox, the search stopped,
+// for the command loop to run once the search has returned. Any other line is
+// dropped, as the command handler drops it.
+enum SearchLineAction : int {
+    LineStops,
+    LinePonderHits,
+    LineAsksReady,
+    LineSetsOption,
+    LineIsParked,
+    LineIsDropped
+};
+SearchLineAction SortSearchLine(const char* line);
+
+// What the poll hands to the protocol layer, set by it at start-up. Without
+// hooks, lines wait for the command loop.
+struct SearchInputHooks {
+    void (*answerReady)();                // "isready"
+    void (*setOption)(const char* line);  // "setoption ...", the whole line
+};
+void SetSearchInputHooks(const SearchInputHooks* hooks);
+
+// What a search leaves for the command loop: at most one parked line, and
+// whether the input ended under it (nobody can send "stop" or "quit" any more,
+// so the engine ends as "quit" ends it).
+struct SearchInbox {
+    char parked[LineCapacity + 1];  // empty when nothing waits
+    bool inputEnded;
+};
+extern SearchInbox Inbox;
+// Copies the parked line into line (LineCapacity + 1 bytes) and empties the
+// inbox's slot; false when nothing was parked.
+bool TakeParkedLine(char* line);
+
 // A command, or the end of input, ends the search.
 void StopSearchByCommand();
 
@@ -135,10 +165,10 @@ int InputAvailable();
 // command before it answers: an infinite or pondering one, or one with no
 // limit but a mate it has not found.
 int AnswerMustWait();
-// The wait of a UCI search that must not answer yet: reads lines and hands
-// them on as the poll does until one of them (or the end of input) stops it,
-// or "ponderhit" brings limits that need no wait.
-void AwaitStop(Position* position);
+// The wait of a UCI search that must not answer yet: reads lines and sorts
+// them as the poll does until one of them (or the end of input) stops it, or
+// "ponderhit" brings limits that need no wait.
+void AwaitStop();
 // "ponderhit": the pondering search goes on as the go line asked.
 void PonderHit();
 // Milliseconds since start-up (the search clock).

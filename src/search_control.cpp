@@ -1,5 +1,6 @@
 // search_control.cpp - search control: the stop flag, the main thread's
-// records, the input poll and the wait of a search that must not answer yet.
+// records, the input poll with its sorting of the lines it reads, and the
+// wait of a search that must not answer yet.
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -15,22 +16,72 @@ std::atomic<int> Searching{0};
 SearchRun MainRun = {};
 SearchThread MainThread;
 
+SearchInbox Inbox = {};
+
 namespace {
 int InputIsPipe = 0;  // standard input is not a console
-SearchLineHandler LineHandler = nullptr;
+const SearchInputHooks* InputHooks = nullptr;
 
-// Reads the waiting line and hands it on; the end of input stops the search,
-// as nobody can send "stop" or "quit" any more.
-void HandOnWaitingLine(Position* position) {
+// The words the poll knows, whole lines or a line's beginning; the first
+// that fits decides.
+struct SearchLineRule {
+    const char* text;
+    bool prefix;  // the line begins with text; else it is text alone
+    SearchLineAction action;
+};
+constexpr SearchLineRule SearchLineRules[] = {
+    {"isready", false, LineAsksReady},
+    {"stop", false, LineStops},
+    {"ponderhit", false, LinePonderHits},
+    {"quit", false, LineIsParked},
+    {"setoption name ", true, LineSetsOption},
+    {"go", false, LineIsParked},
+    {"go ", true, LineIsParked},
+    {"position ", true, LineIsParked},
+    {"ucinewgame", false, LineIsParked},
+};
+
+// Reads the waiting line and does what its word asks. Nothing here touches
+// the position: the search stands below its root.
+void TakeWaitingLine() {
     char line[LineCapacity + 1];
     if (ReadLine(line) < 0) {
         StopSearchByCommand();
-        LineHandler(position, nullptr);
+        Inbox.inputEnded = true;
         return;
     }
-    LineHandler(position, line);
+    LogOnly(">>%s(interrupted)\n", line);
+    switch (SortSearchLine(line)) {
+        case LineStops: StopSearchByCommand(); break;
+        case LinePonderHits: PonderHit(); break;
+        case LineAsksReady: InputHooks->answerReady(); break;
+        case LineSetsOption: InputHooks->setOption(line); break;
+        case LineIsParked:
+            StopSearchByCommand();
+            std::strcpy(Inbox.parked, line);
+            break;
+        case LineIsDropped: break;
+    }
 }
 }  // namespace
+
+SearchLineAction SortSearchLine(const char* line) {
+    for (const SearchLineRule& rule : SearchLineRules) {
+        const size_t length = std::strlen(rule.text);
+        if (std::strncmp(line, rule.text, length) == 0 && (rule.prefix || line[length] == '\0'))
+            return rule.action;
+    }
+    return LineIsDropped;
+}
+
+void SetSearchInputHooks(const SearchInputHooks* hooks) { InputHooks = hooks; }
+
+bool TakeParkedLine(char* line) {
+    if (Inbox.parked[0] == '\0') return false;
+    std::strcpy(line, Inbox.parked);
+    Inbox.parked[0] = '\0';
+    return true;
+}
 
 // What a search leaves in a thread's record for the next one to read.
 static void ForgetLastSearch(SearchThread* t) {
@@ -54,8 +105,6 @@ SearchThread* BindMainThread(Position* position) {
     MainThread.pawnCache = AttachPawnTable(0);
     return &MainThread;
 }
-
-void SetSearchLineHandler(SearchLineHandler handler) { LineHandler = handler; }
 
 void StopSearchByCommand() {
     Searching = 0;
@@ -85,11 +134,11 @@ int AnswerMustWait() {
     return MainRun.pondering || limits.infinite || (!limited && !MainRun.mateLimitReached);
 }
 
-void AwaitStop(Position* position) {
+void AwaitStop() {
     // The iterations may have cleared the flag (the depth cap, no legal
     // move); the commands must still meet a search that is on.
     Searching = 1;
-    while (Searching && AnswerMustWait() && LineHandler) HandOnWaitingLine(position);
+    while (Searching && AnswerMustWait() && InputHooks) TakeWaitingLine();
 }
 
 void PonderHit() {
@@ -105,7 +154,7 @@ void PollInput(SearchThread* main) {
     // a node in check); a command read then would run under them.
     if (!Searching) return;
     SearchRun* run = main->run;
-    if (InterfaceMode == ModeUci && LineHandler && InputAvailable()) HandOnWaitingLine(main->position);
+    if (InterfaceMode == ModeUci && InputHooks && InputAvailable()) TakeWaitingLine();
     if (InterfaceMode == ModeConsole) {
         if (PlatformKeyPressed()) {
             PlatformReadKey();

@@ -1,8 +1,7 @@
 // uci.cpp - the UCI dialect: the identity and options, the command handler
-// with its deferral of commands that arrive during a search, and go.
+// and go.
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 
 #include "eval.h"
 #include "hash.h"
@@ -16,10 +15,11 @@
 #include "uci.h"
 
 int KeepRunning = 1;
-char PendingCommand[LineCapacity + 1];
 
 // A clock time buys a fortieth of itself for the move.
 constexpr int MovesPerClock = 40;
+
+void AnswerReady() { PrintOut("readyok\n"); }
 
 void AnswerUci() {
     PrintOut("\n");
@@ -46,50 +46,53 @@ static int StartsWith(const char* text, const char* prefix) {
 // ---------------------------------------------------------------------------
 // setoption
 
+// The text after "setoption name ": the option's name, written exactly, then
+// " value " and the value, which a button needs not. A spin's value is read
+// like atoi and clamped to its range; a check's is "true" or "false".
 static void SetOption(const char* text) {
-    // Each name is looked for where the previous match ended, in this order.
-    const char* at = text;
-    if (StartsWith(at, "Clear Hash")) {
-        ClearHash();
-        at += std::strlen("Clear Hash");
-    }
-    for (const char* name : {"Hash", "KingSafetyCare1", "KingSafetyCare2", "FirstAspirationWindow",
-                             "SecondAspirationWindow", "KingSafetyUpperLimit"}) {
-        const size_t length = std::strlen(name);
-        if (std::strncmp(at, name, length) != 0 || !StartsWith(at + length, " value ")) continue;
-        at += length + std::strlen(" value ");
-        const EngineOption* spin = FindEngineOption(name);
-        EngineOptions.*spin->value = int(ReadDecimal(at, spin->min, spin->max));
-        if (spin->value == &EngineOptionSet::hash) ResizeHashTable(EngineOptions.hash);
-        if (spin->shapesKingDanger) BuildKingDangerTable();
-    }
-    if (at != text) return;
-    // The options added since: the whole name, then " value " and the value.
-    const char* name = text;
     const char* value = std::strstr(text, " value ");
-    if (!value) return;
-    char given[64] = {};
-    const size_t length = size_t(value - name);
-    if (length >= sizeof given) return;
-    std::memcpy(given, name, length);
-    // The options ahead of Threads in the table are the ordered scan's alone.
-    const EngineOption* option = FindEngineOption(given);
-    if (!option || !option->value || option < FindEngineOption("Threads")) return;
-    value += std::strlen(" value ");
-    if (option->type == OptionCheck) {
-        if (std::strcmp(value, "true") == 0) EngineOptions.*option->value = 1;
-        if (std::strcmp(value, "false") == 0) EngineOptions.*option->value = 0;
-    } else {
-        EngineOptions.*option->value = int(ReadDecimal(value, option->min, option->max));
+    const size_t length = value ? size_t(value - text) : std::strlen(text);
+    char name[64] = {};
+    if (length >= sizeof name) return;
+    std::memcpy(name, text, length);
+    const EngineOption* option = FindEngineOption(name);
+    if (!option) return;
+    if (option->type == OptionButton) {
+        ClearHash();  // the one button
+        return;
     }
+    if (!value) return;
+    value += std::strlen(" value ");
+    int* setting = &(EngineOptions.*option->value);
+    if (option->type == OptionCheck) {
+        if (std::strcmp(value, "true") == 0) *setting = 1;
+        if (std::strcmp(value, "false") == 0) *setting = 0;
+    } else {
+        *setting = int(ReadDecimal(value, option->min, option->max));
+    }
+    // What reads the option outside the option record.
+    if (option->value == &EngineOptionSet::hash) ResizeHashTable(EngineOptions.hash);
+    if (option->shapesKingDanger) BuildKingDangerTable();
     if (option->value == &EngineOptionSet::threads) SetSearchThreads(EngineOptions.threads);
-    Chess960Mode = EngineOptions.chess960;
+    if (option->value == &EngineOptionSet::chess960) Chess960Mode = EngineOptions.chess960;
+}
+
+void ApplyOptionLine(const char* line) {
+    // The helpers of a running search read what an option changes: they are
+    // held while it changes.
+    HoldHelpers();
+    SetOption(line + std::strlen("setoption name "));
+    ReleaseHelpers();
 }
 
 // ---------------------------------------------------------------------------
 // position
 
-static void SetUpPosition(Position* p, char* text) {
+static void SetUpPosition(Position* p, const char* line) {
+    // The FEN and the moves are cut into words in place: a copy of our own.
+    char copy[LineCapacity + 1];
+    std::strcpy(copy, line);
+    char* text = copy;
     char* moves;
     if (StartsWith(text, "fen ")) {
         moves = ParseFen(p, text + 4);
@@ -149,25 +152,11 @@ static void StartNewGame(Position* p) {
 
 // ---------------------------------------------------------------------------
 
-// "quit", "go", "position" and "ucinewgame" never run under a search: they
-// stop it and wait in PendingCommand until it has unwound. Returns whether
-// the line was parked so.
-static bool ParkedUnderSearch(const char* line) {
-    if (!Searching) return false;
-    StopSearchByCommand();
-    std::strcpy(PendingCommand, line);
-    return true;
-}
-
-void HandleUciCommand(Position* position, const char* text) {
-    // A copy of our own: the text may be PendingCommand, refilled below, and
-    // this handler is entered again from inside a search.
-    char line[LineCapacity + 1] = {};
-    std::strncpy(line, text, LineCapacity);
-    PendingCommand[0] = '\0';
-
+// No search runs here: a line that arrives during one is sorted by the
+// search's poll, and those it parks come here once it has returned.
+void HandleUciCommand(Position* position, const char* line) {
     if (std::strcmp(line, "isready") == 0) {
-        PrintOut("readyok\n");
+        AnswerReady();
         return;
     }
     if (std::strcmp(line, "stop") == 0) {
@@ -179,30 +168,20 @@ void HandleUciCommand(Position* position, const char* text) {
         return;
     }
     if (std::strcmp(line, "quit") == 0) {
-        if (!ParkedUnderSearch(line)) KeepRunning = 0;
+        KeepRunning = 0;
         return;
     }
     if (StartsWith(line, "setoption name ")) {
-        // The helpers of a running search read what an option changes: they
-        // are held while it changes.
-        HoldHelpers();
-        SetOption(line + std::strlen("setoption name "));
-        ReleaseHelpers();
+        ApplyOptionLine(line);
         return;
     }
     if (StartsWith(line, "go ") || std::strcmp(line, "go") == 0) {
-        if (ParkedUnderSearch(line)) return;
         HandleGo(position, line[2] ? line + 3 : "");
         std::fflush(stdout);
         return;
     }
-    if (StartsWith(line, "position ") || std::strcmp(line, "ucinewgame") == 0) {
-        if (ParkedUnderSearch(line)) return;
-        if (line[0] == 'u')
-            StartNewGame(position);
-        else
-            SetUpPosition(position, line + std::strlen("position "));
-    }
+    if (std::strcmp(line, "ucinewgame") == 0) StartNewGame(position);
+    if (StartsWith(line, "position ")) SetUpPosition(position, line + std::strlen("position "));
 }
 
 // ---------------------------------------------------------------------------
@@ -351,7 +330,7 @@ void HandleGo(Position* p, const char* arguments) {
     // it waits for the command. So does a search with no limit but "mate"
     // that has not found its mate.
     if (InterfaceMode == ModeUci) {
-        if (!MainRun.stopCommanded && AnswerMustWait()) AwaitStop(p);
+        if (!MainRun.stopCommanded && AnswerMustWait()) AwaitStop();
         char text[8] = "0000";
         if (p->bestMove) MoveToUci(p, p->bestMove, text);
         const Move reply = EngineOptions.ponder ? PonderMove(p) : 0;
@@ -364,17 +343,9 @@ void HandleGo(Position* p, const char* arguments) {
         }
     }
     MainRun.pondering = 0;
-}
-
-// ---------------------------------------------------------------------------
-// Commands during a search
-
-void HandleUciLineDuringSearch(Position* position, const char* line) {
     // Nobody can send "stop" or "quit" any more: end as "quit" does.
-    if (!line) {
+    if (Inbox.inputEnded) {
+        Inbox.inputEnded = false;
         KeepRunning = 0;
-        return;
     }
-    LogOnly(">>%s(interrupted)\n", line);
-    HandleUciCommand(position, line);
 }

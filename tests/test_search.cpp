@@ -508,16 +508,16 @@ TEST_F(Search, InfiniteSearchesWaitForTheCommand) {
         SetupFen(&p, c.fen);
         ClearHash();
         KeepRunning = 1;
-        PendingCommand[0] = '\0';
+        Inbox = {};
         std::string printed;
         WithInput(c.input, [&] { printed = Go(c.arguments); });
         const size_t reports = printed.rfind("info ");
         const std::string tail =
             reports == std::string::npos ? printed : printed.substr(printed.find('\n', reports) + 1);
         EXPECT_EQ(tail, c.printedAfterReports) << c.fen << " go " << c.arguments;
-        EXPECT_EQ(std::string(PendingCommand), c.parked) << c.arguments;
+        EXPECT_EQ(std::string(Inbox.parked), c.parked) << c.arguments;
         EXPECT_EQ(KeepRunning, c.keepRunning) << "the end of input ends the engine";
-        PendingCommand[0] = '\0';
+        Inbox = {};
         KeepRunning = 1;
     }
 }

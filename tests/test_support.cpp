@@ -40,7 +40,8 @@ void InitTestTables() {
     SeedRandom(20261221);
     InitHashKeys();
     ResizeHashTable(EngineOptions.hash);
-    SetSearchLineHandler(HandleUciLineDuringSearch);
+    static constexpr SearchInputHooks hooks = {AnswerReady, ApplyOptionLine};
+    SetSearchInputHooks(&hooks);
 }
 
 void SetupFen(Position* position, const std::string& fen) {

@@ -55,7 +55,7 @@ class Uci : public ::testing::Test {
         InterfaceMode = ModeUci;
         Searching = 0;
         KeepRunning = 1;
-        PendingCommand[0] = '\0';
+        Inbox = {};
     }
     void TearDown() override {
         EngineOptions = DefaultEngineOptions();
@@ -64,7 +64,7 @@ class Uci : public ::testing::Test {
         InterfaceMode = ModeConsole;
         Searching = 0;
         KeepRunning = 1;
-        PendingCommand[0] = '\0';
+        Inbox = {};
     }
     std::string Run(const std::string& line) {
         return CaptureOutput([&] { HandleUciCommand(&p, line.c_str()); });
@@ -97,6 +97,28 @@ TEST_F(Uci, SpinOptionsAreClampedToTheirRanges) {
         EXPECT_EQ(*c.option, c.expected) << c.line;
     }
     EXPECT_EQ(HashEntryTotal(), 8 << 16);
+}
+
+// Each option is found by its name, wherever the table lists it, and takes
+// a value other than its default.
+TEST_F(Uci, EveryOptionIsSetByItsName) {
+    constexpr int count = int(sizeof EngineOptionTable / sizeof EngineOptionTable[0]);
+    for (int i = count - 1; i >= 0; i--) {
+        const EngineOption& option = EngineOptionTable[i];
+        if (!option.value) continue;
+        const int other = option.type == OptionCheck          ? !option.defaultValue
+                          : option.min != option.defaultValue ? option.min
+                                                              : option.min + 1;
+        const std::string value =
+            option.type == OptionCheck ? (other ? "true" : "false") : std::to_string(other);
+        EXPECT_EQ(Run(std::string("setoption name ") + option.name + " value " + value), "");
+        EXPECT_EQ(EngineOptions.*option.value, other) << option.name;
+    }
+    EXPECT_EQ(Chess960Mode, 1);
+    EXPECT_EQ(HashEntryTotal(), 8 << 16);
+    Run("setoption name UCI_Chess960 value false");
+    Run("setoption name Threads value 1");
+    EXPECT_EQ(Chess960Mode, 0);
 }
 
 TEST_F(Uci, KingSafetyOptionsRebuildTheDangerTable) {
@@ -326,34 +348,52 @@ TEST_F(Uci, SearchmovesNarrowsTheRootMoves) {
 TEST_F(Uci, CommandsDuringASearch) {
     struct {
         const char* line;
-        const char* printed;
-        bool parked;
-        int searchingAfter;
+        SearchLineAction action;
     } cases[] = {
-        {"isready", "readyok\n", false, 1},
-        {"setoption name FirstAspirationWindow value 20", "", false, 1},
-        {"stop", "", false, 0},
-        {"quit", "", true, 0},
-        {"go depth 3", "", true, 0},
-        {"go", "", true, 0},
-        {"position startpos moves e2e4", "", true, 0},
-        {"ucinewgame", "", true, 0},
+        {"isready", LineAsksReady},
+        {"setoption name FirstAspirationWindow value 20", LineSetsOption},
+        {"stop", LineStops},
+        {"ponderhit", LinePonderHits},
+        {"quit", LineIsParked},
+        {"go depth 3", LineIsParked},
+        {"go", LineIsParked},
+        {"position startpos moves e2e4", LineIsParked},
+        {"ucinewgame", LineIsParked},
+        {"uci", LineIsDropped},
+        {"gox", LineIsDropped},
+        {"position", LineIsDropped},
+        {"isready ", LineIsDropped},
+        {"ucinewgame now", LineIsDropped},
+        {"setoption Hash", LineIsDropped},
+        {"", LineIsDropped},
     };
-    for (const auto& c : cases) {
-        NewGame(&p);
-        Searching = 1;
-        PendingCommand[0] = '\0';
-        EXPECT_EQ(Run(c.line), c.printed) << c.line;
-        EXPECT_EQ(Searching, c.searchingAfter) << c.line;
-        EXPECT_EQ(std::string(PendingCommand), c.parked ? c.line : "") << c.line;
-        EXPECT_EQ(KeepRunning, 1);
-        EXPECT_EQ(p.gamePly, 0) << "nothing touches the position under a search";
-    }
-    EXPECT_EQ(EngineOptions.firstAspirationWindow, 20);
-    // Without a search, quit ends the program.
-    Searching = 0;
+    for (const auto& c : cases) EXPECT_EQ(SortSearchLine(c.line), c.action) << c.line;
+    // Between searches quit ends the program.
     Run("quit");
     EXPECT_EQ(KeepRunning, 0);
+}
+
+// The command loop runs a parked line once the search that parked it has
+// returned, and a line parked by that one in turn.
+TEST_F(Uci, ParkedLinesRunAfterTheSearch) {
+    std::string printed;
+    WithInput("isready\nposition startpos moves e2e4\n",
+              [&] { printed = CaptureOutput([&] { HandleCommandLine(&p, "go infinite"); }); });
+    // The reports aside, and the move the search found.
+    std::string said;
+    for (size_t at = 0, end; at < printed.size(); at = end + 1) {
+        end = printed.find('\n', at);
+        if (end == std::string::npos) end = printed.size();
+        const std::string line = printed.substr(at, end - at);
+        if (line.rfind("info ", 0) != 0)
+            said += line.substr(0, line.rfind("bestmove ", 0) == 0 ? 8 : line.size()) + "\n";
+    }
+    EXPECT_EQ(said,
+              ">>go infinite\n>>isready(interrupted)\nreadyok\n>>position startpos moves e2e4(interrupted)\n"
+              "bestmove\n");
+    EXPECT_EQ(p.gamePly, 1) << "the parked position was set up after the search";
+    EXPECT_EQ(Inbox.parked[0], '\0');
+    EXPECT_EQ(KeepRunning, 1);
 }
 
 }  // namespace

@@ -191,7 +191,7 @@ bool ProvideInput(const std::string& text) {
 void ResetEngine() {
     InterfaceMode = ModeConsole;
     KeepRunning = 1;
-    PendingCommand[0] = '\0';
+    Inbox = {};
     Searching = 0;
     MainRun.pollCounter = 0;
     ConsoleDepth = 1;
