@@ -59,7 +59,7 @@ static void InitLineMasks() {
     for (int i = 0; i < 8; i++) RankMask[i] = FileMask[i] = 0;
     for (int sq = 0; sq < 64; sq++) {
         RankMask[Rank(sq)] |= SquareMask[sq];
-        FileMask[Line(sq)] |= SquareMask[sq];
+        FileMask[File(sq)] |= SquareMask[sq];
     }
     for (int r = 0; r < 8; r++) {
         AheadMask[White][r] = AheadMask[Black][r] = 0;
@@ -74,7 +74,7 @@ static void InitStepTables() {
     for (int sq = 0; sq < 64; sq++) {
         KnightAttacks[sq] = KingAttacks[sq] = 0;
         for (int t = 0; t < 64; t++) {
-            int dr = Distance(Rank(sq), Rank(t)), df = Distance(Line(sq), Line(t));
+            int dr = Distance(Rank(sq), Rank(t)), df = Distance(File(sq), File(t));
             if ((dr == 2 && df == 1) || (dr == 1 && df == 2)) KnightAttacks[sq] |= SquareMask[t];
             if (t != sq && dr <= 1 && df <= 1) KingAttacks[sq] |= SquareMask[t];
         }
@@ -84,13 +84,13 @@ static void InitStepTables() {
         PawnAttacks[sq][White] = PawnAttacks[sq][Black] = 0;
         if (sq <= 55) {
             PawnPush[sq][White] = SquareMask[sq + 8];
-            if (Line(sq) != 0) PawnAttacks[sq][White] |= SquareMask[sq + 7];
-            if (Line(sq) != 7) PawnAttacks[sq][White] |= SquareMask[sq + 9];
+            if (File(sq) != 0) PawnAttacks[sq][White] |= SquareMask[sq + 7];
+            if (File(sq) != 7) PawnAttacks[sq][White] |= SquareMask[sq + 9];
         }
         if (sq >= 8) {
             PawnPush[sq][Black] = SquareMask[sq - 8];
-            if (Line(sq) != 0) PawnAttacks[sq][Black] |= SquareMask[sq - 9];
-            if (Line(sq) != 7) PawnAttacks[sq][Black] |= SquareMask[sq - 7];
+            if (File(sq) != 0) PawnAttacks[sq][Black] |= SquareMask[sq - 9];
+            if (File(sq) != 7) PawnAttacks[sq][Black] |= SquareMask[sq - 7];
         }
     }
 }
@@ -100,7 +100,7 @@ static void InitSlidingTables() {
         int rankSquares[8], fileSquares[8], a1h8[8], h1a8[8];
         for (int k = 0; k < 8; k++) {
             rankSquares[k] = Rank(sq) * 8 + k;
-            fileSquares[k] = Line(sq) + 8 * k;
+            fileSquares[k] = File(sq) + 8 * k;
             a1h8[k] = DiagA1H8Square[k][sq];
             h1a8[k] = DiagH1A8Square[k][sq];
         }
@@ -114,8 +114,8 @@ static void InitSlidingTables() {
         DiagA1H8Mask[sq] = DiagH1A8Mask[sq] = 0;
         for (int k = 0; k < DiagA1H8Length[sq]; k++) DiagA1H8Mask[sq] |= SquareMask[a1h8[k]];
         for (int k = 0; k < DiagH1A8Length[sq]; k++) DiagH1A8Mask[sq] |= SquareMask[h1a8[k]];
-        DiagA1H8Shift[sq] = uint8_t(Line(a1h8[0]));
-        DiagH1A8Shift[sq] = uint8_t(7 - Line(h1a8[0]));
+        DiagA1H8Shift[sq] = uint8_t(File(a1h8[0]));
+        DiagH1A8Shift[sq] = uint8_t(7 - File(h1a8[0]));
         // The diagonal tables by inner occupancy, bit k standing for file
         // k + 1, walked on the line index of that occupancy.
         for (int inner = 0; inner < 64; inner++) {

@@ -79,7 +79,7 @@ inline int RankIndex(Bitboard occ, int sq) { return int((occ >> (8 * Rank(sq))) 
 
 inline int FileIndex(Bitboard occ, int sq) {
     // Bit 8k of the shifted file lands on bit 56 + k.
-    return int((((occ >> Line(sq)) & 0x0101010101010101ULL) * 0x0102040810204080ULL) >> 56);
+    return int((((occ >> File(sq)) & 0x0101010101010101ULL) * 0x0102040810204080ULL) >> 56);
 }
 
 inline int DiagA1H8Index(Bitboard occ, int sq) {
@@ -151,7 +151,7 @@ inline Bitboard RankAttacksOf(Bitboard occ, int sq) { return RankInner[sq][(Rank
 inline Bitboard FileAttacksOf(Bitboard occ, int sq) {
 #if defined(__BMI2__)
     // The file's inner six squares, packed in rank order: the same index.
-    return FileInner[sq][_pext_u64(occ, 0x0001010101010100ULL << Line(sq))];
+    return FileInner[sq][_pext_u64(occ, 0x0001010101010100ULL << File(sq))];
 #else
     return FileInner[sq][(FileIndex(occ, sq) >> 1) & 63];
 #endif

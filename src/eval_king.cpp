@@ -29,7 +29,7 @@ constexpr int FileH = 7;
 void EvaluateKingSafety(const Position* p, EvalWork* w, int side, int explain) {
     const int enemy = !side;
     const int king = p->kingSquare[side];
-    const int kingFile = Line(king);
+    const int kingFile = File(king);
     const Bitboard allPawns = p->pieces[Pawn][White] | p->pieces[Pawn][Black];
     int score = 0;
 

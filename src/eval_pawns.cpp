@@ -73,7 +73,7 @@ void EvaluatePawns(const Position* p, EvalWork* w, int side, int explain) {
     const Bitboard own = p->pieces[Pawn][side];
     const Bitboard theirs = p->pieces[Pawn][enemy];
     const int kingSquare = p->kingSquare[side];
-    const int kingFile = Line(kingSquare);
+    const int kingFile = File(kingSquare);
     const int kingRank = RelativeRank(side, kingSquare);
 
     int score = w->pawnFiles->multiPawn[side];
@@ -81,7 +81,7 @@ void EvaluatePawns(const Position* p, EvalWork* w, int side, int explain) {
 
     int tableSum = 0;
     FOR_EACH_SQUARE(sq, own) {
-        const int f = Line(sq);
+        const int f = File(sq);
         const int r = RelativeRank(side, sq);
         tableSum += PawnTable[side][sq];
 
@@ -170,7 +170,7 @@ int PawnStructure(const Position* p, const PawnScan* scan, int side, Bitboard* p
     int score = scan->multiPawn[side];
     Bitboard passedSet = 0;
     FOR_EACH_SQUARE(sq, own) {
-        const int f = Line(sq);
+        const int f = File(sq);
         const int r = RelativeRank(side, sq);
         score += PawnTable[side][sq];
         if (!(own & AdjacentFiles[f])) score += IsolatedPawnPenalty;
@@ -199,7 +199,7 @@ const PawnEntry* PawnEntryFor(const Position* p, PawnCache* table) {
     for (int side : {Black, White}) {
         entry->structure[side] = PawnStructure(p, &entry->scan, side, &entry->passed[side]);
         uint8_t files = 0;
-        FOR_EACH_SQUARE(sq, entry->passed[side]) files |= uint8_t(1 << Line(sq));
+        FOR_EACH_SQUARE(sq, entry->passed[side]) files |= uint8_t(1 << File(sq));
         entry->passedFiles[side] = files;
     }
     return entry;
@@ -247,14 +247,14 @@ const PawnEntry* ScanPawnFilesCached(const Position* p, PawnCache* table, EvalWo
 void EvaluatePawnsCached(const Position* p, const PawnEntry* entry, EvalWork* w, int side) {
     const int enemy = !side;
     const int kingSquare = p->kingSquare[side];
-    const int kingFile = Line(kingSquare);
+    const int kingFile = File(kingSquare);
     const int kingRank = RelativeRank(side, kingSquare);
     int score = entry->structure[side];
     w->passedFiles[side] |= entry->passedFiles[side];
     // What the pawns alone do not decide: pieces in front of a passed pawn
     // and the king beside it.
     FOR_EACH_SQUARE(sq, entry->passed[side]) {
-        const int f = Line(sq);
+        const int f = File(sq);
         const int r = RelativeRank(side, sq);
         if (p->sidePieces[enemy] & PawnPush[sq][side]) score += BlockedPassedPawn[r];
         if ((kingFile == f - 1 || kingFile == f + 1) && kingRank >= r) score += KingSupportBonus[r];

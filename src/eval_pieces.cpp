@@ -105,10 +105,10 @@ void EvaluateBishops(const Position* p, EvalWork* w, int side, int explain) {
     const int king = p->kingSquare[side];
     if (Rank(king) == BackRank[side]) {
         int pawnSquare = -1;
-        if (Line(king) <= 2 && (ownPawns & SquareMask[QueensideFianchettoPawn[side]]) &&
+        if (File(king) <= 2 && (ownPawns & SquareMask[QueensideFianchettoPawn[side]]) &&
             (p->pieces[Bishop][side] & FianchettoQueenside[side]))
             pawnSquare = QueensideFianchettoPawn[side];
-        else if (Line(king) >= 5 && (ownPawns & SquareMask[KingsideFianchettoPawn[side]]) &&
+        else if (File(king) >= 5 && (ownPawns & SquareMask[KingsideFianchettoPawn[side]]) &&
                  (p->pieces[Bishop][side] & FianchettoKingside[side]))
             pawnSquare = KingsideFianchettoPawn[side];
         if (pawnSquare >= 0) {
@@ -133,7 +133,7 @@ void EvaluateRooks(const Position* p, EvalWork* w, int side, int explain) {
     const bool enemyKingOnBackRank = Rank(p->kingSquare[enemy]) == BackRank[enemy];
     int score = 0, tableSum = 0;
     FOR_EACH_SQUARE(sq, p->pieces[Rook][side]) {
-        const int f = Line(sq);
+        const int f = File(sq);
         tableSum += RookTable[side][sq];
 
         if (w->pawnFiles->pawnsOnFile[side][f] == 0) {

@@ -16,7 +16,7 @@ void ExplainScore(const char* label, int square, int colour, int value) {
     char squareText[5] = "....";
     if (square >= 0) {
         squareText[0] = '(';
-        squareText[1] = "abcdefgh"[Line(square)];
+        squareText[1] = "abcdefgh"[File(square)];
         squareText[2] = "12345678"[Rank(square)];
         squareText[3] = ')';
     }

@@ -13,7 +13,7 @@ static void DumpFaultyPiece(const Position* p, int src, int kind, int lastDst, i
     const int s = p->sideToMove;
     ReportError("generate", 89, "unknown figure in GenerateAP()!");
     PrintOut("\nexamining move: %s: %c%c->%c%c (t: %d/p: %d/c: %d)\n", PieceGlyph(kind & 7),
-             "abcdefgh"[Line(src)], "12345678"[Rank(src)], "abcdefgh"[Line(lastDst)],
+             "abcdefgh"[File(src)], "12345678"[Rank(src)], "abcdefgh"[File(lastDst)],
              "12345678"[Rank(lastDst)], lastSpecial, kind, p -> board[lastDst]);
     const Bitboard sets[] = {p->sidePieces[s],     p->pieces[Pawn][s],  p->pieces[Knight][s],
                              p->pieces[Bishop][s], p->pieces[Queen][s], SquareMask[p->kingSquare[s]]};

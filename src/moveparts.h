@@ -67,7 +67,7 @@ inline void ShiftPiece(Position* p, PieceEdit& e, int side, int kind, int from, 
 // The castling rook's home and the square beside the king it moves to, by
 // the king's target square; false for a target no castling reaches.
 inline bool CastlingRookSquares(const Position* p, int side, int kingTarget, int* corner, int* inside) {
-    const int wing = Line(kingTarget) == 6 ? WingShort : Line(kingTarget) == 2 ? WingLong : -1;
+    const int wing = File(kingTarget) == 6 ? WingShort : File(kingTarget) == 2 ? WingLong : -1;
     if (wing < 0) return false;
     *corner = p->castling.rookHome[side][wing];
     *inside = CastlingRookTarget(side, wing);

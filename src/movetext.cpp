@@ -10,15 +10,15 @@ static const char RankDigits[] = "12345678";
 void TAVIPrintMove(Move move) {
     const int src = MoveSrc(move), dst = MoveDst(move);
     if (MoveSpecialOf(move) == SpecialCastling) {
-        if (Line(dst) == 6)
+        if (File(dst) == 6)
             PrintOut("0-0");
-        else if (Line(dst) == 2)
+        else if (File(dst) == 2)
             PrintOut("0-0-0");
         else
             ReportError("tavi", 80, "Illegal Castling in TAVIPrintMove() detected!");
     } else {
-        PrintOut("%s%c%c%c%c%c", PieceGlyph(MovePiece(move)), FileLetters[Line(src)], RankDigits[Rank(src)],
-                 MoveCaptured(move) ? 'x' : '-', FileLetters[Line(dst)], RankDigits[Rank(dst)]);
+        PrintOut("%s%c%c%c%c%c", PieceGlyph(MovePiece(move)), FileLetters[File(src)], RankDigits[Rank(src)],
+                 MoveCaptured(move) ? 'x' : '-', FileLetters[File(dst)], RankDigits[Rank(dst)]);
         if (MoveSpecialOf(move) == SpecialEnPassant) PrintOut(" e.p.");
         if (MoveSpecialOf(move) == SpecialPromotion) PrintOut("=%s", PieceGlyph(2 + MovePromotion(move)));
     }

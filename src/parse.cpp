@@ -434,14 +434,14 @@ Move ParseMove(Position* p, const char* text) {
                 target = CastlingKingTarget(s, wing);
             }
         } else {
-            const int files = Line(to) - Line(from);
+            const int files = File(to) - File(from);
             if (files == 2 || files == -2) special = SpecialCastling;
         }
     } else if (kind == Pawn) {
         const int ahead = s == White ? 8 : -8;
         if (RelativeRank(s, from) == 1 && p->board[from + ahead] == 0 && to == from + 2 * ahead)
             special = SpecialDoublePush;
-        if (p->board[to] == 0 && Line(to) != Line(from)) special = SpecialEnPassant;
+        if (p->board[to] == 0 && File(to) != File(from)) special = SpecialEnPassant;
         if (RelativeRank(s, to) == 7) {
             special = SpecialPromotion;
             if (promotionKind < Knight || promotionKind > Queen) {
@@ -461,9 +461,9 @@ void MoveToUci(Move move, char* text) {
     static const char files[] = "abcdefgh";
     static const char ranks[] = "12345678";
     const int src = MoveSrc(move), dst = MoveDst(move);
-    text[0] = files[Line(src)];
+    text[0] = files[File(src)];
     text[1] = ranks[Rank(src)];
-    text[2] = files[Line(dst)];
+    text[2] = files[File(dst)];
     text[3] = ranks[Rank(dst)];
     text[4] = MoveSpecialOf(move) == SpecialPromotion ? "nbrq"[MovePromotion(move)] : '\0';
     text[5] = '\0';
@@ -474,7 +474,7 @@ void MoveToUci(const Position* p, Move move, char* text) {
     if (!Chess960Mode || MoveSpecialOf(move) != SpecialCastling) return;
     // The king takes its own rook, as the Chess960 GUIs write castling.
     const int side = Rank(MoveSrc(move)) == 0 ? White : Black;
-    const int rook = p->castling.rookHome[side][Line(MoveDst(move)) == 6 ? WingShort : WingLong];
-    text[2] = "abcdefgh"[Line(rook)];
+    const int rook = p->castling.rookHome[side][File(MoveDst(move)) == 6 ? WingShort : WingLong];
+    text[2] = "abcdefgh"[File(rook)];
     text[3] = "12345678"[Rank(rook)];
 }

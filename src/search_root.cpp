@@ -147,7 +147,7 @@ int SearchOneDepth(SearchThread* t, int depth, int first, int* alpha, int* beta,
 
 int MateEndsIterations(SearchThread* t, int score) {
     if (std::abs(score) < MateFound) return 0;
-    t->position->gameStatus = score > 0 ? StatusWhiteMated : StatusBlackMated;
+    t->position->gameStatus = score > 0 ? StatusRootSideMates : StatusRootSideMated;
     return 1;
 }
 

@@ -40,11 +40,11 @@ void ShowConsolePrompt(const Position* p) {
 int AnnounceGameEnd(Position* p) {
     switch (p->gameStatus) {
         case StatusRunning: return 0;
-        case StatusWhiteMated:
-        case StatusBlackMated: {
-            // The search sets these from the point of view of the side it
-            // searched for, the engine's: name the side that is really mated.
-            const int mated = p->gameStatus == StatusWhiteMated ? !p->sideToMove : p->sideToMove;
+        case StatusRootSideMates:
+        case StatusRootSideMated: {
+            // Only the search sets these, and they are read right after it,
+            // while its root side is still the side to move.
+            const int mated = p->gameStatus == StatusRootSideMates ? !p->sideToMove : p->sideToMove;
             PrintOut(mated == White ? "\nWhite checkmated! Congratulations, black player!"
                                     : "\nBlack checkmated! Congratulations, white player!");
             break;

@@ -122,8 +122,6 @@ void SetSearchThreads(int count) {
     if (!Active) ApplyWantedThreads();
 }
 
-int HelperCount() { return Count; }
-
 // A helper starts from the main thread's root and what the main thread
 // knows: its killers, line and root moves with their scores.
 static void CopySearch(SearchThread* to, const SearchThread* from) {

@@ -15,8 +15,6 @@ struct SearchThread;
 // helpers are started or ended here and parked between searches. During a
 // search the change waits for the search to end.
 void SetSearchThreads(int count);
-// The helpers there are now (threads - 1, or fewer where the system refused).
-int HelperCount();
 
 // Starts every helper on a copy of the main thread's root and what it knows
 // (its root moves listed); lists their records in helpers and returns how

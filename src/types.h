@@ -29,8 +29,10 @@ enum MoveSpecial : int {
 
 enum GameStatus : int {
     StatusRunning = 0,
-    StatusWhiteMated = 1,  // search found a mate score positive for the root side
-    StatusBlackMated = 2,  // search found a mate score not positive for the root side
+    // The search found a mate score: for the side to move at its root, or
+    // against it.
+    StatusRootSideMates = 1,
+    StatusRootSideMated = 2,
     StatusStalemate = 10,
     StatusMaterialDraw = 11,
     StatusRepetitionDraw = 12,
@@ -62,7 +64,7 @@ enum : int {
 // clang-format on
 
 constexpr int Rank(int sq) { return sq >> 3; }
-constexpr int Line(int sq) { return sq & 7; }
+constexpr int File(int sq) { return sq & 7; }
 // The rank as the side sees it: 0 its back rank, 7 the opponent's.
 constexpr int RelativeRank(int side, int sq) { return side == White ? Rank(sq) : 7 - Rank(sq); }
 // The king's home square of a side; its rooks start 3 squares to the right

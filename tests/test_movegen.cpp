@@ -232,7 +232,7 @@ TEST(MoveGeneration, PinnedPiecesAndTheRankPinOfEnPassant) {
     EXPECT_EQ(CountLegal(&p), count);
     for (int i = 0; i < count; i++) {
         if (MovePiece(moves[i]) == Rook) {
-            EXPECT_EQ(Line(MoveDst(moves[i])), 4);
+            EXPECT_EQ(File(MoveDst(moves[i])), 4);
         }
     }
 }

@@ -418,7 +418,7 @@ TEST_F(Search, MateInOneScoresAndEndsTheSearch) {
     for (const auto& c : cases) {
         SetupFen(&p, c.fen);
         const std::string printed = Go("depth 6");
-        EXPECT_EQ(p.gameStatus, StatusWhiteMated);
+        EXPECT_EQ(p.gameStatus, StatusRootSideMates);
         EXPECT_EQ(p.bestMove, c.mate);
         EXPECT_EQ(RootScoreOf(c.mate), MateValue - 2);
         EXPECT_EQ(Count(printed, "info depth "), 1);  // the mate ends the search at once
@@ -449,8 +449,8 @@ TEST_F(Search, RootsWithoutALegalMove) {
         int status;
         int searchingAfter;
     } cases[] = {
-        {Checkmated, StatusBlackMated, 1},
-        {CheckedAndStuck, StatusBlackMated, 1},
+        {Checkmated, StatusRootSideMated, 1},
+        {CheckedAndStuck, StatusRootSideMated, 1},
         {Stalemated, StatusStalemate, 0},
     };
     for (const auto& c : cases) {

@@ -71,7 +71,7 @@ TEST(Tables, FastLineIndexesEqualTheDefiningLoop) {
             int rank[8], file[8], a1h8[8], h1a8[8];
             for (int k = 0; k < 8; k++) {
                 rank[k] = Rank(sq) * 8 + k;
-                file[k] = Line(sq) + 8 * k;
+                file[k] = File(sq) + 8 * k;
                 a1h8[k] = DiagA1H8Square[k][sq];
                 h1a8[k] = DiagH1A8Square[k][sq];
             }
@@ -92,7 +92,7 @@ TEST(Tables, SliderSetsEqualARayWalk) {
         for (int sq = 0; sq < 64; sq++) {
             Bitboard rays[8] = {};
             for (int d = 0; d < 8; d++) {
-                for (int r = Rank(sq) + directions[d][0], f = Line(sq) + directions[d][1];
+                for (int r = Rank(sq) + directions[d][0], f = File(sq) + directions[d][1];
                      r >= 0 && r < 8 && f >= 0 && f < 8; r += directions[d][0], f += directions[d][1]) {
                     rays[d] |= SquareMask[r * 8 + f];
                     if (occ & SquareMask[r * 8 + f]) break;
