@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr const char* Start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 constexpr const char* Kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 constexpr const char* Position3 = "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1";
 constexpr const char* Position4 = "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1";
@@ -31,8 +30,9 @@ TEST(ReferenceRules, PerftCountsMatchThePublishedTables) {
         const char* fen;
         std::vector<uint64_t> counts;  // depth 1, 2, ...
     } cases[] = {
-        {Start, {20, 400, 8902, 197281}}, {Kiwipete, {48, 2039, 97862}},  {Position3, {14, 191, 2812, 43238}},
-        {Position4, {6, 264, 9467}},      {Position5, {44, 1486, 62379}},
+        {StartFen, {20, 400, 8902, 197281}}, {Kiwipete, {48, 2039, 97862}},
+        {Position3, {14, 191, 2812, 43238}}, {Position4, {6, 264, 9467}},
+        {Position5, {44, 1486, 62379}},
     };
     for (const auto& c : cases) {
         RefPosition p;

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "e2e/reference_rules.h"  // StartFen
 #include "types.h"
 
 // Builds the board tables, fixed-seed keys and the transposition table
@@ -26,8 +27,6 @@ std::string CaptureOutput(const std::function<void()>& body, std::string* printe
 // as a GUI's pipe would deliver it; the line reader starts afresh before
 // and after.
 void WithInput(const std::string& text, const std::function<void()>& body);
-
-constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // A published perft count: the leaves of the legal move tree of the given
 // depth from the FEN.

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// The position every game starts from.
+constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
 enum RefSide { RefWhite = 0, RefBlack = 1 };
 
 struct RefPosition {

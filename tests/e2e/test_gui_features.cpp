@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 constexpr const char* MateInOne = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
 // Long enough for a busy machine to answer a command, short enough that a
 // hang is seen: no measure of speed.
@@ -218,7 +217,8 @@ TEST_F(GuiFeatures, PonderingAnswersOnlyAfterPonderhitOrStop) {
     const std::string best = BestMoveIn(answer);
     ASSERT_TRUE(ReferenceMoves(afterE4).count(best)) << answer;
     const std::string reply = PonderMoveIn(answer);
-    ASSERT_NE(reply, "") << "a middlegame line has a reply: " << answer << "\nwhile pondering:\n" << pondering;
+    ASSERT_NE(reply, "") << "a middlegame line has a reply: " << answer << "\nwhile pondering:\n"
+                         << pondering;
     EXPECT_TRUE(ReferenceMoves(afterE4, best).count(reply)) << answer;
 
     // stop answers a pondering search at once.

@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int SearchTimeout = 60000;  // generous: the machine is shared
-constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 constexpr int Positions = 300;
 constexpr int MaxFailures = 10;  // enough to see the pattern, short enough to read
 

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 // Long enough for a line to be read and answered by a search that is busy,
 // short enough that a hang is seen: no measure of speed.
 constexpr int Prompt = 5000;
@@ -117,7 +116,8 @@ TEST_F(Threads, TheMovePlayedIsTheLastLineShown) {
         EXPECT_EQ(Judge(fen, answer), "") << fen << "\n" << answer;
         std::vector<std::string> last;
         for (const std::string& line : Lines(answer))
-            if (line.rfind("info depth ", 0) == 0 && line.find(" pv ") != std::string::npos) last = PvOf(line);
+            if (line.rfind("info depth ", 0) == 0 && line.find(" pv ") != std::string::npos)
+                last = PvOf(line);
         if (last.empty()) continue;  // no iteration completed
         EXPECT_EQ(last[0], BestMoveIn(answer)) << fen << "\n" << answer;
     }

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr const char* StartFenText = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
 class UciPlay : public UciSession {
   protected:
     void SetUp() override { StartUci(); }
@@ -41,14 +39,13 @@ TEST_F(UciPlay, EveryLimitOfGoAnswersALegalMove) {
         const char* go;
         std::string fen, moves;
     } cases[] = {
-        {"position startpos\n", "go depth 4\n", StartFenText, ""},
-        {"position startpos moves e2e4\n", "go depth 3\n", StartFenText, afterE4},
-        {"position startpos\n", "go nodes 20000\n", StartFenText, ""},
-        {"position startpos\n", "go movetime 300\n", StartFenText, ""},
-        {"position startpos\n", "go wtime 4000 btime 100000\n", StartFenText, ""},
-        {"position startpos moves e2e4\n", "go wtime 100000 btime 4000\n", StartFenText, afterE4},
-        {"position startpos moves e2e4\n", "go btime 4000 wtime 100000 winc 0 binc 0\n", StartFenText,
-         afterE4},
+        {"position startpos\n", "go depth 4\n", StartFen, ""},
+        {"position startpos moves e2e4\n", "go depth 3\n", StartFen, afterE4},
+        {"position startpos\n", "go nodes 20000\n", StartFen, ""},
+        {"position startpos\n", "go movetime 300\n", StartFen, ""},
+        {"position startpos\n", "go wtime 4000 btime 100000\n", StartFen, ""},
+        {"position startpos moves e2e4\n", "go wtime 100000 btime 4000\n", StartFen, afterE4},
+        {"position startpos moves e2e4\n", "go btime 4000 wtime 100000 winc 0 binc 0\n", StartFen, afterE4},
     };
     for (const auto& c : cases) {
         const std::string answer = Answer(std::string(c.position) + c.go);
@@ -75,7 +72,7 @@ TEST_F(UciPlay, IsreadyDuringAnInfiniteSearchAndStop) {
     const auto delay =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
     std::printf("stop to bestmove: %lld ms\n", (long long)delay.count());
-    ExpectLegalAnswer(answer, ReferenceMoves(StartFenText));
+    ExpectLegalAnswer(answer, ReferenceMoves(StartFen));
     // Nothing more: stop answers with one bestmove only.
     EXPECT_EQ(ReadFor(&engine, 200).find("bestmove"), std::string::npos);
     Quit();
@@ -92,7 +89,7 @@ TEST_F(UciPlay, CommandsInOneWriteReachTheRunningSearch) {
     const std::string text = ReadUntil(&engine, "readyok\n", SearchTimeout);
     ASSERT_NE(text, "");
     EXPECT_EQ(text.find("bestmove"), std::string::npos);
-    ExpectLegalAnswer(Answer("stop\n"), ReferenceMoves(StartFenText));
+    ExpectLegalAnswer(Answer("stop\n"), ReferenceMoves(StartFen));
     Quit();
 }
 
@@ -100,12 +97,12 @@ TEST_F(UciPlay, GoAndPositionDuringASearchAreParkedThenRun) {
     Send(&engine, "position startpos\ngo infinite\n");
     ASSERT_NE(ReadUntil(&engine, "info depth 2 ", SearchTimeout), "");
     // A new position ends the search, which answers for the old position.
-    ExpectLegalAnswer(Answer("position startpos moves e2e4 e7e5\n"), ReferenceMoves(StartFenText));
+    ExpectLegalAnswer(Answer("position startpos moves e2e4 e7e5\n"), ReferenceMoves(StartFen));
     // Then a go for the new position runs; a second go during it ends it
     // and runs after it.
     Send(&engine, "go infinite\n");
     ASSERT_NE(ReadUntil(&engine, "info depth 2 ", SearchTimeout), "");
-    const std::set<std::string> legal = ReferenceMoves(StartFenText, "e2e4 e7e5");
+    const std::set<std::string> legal = ReferenceMoves(StartFen, "e2e4 e7e5");
     ExpectLegalAnswer(Answer("go depth 3\n"), legal);
     std::string second = ReadUntil(&engine, "bestmove ", SearchTimeout);
     second += ReadUntil(&engine, "\n");
@@ -117,7 +114,7 @@ TEST_F(UciPlay, GoAndPositionDuringASearchAreParkedThenRun) {
 TEST_F(UciPlay, QuitDuringASearchAnswersThenEnds) {
     Send(&engine, "position startpos\ngo infinite\n");
     ASSERT_NE(ReadUntil(&engine, "info depth 2 ", SearchTimeout), "");
-    ExpectLegalAnswer(Answer("quit\n"), ReferenceMoves(StartFenText));
+    ExpectLegalAnswer(Answer("quit\n"), ReferenceMoves(StartFen));
     EXPECT_EQ(WaitForExit(&engine, SearchTimeout), 0);
     const std::string log = ReadEngineLog(&engine);
     const std::string ending = ">>quit(interrupted)\n";
@@ -129,7 +126,7 @@ TEST_F(UciPlay, ClosedInputDuringASearchEndsTheProgram) {
     Send(&engine, "position startpos\ngo infinite\n");
     ASSERT_NE(ReadUntil(&engine, "info depth 2 ", SearchTimeout), "");
     EXPECT_EQ(WaitForExit(&engine, SearchTimeout), 0);  // closes the input
-    ExpectLegalAnswer(engine.received, ReferenceMoves(StartFenText));
+    ExpectLegalAnswer(engine.received, ReferenceMoves(StartFen));
 }
 
 TEST_F(UciPlay, RootsWithoutALegalMoveAnswer0000) {
@@ -151,7 +148,7 @@ TEST_F(UciPlay, LongMoveList) {
     for (int i = 0; i < 300; i++) moves += std::string(i ? " " : "") + shuffle[i % 8];
     Send(&engine, "position startpos moves " + moves + "\nisready\n");
     EXPECT_EQ(ReadUntil(&engine, "readyok\n"), "readyok\n");  // no report before it
-    ExpectLegalAnswer(Answer("go depth 3\n"), ReferenceMoves(StartFenText, moves));
+    ExpectLegalAnswer(Answer("go depth 3\n"), ReferenceMoves(StartFen, moves));
     Quit();
 }
 
@@ -199,11 +196,11 @@ TEST_F(UciPlay, HostileLinesLeaveTheEngineWorking) {
     // A move list with refused words: e2e5, zz and h7h6 (a black pawn, with
     // White to move) are refused, the others made.
     ExpectLegalAnswer(Answer("position startpos moves e2e5 e2e4 zz e7e5 h7h6\ngo depth 3\n"),
-                      ReferenceMoves(StartFenText, "e2e4 e7e5"));
-    ExpectLegalAnswer(Answer("go movetime -5\n"), ReferenceMoves(StartFenText, "e2e4 e7e5"));
+                      ReferenceMoves(StartFen, "e2e4 e7e5"));
+    ExpectLegalAnswer(Answer("go movetime -5\n"), ReferenceMoves(StartFen, "e2e4 e7e5"));
     Send(&engine, "go depth 99999999999\n");
     ASSERT_NE(ReadUntil(&engine, "info depth 2 ", SearchTimeout), "");
-    ExpectLegalAnswer(Answer("stop\n"), ReferenceMoves(StartFenText, "e2e4 e7e5"));
+    ExpectLegalAnswer(Answer("stop\n"), ReferenceMoves(StartFen, "e2e4 e7e5"));
     Quit();
 }
 
