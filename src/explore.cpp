@@ -1,17 +1,17 @@
 // explore.cpp - the search's heart, the tree: move order, table answers,
 // the quiescence search and the alpha-beta node.
 //
-// A node may run a command. Every (PollInterval + 1)-th node entry of the
-// main thread polls, and the poll hands a UCI line read then to the command
-// layer's handler, which runs it inside this node. Of the commands run so,
-// these change what the tree reads: "stop" (and the end of input) clears
-// Searching; "ponderhit" puts the go line's limits in force (the time and
-// node limits read here); "setoption" may resize or clear the table (Hash,
-// Clear Hash), rebuild the king-danger table the evaluation reads
+// A node may read a line. Every (PollInterval + 1)-th node entry of the main
+// thread polls, and the poll sorts a UCI line it reads; no command handler
+// runs under a node. Of what the poll does, these change what the tree
+// reads: "stop" (and the end of input) clears Searching; "ponderhit" puts
+// the go line's limits in force (the time and node limits read here);
+// "setoption", handed to the protocol layer, may resize or clear the table
+// (Hash, Clear Hash), rebuild the king-danger table the evaluation reads
 // (KingSafety...), or change the aspiration windows the next depth reads;
 // the helpers are held while an option changes. "isready" only answers.
-// "quit", "go", "position" and "ucinewgame" never run under a node: they stop
-// the search and wait until it has unwound.
+// "quit", "go", "position" and "ucinewgame" stop the search and wait in its
+// inbox until it has returned.
 #include <cstdint>
 #include <cstring>
 
@@ -127,6 +127,45 @@ static int IsSeventhRankPawnMove(const Position* p, Move m) {
     return MovePiece(m) == Pawn && Rank(MoveDst(m)) == (p->sideToMove == White ? 6 : 1);
 }
 
+// What a node has found so far: its window, and the bound and the move it
+// stores.
+struct NodeResult {
+    HashKey key;
+    int alpha, beta;
+    int bound;
+    Move best;
+};
+
+// The step both searches take once a move has its score: a cut or a stop
+// ends the node with beta (the cut stored while the search goes on; true is
+// returned), a better score raises alpha and makes the move the ply's first
+// killer. The quiescence search moves the first killer to second even when
+// the move is that killer already, so that both then hold it; the main
+// search keeps its two killers apart.
+static inline bool ScoreEndsNode(SearchThread* t, NodeResult* node, Move m, int score, int storeDepth,
+                                 bool killersApart) {
+    Position* p = t->position;
+    if (score >= node->beta) {
+        if (Searching) StoreHash(node->key, BoundLower, node->beta, m, storeDepth);
+        LeaveNode(p);
+        return true;
+    }
+    if (!Searching) {
+        LeaveNode(p);
+        return true;
+    }
+    if (score > node->alpha) {
+        node->alpha = score;
+        node->bound = BoundExact;
+        node->best = m;
+        if (!killersApart || t->killer1[p->ply] != m) {
+            t->killer2[p->ply] = t->killer1[p->ply];
+            t->killer1[p->ply] = m;
+        }
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // Quiescence: captures and promotions, or every move when in check.
 
@@ -190,8 +229,7 @@ int Quiescence(SearchThread* t, int alpha, int beta) {
     OrderMoves(t, moves, count, hashMove);
     for (int i = 0; i < count && i < PrefetchAhead; i++) PrefetchHash(KeyAfterHint(p, moves[i]));
     // 10. The moves.
-    int bound = BoundUpper;
-    Move best = 0;
+    NodeResult node = {nodeKey, alpha, beta, BoundUpper, 0};
     bool storeAllowed = true;
     for (int i = 0; i < count; i++) {
         const Move m = moves[i];
@@ -209,30 +247,16 @@ int Quiescence(SearchThread* t, int alpha, int beta) {
             if (IsAttacked(p, p->kingSquare[p->sideToMove]))
                 score = p->ply - MateValue;
             else
-                score = -Quiescence(t, -beta, -alpha);
+                score = -Quiescence(t, -beta, -node.alpha);
             UndoMove(p, &backup);
         }
-        if (score >= beta) {
-            if (Searching) StoreHash(nodeKey, BoundLower, beta, m, 0);
-            LeaveNode(p);
-            return beta;
-        }
-        if (!Searching) {
-            LeaveNode(p);
-            return beta;
-        }
-        if (score > alpha) {
-            alpha = score;
-            bound = BoundExact;
-            best = m;
-            t->killer2[p->ply] = t->killer1[p->ply];
-            t->killer1[p->ply] = m;
-        }
+        if (ScoreEndsNode(t, &node, m, score, 0, false)) return beta;
     }
     // 11. Store and return.
-    if (storeAllowed && Searching) StoreHash(nodeKey, bound, alpha, bound == BoundExact ? best : 0, 0);
+    if (storeAllowed && Searching)
+        StoreHash(nodeKey, node.bound, node.alpha, node.bound == BoundExact ? node.best : 0, 0);
     LeaveNode(p);
-    return alpha;
+    return node.alpha;
 }
 
 // ---------------------------------------------------------------------------
@@ -279,10 +303,8 @@ int AlphaBeta(SearchThread* t, int alpha, int beta, int depth) {
     OrderMoves(t, moves, count, hashMove);
     for (int i = 0; i < count && i < PrefetchAhead; i++) PrefetchHash(KeyAfterHint(p, moves[i]));
     // 9. The moves.
-    int bound = BoundUpper;
-    Move best = 0;
+    NodeResult node = {nodeKey, alpha, beta, BoundUpper, 0};
     bool storeAllowed = true;
-    bool pvFound = false;
     int effDepth = depth;
     // With helpers, a move another thread is searching waits at the end of
     // the list (past listed), once; the first move is always searched first.
@@ -316,42 +338,27 @@ int AlphaBeta(SearchThread* t, int alpha, int beta, int depth) {
                 if (IsAttacked(p, p->kingSquare[p->sideToMove])) {
                     score = p->ply - MateValue;
                     legalCount--;
-                } else if (pvFound) {
-                    // A null window proves most moves worse cheaply; only a move
-                    // that lands inside the window is searched again in full.
-                    score = -AlphaBeta(t, -alpha - 1, -alpha, effDepth - 1);
-                    if (score > alpha && score < beta) score = -AlphaBeta(t, -beta, -alpha, effDepth - 1);
+                } else if (node.bound == BoundExact) {
+                    // Once a move has raised alpha, a null window proves most
+                    // moves worse cheaply; only a move that lands inside the
+                    // window is searched again in full.
+                    score = -AlphaBeta(t, -node.alpha - 1, -node.alpha, effDepth - 1);
+                    if (score > node.alpha && score < beta)
+                        score = -AlphaBeta(t, -beta, -node.alpha, effDepth - 1);
                 } else {
-                    score = -AlphaBeta(t, -beta, -alpha, effDepth - 1);
+                    score = -AlphaBeta(t, -beta, -node.alpha, effDepth - 1);
                 }
                 UndoMove(p, &backup);
             }
             if (shared) UnmarkSearching(t, child);
         }
-        if (score >= beta) {
-            if (Searching) StoreHash(nodeKey, BoundLower, beta, m, effDepth);
-            LeaveNode(p);
-            return beta;
-        }
-        if (!Searching) {
-            LeaveNode(p);
-            return beta;
-        }
-        if (score > alpha) {
-            alpha = score;
-            bound = BoundExact;
-            best = m;
-            pvFound = true;
-            if (t->killer1[p->ply] != m) {
-                t->killer2[p->ply] = t->killer1[p->ply];
-                t->killer1[p->ply] = m;
-            }
-        }
+        if (ScoreEndsNode(t, &node, m, score, effDepth, true)) return beta;
     }
     // 10. Stalemate: moves, none legal, not in check.
-    if (count > 0 && legalCount == 0 && !inCheck) alpha = 0;
+    if (count > 0 && legalCount == 0 && !inCheck) node.alpha = 0;
     // 11. Store and return.
-    if (storeAllowed) StoreHash(nodeKey, bound, alpha, bound == BoundExact ? best : 0, effDepth);
+    if (storeAllowed)
+        StoreHash(nodeKey, node.bound, node.alpha, node.bound == BoundExact ? node.best : 0, effDepth);
     LeaveNode(p);
-    return alpha;
+    return node.alpha;
 }
