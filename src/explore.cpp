@@ -65,6 +65,15 @@ static int TableAnswers(const HashProbe* entry, int alpha, int beta, int* answer
     return 0;
 }
 
+// The table's word on a node: its move, for the ordering, and an answer
+// when an entry at least minDepth deep settles the node within the window.
+static inline bool TableSettles(HashKey key, int alpha, int beta, int minDepth, Move* hashMove, int* answer) {
+    HashProbe entry;
+    if (!ProbeHash(key, &entry)) return false;
+    *hashMove = entry.move;
+    return entry.depth >= minDepth && TableAnswers(&entry, alpha, beta, answer);
+}
+
 static void EnterNode(Position* p) {
     p->ply++;
     FlipSide(p);
@@ -182,12 +191,8 @@ int Quiescence(SearchThread* t, int alpha, int beta) {
     // 5. Table: any stored depth answers here.
     const HashKey nodeKey = p->hashKey ^ ZobristKeys.sideKey;
     Move hashMove = 0;
-    HashProbe entry;
-    if (ProbeHash(nodeKey, &entry)) {
-        hashMove = entry.move;
-        int answer;
-        if (TableAnswers(&entry, alpha, beta, &answer)) return answer;
-    }
+    int answer;
+    if (TableSettles(nodeKey, alpha, beta, 0, &hashMove, &answer)) return answer;
     // 6. Ply limit: the per-ply arrays end here.
     if (p->ply >= MaxSearchPly) {
         if (t->run) {
@@ -279,12 +284,8 @@ int AlphaBeta(SearchThread* t, int alpha, int beta, int depth) {
     // 5. Table: a deep enough entry answers; any matching entry gives its move.
     const HashKey nodeKey = p->hashKey ^ ZobristKeys.sideKey;
     Move hashMove = 0;
-    HashProbe entry;
-    if (ProbeHash(nodeKey, &entry)) {
-        hashMove = entry.move;
-        int answer;
-        if (entry.depth >= depth && TableAnswers(&entry, alpha, beta, &answer)) return answer;
-    }
+    int answer;
+    if (TableSettles(nodeKey, alpha, beta, depth, &hashMove, &answer)) return answer;
     // Horizon. A line that extensions carry down to the ply limit ends there
     // too, where the quiescence search's own limit takes over, so no per-ply
     // array is ever indexed past its end.
