@@ -5,7 +5,6 @@
 // Usage: bench [DEPTH]; the last line reads "signature N nodes N time MS nps NPS".
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "arguments.h"
@@ -79,16 +78,10 @@ const char Usage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(Usage, stdout);
-        return 0;
-    }
-    if (argc > 2 || (argc == 2 && !IsDecimal(argv[1]))) {
-        const char* unexpected = IsDecimal(argv[1]) ? argv[2] : argv[1];
-        std::fprintf(stderr, "bench: unexpected argument %s\n%s", unexpected, Usage);
-        return 2;
-    }
-    const int depth = argc > 1 ? int(ReadDecimal(argv[1], 1, MaxDepth)) : DefaultDepth;
+    const char* number;
+    const int status = ReadOptionalNumber(argc, argv, "bench", Usage, &number);
+    if (status >= 0) return status;
+    const int depth = number ? int(ReadDecimal(number, 1, MaxDepth)) : DefaultDepth;
 
     SeedRandom(BenchSeed);
     InitBoardTables();

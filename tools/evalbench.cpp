@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "arguments.h"
 #include "bitboard.h"
@@ -44,16 +43,10 @@ const char Usage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(Usage, stdout);
-        return 0;
-    }
-    if (argc > 2 || (argc == 2 && !IsDecimal(argv[1]))) {
-        const char* unexpected = IsDecimal(argv[1]) ? argv[2] : argv[1];
-        std::fprintf(stderr, "evalbench: unexpected argument %s\n%s", unexpected, Usage);
-        return 2;
-    }
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : DefaultRounds;
+    const char* number;
+    const int status = ReadOptionalNumber(argc, argv, "evalbench", Usage, &number);
+    if (status >= 0) return status;
+    const int rounds = number ? std::atoi(number) : DefaultRounds;
     constexpr int count = int(sizeof BenchFens / sizeof BenchFens[0]);
 
     SeedRandom(1);
