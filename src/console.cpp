@@ -28,9 +28,7 @@ Move HandleConsoleLine(Position* p, const char* line) {
         case 'e': Evaluate(p, 1); break;
         case 'h': {
             // An analysis is no game move: whatever it finds, the game goes on.
-            const int status = p->gameStatus;
             HandleGo(p, "infinite");
-            p->gameStatus = status;
             break;
         }
         case 'l':
@@ -73,13 +71,14 @@ void HandleConsoleInput(Position* p, const char* line) {
     // The engine's answer.
     char arguments[] = "depth 0";
     arguments[6] = char('0' + ConsoleDepth);
-    HandleGo(p, arguments);  // in console mode it also watches for a key
+    const SearchResult answer = HandleGo(p, arguments);  // in console mode it also watches for a key
+    p->gameStatus = answer.status;
     if (AnnounceGameEnd(p)) return;
-    if (p->bestMove == 0 || !BeginGameMove(p, p->bestMove)) return;
+    if (answer.move == 0 || !BeginGameMove(p, answer.move)) return;
     IsDraw(p, &drawScore, 1);
     FinishGameMove(p);
     PrintOut("      |--> My move: ");
-    TAVIPrintMove(p->bestMove);
+    TAVIPrintMove(answer.move);
     PrintOut("\n");
     // A move that draws is shown on the board before the game ends with it.
     if (p->gameStatus != StatusRunning) {

@@ -57,7 +57,8 @@ inline void ShiftPiece(Position* p, PieceEdit& e, int side, int kind, int from, 
     p->pieces[kind & 7][side] = (p->pieces[kind & 7][side] & ~fromMask) | toMask;
     p->sidePieces[side] = (p->sidePieces[side] & ~fromMask) | toMask;
     e.allPieces = (e.allPieces & ~fromMask) | toMask;
-    const HashKey change = ZobristKeys.pieceKey[side][kind & 7][from] ^ ZobristKeys.pieceKey[side][kind & 7][to];
+    const HashKey change =
+        ZobristKeys.pieceKey[side][kind & 7][from] ^ ZobristKeys.pieceKey[side][kind & 7][to];
     e.key ^= change;
     if (kind == Pawn) e.pawnKey ^= change;
     p->board[from] = 0;

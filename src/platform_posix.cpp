@@ -162,4 +162,3 @@ void PlatformJoinThread(void* thread) {
     pthread_join(*static_cast<pthread_t*>(thread), nullptr);
     delete static_cast<pthread_t*>(thread);
 }
-

@@ -55,6 +55,10 @@ struct SearchThread {
     int32_t rootMoveCount;
     Move rootMoves[MaxMoves];
     int32_t rootScores[MaxMoves];
+    // What the iterations found at the root: the move to play, and the
+    // status (StatusRunning, a mate score either way, a stalemate).
+    Move bestMove;
+    int32_t rootStatus;
     // The deepest iteration of this search that ended inside its window
     // (depth 0: none yet), written by the thread alone and read by the main
     // thread once the helpers have parked.
@@ -192,15 +196,22 @@ int Quiescence(SearchThread* thread, int alpha, int beta);
 // One iteration over the thread's root moves; returns the best score, 0 when
 // stopped.
 int SearchRoot(SearchThread* thread, int alpha, int beta, int depth);
+// What a search hands back; it writes no answer into the position.
+struct SearchResult {
+    Move move;    // the move to play: a legal move, or 0 when the side has none
+    Move ponder;  // the reply expected to it (UCI, with the Ponder option), or 0
+    int status;   // GameStatus: StatusRunning, or the mate or stalemate found at the root
+};
+
 // A whole search of the position under MainRun.limits on the main thread and
 // the helpers: the clock and counters, the root moves (the onlyCount moves of
-// only when there are any, else every move), the iterations, and the move to
-// play in bestMove: a legal move, or 0 when the side has none.
-void RunSearch(Position* position, const Move* only, int onlyCount);
-// The reply expected to the position's bestMove after RunSearch: the second
-// move of its line, or what the table holds after it, when that is legal
-// there; 0 otherwise.
-Move PonderMove(Position* position);
+// only when there are any, else every move), the iterations, and in UCI mode
+// the wait of a search that must not answer yet.
+SearchResult RunSearch(Position* position, const Move* only, int onlyCount);
+// The reply expected to the main thread's bestMove after its iterations: the
+// second move of its line, or what the table holds after it, when that is
+// legal there; 0 otherwise.
+Move PonderMove(SearchThread* main);
 
 // Strength levels (UCI_LimitStrength with UCI_Elo below its maximum): whether
 // they are in force, the node budget and the margin of a level, and the

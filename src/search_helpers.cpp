@@ -51,7 +51,7 @@ void PlayDeepestLine(SearchThread* main) {
         chosen = c;
         depth = c->depth;
     }
-    if (!chosen || chosen->moves[1] == main->position->bestMove) return;
+    if (!chosen || chosen->moves[1] == main->bestMove) return;
     PlayBestLine(main, chosen);
     NoteReply(main->run, chosen->moves, chosen->length);
     PrintInfoLine(main, chosen->depth, chosen->selDepth, 0, chosen->score, chosen->alpha, chosen->beta,

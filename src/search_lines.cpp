@@ -42,7 +42,7 @@ void IterateLines(SearchThread* main, int lines) {
             int beta = depth == 1 ? MateValue : previous[i] + first;
             int score = 0;
             if (!SearchOneDepth(main, depth, i, &alpha, &beta, &score)) break;
-            MoveRootMoveTo(main, main->position->bestMove, i);
+            MoveRootMoveTo(main, main->bestMove, i);
             KeepLine(main, &found[i], score, alpha, beta);
             found[i].depth = depth;
             NoteReply(run, found[i].moves, found[i].length);

@@ -66,18 +66,19 @@ static Move ReplyTheEvaluationLikes(Position* p, Move best) {
     return chosen;
 }
 
-Move PonderMove(Position* p) {
-    const SearchThread* t = &MainThread;
-    if (!p->bestMove) return 0;
-    Move line[3] = {0, p->bestMove, 0};
-    if (t->pvLength >= 2 && t->pv[1] == p->bestMove) {
+Move PonderMove(SearchThread* t) {
+    Position* p = t->position;
+    const Move best = t->bestMove;
+    if (!best) return 0;
+    Move line[3] = {0, best, 0};
+    if (t->pvLength >= 2 && t->pv[1] == best) {
         line[2] = t->pv[2];
-    } else if (MoveCaptured(p->bestMove) != King) {
+    } else if (MoveCaptured(best) != King) {
         // The line ended at the move: the table may still know the reply.
         RootRecord record;
         KeepRootRecord(p, &record);
         MoveBackup backup;
-        DoMove(p, p->bestMove, &backup);
+        DoMove(p, best, &backup);
         FlipSide(p);
         HashProbe entry;
         if (ProbeHash(p->hashKey, &entry)) line[2] = entry.move;
@@ -86,7 +87,7 @@ Move PonderMove(Position* p) {
         RestoreRootRecord(p, &record);
     }
     if (line[2] && LegalLineLength(p, line, 2) == 2) return line[2];
-    line[2] = ReplyKnownTo(&MainRun, p->bestMove);
+    line[2] = ReplyKnownTo(t->run, best);
     if (line[2] && LegalLineLength(p, line, 2) == 2) return line[2];
-    return MoveCaptured(p->bestMove) == King ? 0 : ReplyTheEvaluationLikes(p, p->bestMove);
+    return MoveCaptured(best) == King ? 0 : ReplyTheEvaluationLikes(p, best);
 }

@@ -196,7 +196,7 @@ void ReportIteration(SearchThread* t, int alpha, int beta, int depth, int best, 
     if (!t->run || t->run->severalLines) return;
     const Position* p = t->position;
     if (InterfaceMode == ModeUci) {
-        PrintInfoLine(t, depth, t->selDepth, 0, best, alpha, beta, p->bestMove, t->pv, t->pvLength);
+        PrintInfoLine(t, depth, t->selDepth, 0, best, alpha, beta, t->bestMove, t->pv, t->pvLength);
         return;
     }
     if (InterfaceMode != ModeConsole) return;
@@ -210,7 +210,7 @@ void ReportIteration(SearchThread* t, int alpha, int beta, int depth, int best, 
     else
         PrintOut("  Nodes: %-10lld | NPS: %-7lld | Score: #%-4d | Best move: ", (long long)SearchedNodes(t),
                  (long long)NodesPerSecond(t), walkLength / 2);
-    TAVIPrintMove(p->bestMove);
+    TAVIPrintMove(t->bestMove);
     PrintOut("%s\n\n", rule);
 }
 
@@ -233,7 +233,7 @@ void KeepLine(const SearchThread* t, RootLine* line, int score, int alpha, int b
 
 // The move to play and its line are those of the line given.
 void PlayBestLine(SearchThread* t, const RootLine* line) {
-    t->position->bestMove = line->moves[1];
+    t->bestMove = line->moves[1];
     std::memcpy(t->pv, line->moves, sizeof t->pv);
     t->pvLength = line->length;
 }

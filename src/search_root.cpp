@@ -102,12 +102,12 @@ int SearchRootFrom(SearchThread* t, int alpha, int beta, int depth, int first) {
         if (SearchShared && best >= beta) break;
     }
     // 5. Only a completed iteration names the move to play.
-    p->bestMove = candidate;
+    t->bestMove = candidate;
     // 6. No legal move: stalemate ends the search; a side in check is mated,
     // also when it has no pseudo-legal move at all to be found illegal.
     const int inCheck = IsAttacked(p, p->kingSquare[p->sideToMove]);
     if (first == 0 && legalCount == 0 && !inCheck) {
-        p->gameStatus = StatusStalemate;
+        t->rootStatus = StatusStalemate;
         if (t->run) Searching = 0;
         return 0;
     }
@@ -128,7 +128,7 @@ int SearchOneDepth(SearchThread* t, int depth, int first, int* alpha, int* beta,
             if (t->run) Searching = 0;
             return 0;
         }
-        if (!Searching || (!t->run && t->position->gameStatus == StatusStalemate)) return 0;
+        if (!Searching || (!t->run && t->rootStatus == StatusStalemate)) return 0;
         if (*alpha < *score && *score < *beta) return 1;
         // A full window cannot be widened: a score on its edge is taken
         // as it is instead of searching the same depth forever.
@@ -147,7 +147,7 @@ int SearchOneDepth(SearchThread* t, int depth, int first, int* alpha, int* beta,
 
 int MateEndsIterations(SearchThread* t, int score) {
     if (std::abs(score) < MateFound) return 0;
-    t->position->gameStatus = score > 0 ? StatusRootSideMates : StatusRootSideMated;
+    t->rootStatus = score > 0 ? StatusRootSideMates : StatusRootSideMated;
     return 1;
 }
 
@@ -162,13 +162,13 @@ int IterationsEnd(SearchThread* main, int score) {
 void KeepCompletedIteration(SearchThread* t, int depth, int score, int alpha, int beta) {
     RootLine* c = &t->completed;
     // A helper held for an option starts again from depth 1.
-    if (depth <= c->depth || !t->position->bestMove || t->pv[1] != t->position->bestMove) return;
+    if (depth <= c->depth || !t->bestMove || t->pv[1] != t->bestMove) return;
     KeepLine(t, c, score, alpha, beta);
     c->depth = depth;
 }
 
 // Iterations of growing depth until a limit, a stop or a mate score; leaves
-// the move to play in bestMove.
+// the move to play in the thread's bestMove.
 void IterativeDeepening(SearchThread* main) {
     SearchRun* run = main->run;
     const int first = EngineOptions.firstAspirationWindow;
@@ -183,7 +183,7 @@ void IterativeDeepening(SearchThread* main) {
         int score = 0;
         if (!SearchOneDepth(main, depth, 0, &alpha, &beta, &score)) return;
         if (run->helperCount > 0) KeepCompletedIteration(main, depth, score, alpha, beta);
-        if (main->pv[1] == main->position->bestMove) NoteReply(run, main->pv, main->pvLength);
+        if (main->pv[1] == main->bestMove) NoteReply(run, main->pv, main->pvLength);
         alpha = score - first;
         beta = score + first;
         if (IterationsEnd(main, score)) return;

@@ -16,7 +16,7 @@
 // A weakened engine searches this many lines to choose among.
 constexpr int StrengthLines = 4;
 
-void RunSearch(Position* p, const Move* only, int onlyCount) {
+SearchResult RunSearch(Position* p, const Move* only, int onlyCount) {
     SearchThread* t = BindMainThread(p);
     SearchRun* run = t->run;
     // Start: clock, counters, the castling rights the evaluation compares
@@ -24,7 +24,7 @@ void RunSearch(Position* p, const Move* only, int onlyCount) {
     run->start = SearchClock();
     // Only this search's findings may end a console game, never a status
     // left by an earlier search or set-up.
-    p->gameStatus = StatusRunning;
+    t->rootStatus = StatusRunning;
     t->nodes = 0;
     Searching = 1;
     run->stopCommanded = 0;
@@ -53,7 +53,7 @@ void RunSearch(Position* p, const Move* only, int onlyCount) {
     const int lines = StrengthLimited() ? std::max(asked, StrengthLines) : asked;
     run->reportedLines = asked;
     run->lineCount = lines > 1 && legalCount > 0 ? std::min({lines, legalCount, MaxLines}) : 0;
-    p->bestMove = 0;
+    t->bestMove = 0;
     // Nor does a report show the line of an earlier search or position.
     t->pvLength = 0;
     run->helperNodesSeen = 0;
@@ -75,8 +75,18 @@ void RunSearch(Position* p, const Move* only, int onlyCount) {
     // the line it showed.
     if (run->helperCount > 0 && InterfaceMode == ModeUci && run->lineCount == 0) PlayDeepestLine(t);
     if (StrengthLimited() && run->lineCount > 1) ChooseWeakerLine(t, run->lines, run->lineCount);
-    if (!IsLegalRootMove(t, p->bestMove)) p->bestMove = fallback;
+    if (!IsLegalRootMove(t, t->bestMove)) t->bestMove = fallback;
     // The helpers' records are read no more: they may now be ended.
     run->helperCount = 0;
     ReleaseHelperRecords();
+
+    // An infinite search answers only when told to: when its iterations
+    // ended by themselves (a mate, the depth cap, no legal move), it waits
+    // for the command. So does a search with no limit but "mate" that has not
+    // found its mate.
+    if (InterfaceMode == ModeUci && !run->stopCommanded && AnswerMustWait()) AwaitStop();
+    SearchResult result = {t->bestMove, 0, t->rootStatus};
+    if (InterfaceMode == ModeUci && EngineOptions.ponder) result.ponder = PonderMove(t);
+    run->pondering = 0;
+    return result;
 }

@@ -104,11 +104,11 @@ int ChooseWeightedLine(const RootLine* lines, int count, Move best, int margin, 
 }
 
 void ChooseWeakerLine(SearchThread* main, const RootLine* lines, int count) {
-    const int k = ChooseWeightedLine(lines, std::min(count, MaxLines), main->position->bestMove,
+    const int k = ChooseWeightedLine(lines, std::min(count, MaxLines), main->bestMove,
                                      StrengthMargin(EngineOptions.elo), StrengthRandomState());
     if (k < 0) return;
     // The line chosen is shown as the first line, so that a GUI shows the
     // move it is given.
-    if (lines[k].moves[1] != main->position->bestMove) PrintRootLine(main, &lines[k]);
+    if (lines[k].moves[1] != main->bestMove) PrintRootLine(main, &lines[k]);
     PlayBestLine(main, &lines[k]);
 }

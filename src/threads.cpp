@@ -135,6 +135,8 @@ static void CopySearch(SearchThread* to, const SearchThread* from) {
     to->rootMoveCount = from->rootMoveCount;
     std::memcpy(to->rootMoves, from->rootMoves, sizeof to->rootMoves);
     std::memcpy(to->rootScores, from->rootScores, sizeof to->rootScores);
+    to->bestMove = from->bestMove;
+    to->rootStatus = from->rootStatus;
     to->completed.depth = 0;
     to->shownNodes.store(0, std::memory_order_relaxed);
 }

@@ -179,7 +179,6 @@ struct Position {
     MoveBackup gameBackups[MaxGamePlies];
     HashKey keyHistory[KeyHistorySize];
     Move userMove;
-    Move bestMove;  // the move the last search chose
     // Nonzero once a search has run on this position since NewGame cleared
     // it: the first search after a new game forgets what the last search
     // left in its thread's record (killers, root moves and scores).

@@ -317,35 +317,28 @@ static int ReadSearchMoves(Position* p, const char* arguments, Move* only) {
     return count;
 }
 
-void HandleGo(Position* p, const char* arguments) {
+SearchResult HandleGo(Position* p, const char* arguments) {
     // The limits, in any order; with none at all the search runs until a
     // command ends it.
     ReadGoLimits(p, arguments);
     Move only[MaxMoves];
     const int onlyCount = ReadSearchMoves(p, arguments, only);
-    RunSearch(p, only, onlyCount);
-
-    // The answer. An infinite search answers only when told to: when its
-    // iterations ended by themselves (a mate, the depth cap, no legal move),
-    // it waits for the command. So does a search with no limit but "mate"
-    // that has not found its mate.
+    const SearchResult found = RunSearch(p, only, onlyCount);
     if (InterfaceMode == ModeUci) {
-        if (!MainRun.stopCommanded && AnswerMustWait()) AwaitStop();
         char text[8] = "0000";
-        if (p->bestMove) MoveToUci(p, p->bestMove, text);
-        const Move reply = EngineOptions.ponder ? PonderMove(p) : 0;
-        if (reply) {
+        if (found.move) MoveToUci(p, found.move, text);
+        if (found.ponder) {
             char replyText[8];
-            MoveToUci(p, reply, replyText);
+            MoveToUci(p, found.ponder, replyText);
             PrintOut("bestmove %s ponder %s\n", text, replyText);
         } else {
             PrintOut("bestmove %s\n", text);
         }
     }
-    MainRun.pondering = 0;
     // Nobody can send "stop" or "quit" any more: end as "quit" does.
     if (Inbox.inputEnded) {
         Inbox.inputEnded = false;
         KeepRunning = 0;
     }
+    return found;
 }

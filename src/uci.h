@@ -1,6 +1,7 @@
 // uci.h - the engine's side of the Universal Chess Interface.
 #pragma once
 
+#include "search.h"  // SearchResult
 #include "types.h"
 
 // 1 while the engine runs: cleared by "quit", by the end of input during a
@@ -17,6 +18,5 @@ void ApplyOptionLine(const char* line);
 // search parked.
 void HandleUciCommand(Position* position, const char* line);
 // Starts a search with the limit read from the arguments (the text after
-// "go "), then answers "bestmove" in UCI mode. The move found is bestMove,
-// always a legal move of the position, or 0 when it has none.
-void HandleGo(Position* position, const char* arguments);
+// "go "), then answers "bestmove" in UCI mode; returns what the search found.
+SearchResult HandleGo(Position* position, const char* arguments);

@@ -109,6 +109,7 @@ std::string UciText(Move move) {
 class Search : public ::testing::Test {
   protected:
     Position p;
+    SearchResult found = {};  // what the last Go found
 
     void SetUp() override {
         InitTestTables();
@@ -129,7 +130,7 @@ class Search : public ::testing::Test {
     std::string Go(const char* arguments, int mode = ModeUci) {
         InterfaceMode = mode;
         MainRun.pollCounter = 0;
-        std::string text = CaptureOutput([&] { HandleGo(&p, arguments); });
+        std::string text = CaptureOutput([&] { found = HandleGo(&p, arguments); });
         if (mode != ModeQuiet) {
             EXPECT_LT(MainThread.nodes, PollInterval) << "the search would have polled input";
         }
@@ -418,8 +419,8 @@ TEST_F(Search, MateInOneScoresAndEndsTheSearch) {
     for (const auto& c : cases) {
         SetupFen(&p, c.fen);
         const std::string printed = Go("depth 6");
-        EXPECT_EQ(p.gameStatus, StatusRootSideMates);
-        EXPECT_EQ(p.bestMove, c.mate);
+        EXPECT_EQ(found.status, StatusRootSideMates);
+        EXPECT_EQ(found.move, c.mate);
         EXPECT_EQ(RootScoreOf(c.mate), MateValue - 2);
         EXPECT_EQ(Count(printed, "info depth "), 1);  // the mate ends the search at once
         EXPECT_NE(printed.find("score mate 1 "), std::string::npos) << printed;
@@ -456,9 +457,9 @@ TEST_F(Search, RootsWithoutALegalMove) {
     for (const auto& c : cases) {
         SetupFen(&p, c.fen);
         const std::string printed = Go("depth 5");
-        EXPECT_EQ(p.gameStatus, c.status) << c.fen;
+        EXPECT_EQ(found.status, c.status) << c.fen;
         EXPECT_EQ(Searching, c.searchingAfter);
-        EXPECT_EQ(p.bestMove, 0u);
+        EXPECT_EQ(found.move, 0u);
         EXPECT_EQ(printed.substr(printed.size() - 14), "bestmove 0000\n");
     }
     SetupFen(&p, CheckedAndStuck);
@@ -535,14 +536,14 @@ TEST_F(Search, DepthLimitRunsExactlyThatManyIterations) {
     // The best move is the first move of the principal variation, which is
     // a sequence of legal moves read back out of the table.
     ASSERT_GE(MainThread.pvLength, 2);
-    EXPECT_EQ(MainThread.pv[1], p.bestMove);
+    EXPECT_EQ(MainThread.pv[1], found.move);
     Move legal[MaxMoves];
     MoveBackup backups[PlyCapacity];
     for (int k = 1; k <= MainThread.pvLength; k++) {
         const int count = GenerateLegal(&p, legal);
-        bool found = false;
-        for (int i = 0; i < count; i++) found |= legal[i] == MainThread.pv[k];
-        EXPECT_TRUE(found) << "pv move " << k;
+        bool listed = false;
+        for (int i = 0; i < count; i++) listed |= legal[i] == MainThread.pv[k];
+        EXPECT_TRUE(listed) << "pv move " << k;
         DoMove(&p, MainThread.pv[k], &backups[k]);
         FlipSide(&p);
     }
@@ -579,9 +580,9 @@ TEST_F(Search, NodeLimitStopsTheSearchAtThatNode) {
     EXPECT_LE(MainThread.nodes, 5000 + 40);  // each level still unwinds through one entry
     Move legal[MaxMoves];
     const int count = GenerateLegal(&p, legal);
-    bool found = false;
-    for (int i = 0; i < count; i++) found |= legal[i] == p.bestMove;
-    EXPECT_TRUE(found);
+    bool listed = false;
+    for (int i = 0; i < count; i++) listed |= legal[i] == found.move;
+    EXPECT_TRUE(listed);
 }
 
 // Without a completed iteration the answer is the first legal root move,
@@ -589,12 +590,12 @@ TEST_F(Search, NodeLimitStopsTheSearchAtThatNode) {
 TEST_F(Search, BestMoveWithoutACompletedIteration) {
     SetupFen(&p, StartFen);
     Go("depth 2");
-    ASSERT_NE(p.bestMove, 0u);
+    ASSERT_NE(found.move, 0u);
     for (const char* arguments : {"depth 0", "nodes 1", "depth -3"}) {
         SetupFen(&p, PinnedFirst);
         const std::string printed = Go(arguments);
         EXPECT_EQ(MoveCaptured(MainThread.rootMoves[0]), Pawn) << "the pinned knight's capture comes first";
-        EXPECT_EQ(p.bestMove, MakeMove(King, E1, D1)) << arguments;
+        EXPECT_EQ(found.move, MakeMove(King, E1, D1)) << arguments;
         EXPECT_EQ(printed.substr(printed.size() - 14), "bestmove e1d1\n");
     }
 }
@@ -657,7 +658,7 @@ TEST_F(Search, PrincipalVariationWalkStopsAtARepetition) {
     t->nodes = 0;
     SearchRoot(t, -Full, Full, 1);
     EXPECT_EQ(RootScoreOf(moves[0]), 0);
-    EXPECT_NE(p.bestMove, moves[0]);
+    EXPECT_NE(t->bestMove, moves[0]);
 }
 
 TEST_F(Search, ConsoleDisplayShowsTheMateAndTheSummary) {
@@ -697,7 +698,7 @@ TEST_F(Search, UciReportsLeaveTheSearchUnchanged) {
             ClearHash();
             printed = Go("depth 3", mode);
             nodes[mode == ModeUci] = MainThread.nodes;
-            best[mode == ModeUci] = p.bestMove;
+            best[mode == ModeUci] = found.move;
         }
         EXPECT_EQ(nodes[0], nodes[1]) << fen;
         EXPECT_EQ(best[0], best[1]) << fen;
@@ -727,12 +728,12 @@ TEST_F(Search, ThePonderReplyOutlivesItsTableEntry) {
     const char* fen = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
     SetupFen(&p, fen);
     Go("depth 3");
-    ASSERT_NE(p.bestMove, 0);
+    ASSERT_NE(found.move, 0);
     MainThread.pvLength = 1;
     ClearHash();
-    const Move reply = PonderMove(&p);
+    const Move reply = PonderMove(&MainThread);
     ASSERT_NE(reply, 0);
-    EXPECT_TRUE(ReferenceMoves(fen, UciText(p.bestMove)).count(UciText(reply))) << UciText(reply);
+    EXPECT_TRUE(ReferenceMoves(fen, UciText(found.move)).count(UciText(reply))) << UciText(reply);
 }
 
 }  // namespace

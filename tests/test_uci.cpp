@@ -322,7 +322,7 @@ TEST_F(Uci, SearchmovesNarrowsTheRootMoves) {
     InterfaceMode = ModeQuiet;
     for (const auto& c : cases) {
         SetupFen(&p, c.fen);
-        HandleGo(&p, c.arguments);
+        const SearchResult found = HandleGo(&p, c.arguments);
         std::vector<std::string> root;
         for (int i = 0; i < MainThread.rootMoveCount; i++) {
             char text[8];
@@ -330,7 +330,7 @@ TEST_F(Uci, SearchmovesNarrowsTheRootMoves) {
             root.push_back(text);
         }
         char best[8] = "0000";
-        if (p.bestMove) MoveToUci(p.bestMove, best);
+        if (found.move) MoveToUci(found.move, best);
         if (c.kept.empty()) {
             Move all[MaxMoves];
             EXPECT_EQ(MainThread.rootMoveCount, GenerateN(&p, all, GenerateAP(&p, all, 0))) << c.arguments;

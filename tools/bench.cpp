@@ -104,10 +104,10 @@ int main(int argc, char** argv) {
         ParseFen(&position, text.data());
         ClearHash();
         const auto start = std::chrono::steady_clock::now();
-        HandleGo(&position, go.c_str());
+        const SearchResult found = HandleGo(&position, go.c_str());
         searching += std::chrono::steady_clock::now() - start;
         char move[8] = "0000";
-        if (position.bestMove) MoveToUci(position.bestMove, move);
+        if (found.move) MoveToUci(found.move, move);
         std::printf("%2d %-5s %12lld  %s\n", ++index, move, (long long)MainThread.nodes, fen);
         total += MainThread.nodes;
     }
