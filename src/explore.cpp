@@ -17,7 +17,6 @@
 
 #include "eval.h"
 #include "hash.h"
-#include "output.h"
 #include "rules.h"
 #include "search.h"
 #include "search_work.h"
@@ -195,10 +194,7 @@ int Quiescence(SearchThread* t, int alpha, int beta) {
     if (TableSettles(nodeKey, alpha, beta, 0, &hashMove, &answer)) return answer;
     // 6. Ply limit: the per-ply arrays end here.
     if (p->ply >= MaxSearchPly) {
-        if (t->run) {
-            ReportError("explore", 178, "maximum depth reached!");
-            PrintOut(InterfaceMode == ModeUci ? " %lld \n" : " %lld ", (long long)t->nodes);
-        }
+        ReportPlyLimit(t);
         return beta;
     }
     // 7. Expand.

@@ -1,7 +1,7 @@
 // movetext.cpp - the console dialect's move text, printed: the search's
 // reports and the console game show moves this way.
-#include "notation.h"
 #include "output.h"
+#include "tavi.h"
 #include "types.h"
 
 static const char FileLetters[] = "abcdefgh";

@@ -17,7 +17,3 @@ void MoveToUci(Move move, char* text);
 // The same in the UCI notation of the mode: with Chess960Mode on, castling
 // is the king taking its own rook (e1h1, f1h1, b1a1).
 void MoveToUci(const Position* position, Move move, char* text);
-// Prints a move as the console dialect writes it: piece glyph, from-square,
-// '-' or 'x', to-square ("0-0" castling, " e.p.", "=" and the promotion's
-// glyph, "#" for a mate mark).
-void TAVIPrintMove(Move move);

@@ -38,6 +38,7 @@ struct RootLine {
 constexpr int MaxLines = 64;  // the MultiPV option's maximum
 
 struct SearchRun;
+struct SearchReporter;
 
 // What one search thread owns. The main thread and every helper have one of
 // the same kind; the main thread's alone has a run.
@@ -96,6 +97,8 @@ struct SearchRun {
     int lineCount;
     bool severalLines;  // set while the iterations report several lines at once
     RootLine lines[MaxLines];
+    // Where this search's reports go (null: nowhere).
+    const SearchReporter* reporter;
     // Each root move's reply in the last line of the main thread that went
     // past it.
     int knownReplyCount;
@@ -109,6 +112,59 @@ struct SearchRun {
 extern SearchRun MainRun;
 extern SearchThread MainThread;
 SearchThread* BindMainThread(Position* position);
+
+// ---------------------------------------------------------------------------
+// What a search says. It states facts through the reporter the protocol
+// layer hands to RunSearch, one for each dialect, which writes them in its
+// words; an event the reporter has no function for is not told.
+
+// A line as a GUI's "info" line carries it.
+struct ReportedLine {
+    int depth, selDepth;
+    int multipv;             // the line's number among several, 0 in a search of one line
+    int score, alpha, beta;  // a score on or outside the window is a bound
+    int64_t time, nodes, nps;
+    const Position* root;  // the position the moves start from
+    const Move* moves;     // moves[1..length], each legal where it stands
+    int length;
+};
+
+// A root move that became the best of its iteration.
+struct ReportedBest {
+    const Position* root;
+    const Move* line;  // line[1..walkLength]: the move and the table's line after it
+    int walkLength;
+    int score;
+    int index;  // its place among the root moves, from 0
+    int depth;
+    int pvLength;  // the length of the thread's line when it was found
+    int64_t nps;
+};
+
+// An iteration of a search of one line that ran to its end.
+struct ReportedIteration {
+    const Position* root;
+    int depth;
+    int score;
+    int walkLength;  // of the best move's line
+    Move best;
+    int64_t nodes, nps;
+};
+
+struct SearchReporter {
+    void (*iterationBegins)(int depth);
+    // The current move as it becomes the best, and the line it brings.
+    void (*currentMove)(const ReportedBest* best);
+    void (*newBestLine)(const ReportedBest* best);
+    // A line of the search: an iteration's, each of several lines (MultiPV),
+    // the line chosen.
+    void (*line)(const ReportedLine* line);
+    void (*iterationEnded)(const ReportedIteration* iteration);
+    // A stop cut an iteration short.
+    void (*searchStopped)();
+    // A line reached the deepest ply a node may have.
+    void (*plyLimitReached)(int64_t nodes);
+};
 
 // ---------------------------------------------------------------------------
 // Search control
@@ -206,8 +262,9 @@ struct SearchResult {
 // A whole search of the position under MainRun.limits on the main thread and
 // the helpers: the clock and counters, the root moves (the onlyCount moves of
 // only when there are any, else every move), the iterations, and in UCI mode
-// the wait of a search that must not answer yet.
-SearchResult RunSearch(Position* position, const Move* only, int onlyCount);
+// the wait of a search that must not answer yet. The reporter (or null) is
+// told what the search finds as it goes.
+SearchResult RunSearch(Position* position, const Move* only, int onlyCount, const SearchReporter* reporter);
 // The reply expected to the main thread's bestMove after its iterations: the
 // second move of its line, or what the table holds after it, when that is
 // legal there; 0 otherwise.

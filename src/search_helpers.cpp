@@ -54,6 +54,6 @@ void PlayDeepestLine(SearchThread* main) {
     if (!chosen || chosen->moves[1] == main->bestMove) return;
     PlayBestLine(main, chosen);
     NoteReply(main->run, chosen->moves, chosen->length);
-    PrintInfoLine(main, chosen->depth, chosen->selDepth, 0, chosen->score, chosen->alpha, chosen->beta,
-                  chosen->moves[1], chosen->moves, chosen->length);
+    ReportLine(main, chosen->depth, chosen->selDepth, 0, chosen->score, chosen->alpha, chosen->beta,
+               chosen->moves[1], chosen->moves, chosen->length);
 }

@@ -55,7 +55,7 @@ void IterateLines(SearchThread* main, int lines) {
             // read for the move played; else the last depth's, already shown.
             if (i > 0) {
                 PlayBestLine(main, &found[0]);
-                PrintRootLine(main, &found[0]);
+                ReportRootLine(main, &found[0]);
             } else if (depth > 1) {
                 PlayBestLine(main, &found[0]);
             }
@@ -73,8 +73,8 @@ void IterateLines(SearchThread* main, int lines) {
         // The lines asked for, numbered when more than one was asked for.
         const int shown = std::min(lines, run->reportedLines);
         for (int k = 0; k < shown; k++)
-            PrintInfoLine(main, depth, found[k].selDepth, run->reportedLines > 1 ? k + 1 : 0, found[k].score,
-                          found[k].alpha, found[k].beta, found[k].moves[1], found[k].moves, found[k].length);
+            ReportLine(main, depth, found[k].selDepth, run->reportedLines > 1 ? k + 1 : 0, found[k].score,
+                       found[k].alpha, found[k].beta, found[k].moves[1], found[k].moves, found[k].length);
         if (IterationsEnd(main, found[0].score)) break;
     }
     run->severalLines = false;

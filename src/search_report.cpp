@@ -1,14 +1,11 @@
 // search_report.cpp - what a search shows: the principal-variation walk, the
-// legal length of a line, the info lines of both dialects and the root lines
-// kept and played.
+// legal length of a line, the facts handed to the run's reporter, and the
+// root lines kept and played. The words are the protocol layer's.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "hash.h"
-#include "notation.h"
-#include "output.h"
 #include "rules.h"
 #include "search.h"
 #include "search_work.h"
@@ -23,10 +20,8 @@ static int64_t NodesPerSecond(const SearchThread* t) {
     return int64_t(double(SearchedNodes(t)) / (double(elapsed) / 1000.0));
 }
 
-// Console scores are shown from White's side, in pawns.
-static double WhitePawns(const Position* p, int score) {
-    return (p->sideToMove == White ? score : -score) / 100.0;
-}
+// The run's reporter, for the main thread; helpers search in silence.
+static const SearchReporter* ReporterOf(const SearchThread* t) { return t->run ? t->run->reporter : nullptr; }
 
 // ---------------------------------------------------------------------------
 // The principal variation
@@ -70,34 +65,25 @@ int WalkPrincipalVariation(Position* p, Move* line, MoveBackup* backups, int* sc
     return n - 1;
 }
 
+void ReportIterationBegins(const SearchThread* t, int depth) {
+    const SearchReporter* reporter = ReporterOf(t);
+    if (reporter && reporter->iterationBegins) reporter->iterationBegins(depth);
+}
+
 void ReportNewBest(const SearchThread* t, const Move* line, int walkLength, int score, int index, int depth) {
-    if (!t->run) return;  // helpers search in silence
-    const Position* p = t->position;
-    if (InterfaceMode == ModeUci) {
-        if (depth < 3) return;
-        char text[8];
-        MoveToUci(p, line[1], text);
-        PrintOut("info currmove %s currmovenumber %d depth %d seldepth %d nps %lld\n", text, index + 1, depth,
-                 t->pvLength, (long long)NodesPerSecond(t));
-        return;
+    const SearchReporter* reporter = ReporterOf(t);
+    if (!reporter) return;
+    ReportedBest best = {t->position, line, walkLength, score, index, depth, t->pvLength, 0};
+    if (reporter->currentMove) {
+        best.nps = NodesPerSecond(t);
+        reporter->currentMove(&best);
     }
-    if (InterfaceMode != ModeConsole) return;
-    // A mating line ends with the mating move, marked; the mated side's
-    // last entry is not shown.
-    const bool mate = std::abs(score) > MateBound && walkLength >= 2;
-    const int shown = mate ? walkLength - 1 : walkLength;
-    const bool whiteRoot = p->sideToMove == White;
-    PrintOut("->");
-    for (int k = 1; k <= shown; k++) {
-        const bool whiteMove = (k % 2 == 1) == whiteRoot;
-        const int number = whiteRoot ? p->moveNumber + (k - 1) / 2 : p->moveNumber + k / 2;
-        PrintOut(whiteMove ? "  %d." : "  %d...", number);
-        TAVIPrintMove(mate && k == shown ? line[k] | MateMark : line[k]);
-    }
-    if (!mate && std::abs(score) < MateBound)
-        PrintOut(" -> %+.2f\n", WhitePawns(p, score));
-    else
-        PrintOut(" -> #%d\n", walkLength / 2);
+    if (reporter->newBestLine) reporter->newBestLine(&best);
+}
+
+void ReportPlyLimit(const SearchThread* t) {
+    const SearchReporter* reporter = ReporterOf(t);
+    if (reporter && reporter->plyLimitReached) reporter->plyLimitReached(t->nodes);
 }
 
 // ---------------------------------------------------------------------------
@@ -155,67 +141,45 @@ int LegalLineLength(Position* p, const Move* line, int length) {
 }
 
 // ---------------------------------------------------------------------------
-// Info lines and the end of an iteration
+// Lines and the end of an iteration
 
-// The score as a GUI reads it: a mate in moves, and the bound that a score
-// outside the window it was searched with is.
-static void UciScore(int score, int alpha, int beta, char* text, size_t size) {
-    const char* bound = score >= beta ? " lowerbound" : score <= alpha ? " upperbound" : "";
-    if (std::abs(score) > MateBound)
-        std::snprintf(text, size, "mate %d%s", MateMoves(score), bound);
-    else
-        std::snprintf(text, size, "cp %d%s", score, bound);
-}
-
-// The line starts with the move this report stands for, and goes on as far
-// as it is legal.
-void PrintInfoLine(SearchThread* t, int depth, int selDepth, int multipv, int score, int alpha, int beta,
-                   Move root, const Move* moves, int length) {
+void ReportLine(SearchThread* t, int depth, int selDepth, int multipv, int score, int alpha, int beta,
+                Move root, const Move* moves, int length) {
+    const SearchReporter* reporter = ReporterOf(t);
+    if (!reporter || !reporter->line) return;
+    // The line starts with the move this report stands for.
     const Move alone[2] = {0, root};
     const bool ownLine = length >= 1 && moves[1] == root;
     const Move* line = ownLine ? moves : alone;
     const int shown = LegalLineLength(t->position, line, ownLine ? length : root ? 1 : 0);
-    char scoreText[40];
-    UciScore(score, alpha, beta, scoreText, sizeof scoreText);
-    char number[24] = "";
-    if (multipv > 0) std::snprintf(number, sizeof number, "multipv %d ", multipv);
-    char text[LineCapacity];
-    int written = std::snprintf(
-        text, sizeof text, "info depth %d seldepth %d %sscore %s time %lld nodes %lld nps %lld pv ", depth,
-        selDepth, number, scoreText, (long long)(SearchClock() - t->run->start), (long long)SearchedNodes(t),
-        (long long)NodesPerSecond(t));
-    for (int k = 1; k <= shown; k++) {
-        char move[8];
-        MoveToUci(t->position, line[k], move);
-        written += std::snprintf(text + written, sizeof text - size_t(written), "%s ", move);
-    }
-    PrintOut("%s\n", text);
+    const ReportedLine facts = {depth,
+                                selDepth,
+                                multipv,
+                                score,
+                                alpha,
+                                beta,
+                                SearchClock() - t->run->start,
+                                SearchedNodes(t),
+                                NodesPerSecond(t),
+                                t->position,
+                                line,
+                                shown};
+    reporter->line(&facts);
 }
 
 void ReportIteration(SearchThread* t, int alpha, int beta, int depth, int best, int walkLength) {
-    if (!t->run || t->run->severalLines) return;
-    const Position* p = t->position;
-    if (InterfaceMode == ModeUci) {
-        PrintInfoLine(t, depth, t->selDepth, 0, best, alpha, beta, t->bestMove, t->pv, t->pvLength);
-        return;
-    }
-    if (InterfaceMode != ModeConsole) return;
-    static const char rule[] =
-        "\n+-------------------+--------------+--------------+---------------------+\n";
-    PrintOut("\n\nDepth %d completed, all other moves are inferior.", depth);
-    PrintOut("%s", rule);
-    if (std::abs(best) <= MateBound)
-        PrintOut("  Nodes: %-10lld | NPS: %-7lld | Score: %+.2f | Best move: ", (long long)SearchedNodes(t),
-                 (long long)NodesPerSecond(t), WhitePawns(p, best));
-    else
-        PrintOut("  Nodes: %-10lld | NPS: %-7lld | Score: #%-4d | Best move: ", (long long)SearchedNodes(t),
-                 (long long)NodesPerSecond(t), walkLength / 2);
-    TAVIPrintMove(t->bestMove);
-    PrintOut("%s\n\n", rule);
+    const SearchReporter* reporter = ReporterOf(t);
+    if (!reporter || t->run->severalLines) return;
+    ReportLine(t, depth, t->selDepth, 0, best, alpha, beta, t->bestMove, t->pv, t->pvLength);
+    if (!reporter->iterationEnded) return;
+    const ReportedIteration iteration = {
+        t->position, depth, best, walkLength, t->bestMove, SearchedNodes(t), NodesPerSecond(t)};
+    reporter->iterationEnded(&iteration);
 }
 
 int StoppedIteration(const SearchThread* t) {
-    if (InterfaceMode == ModeConsole && t->run) PrintOut("Search ended.");
+    const SearchReporter* reporter = ReporterOf(t);
+    if (reporter && reporter->searchStopped) reporter->searchStopped();
     return 0;
 }
 
@@ -238,7 +202,7 @@ void PlayBestLine(SearchThread* t, const RootLine* line) {
     t->pvLength = line->length;
 }
 
-void PrintRootLine(SearchThread* t, const RootLine* line) {
-    PrintInfoLine(t, line->depth, line->selDepth, t->run->reportedLines > 1 ? 1 : 0, line->score, line->alpha,
-                  line->beta, line->moves[1], line->moves, line->length);
+void ReportRootLine(SearchThread* t, const RootLine* line) {
+    ReportLine(t, line->depth, line->selDepth, t->run->reportedLines > 1 ? 1 : 0, line->score, line->alpha,
+               line->beta, line->moves[1], line->moves, line->length);
 }

@@ -7,7 +7,6 @@
 
 #include "hash.h"
 #include "options.h"
-#include "output.h"
 #include "rules.h"
 #include "search.h"
 #include "search_work.h"
@@ -175,11 +174,7 @@ void IterativeDeepening(SearchThread* main) {
     int alpha = -MateValue, beta = MateValue;
     for (int depth = 1;; depth++) {
         if (run->limits.hasDepth && depth > run->limits.depth) return;
-        if (InterfaceMode == ModeConsole) {
-            PrintOut("          +-------------------------+  \n");
-            PrintOut("+=========| SEARCHING WITH DEPTH %2.2d |=========+\n", depth);
-            PrintOut("          +-------------------------+  \n");
-        }
+        ReportIterationBegins(main, depth);
         int score = 0;
         if (!SearchOneDepth(main, depth, 0, &alpha, &beta, &score)) return;
         if (run->helperCount > 0) KeepCompletedIteration(main, depth, score, alpha, beta);

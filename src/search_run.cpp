@@ -16,12 +16,13 @@
 // A weakened engine searches this many lines to choose among.
 constexpr int StrengthLines = 4;
 
-SearchResult RunSearch(Position* p, const Move* only, int onlyCount) {
+SearchResult RunSearch(Position* p, const Move* only, int onlyCount, const SearchReporter* reporter) {
     SearchThread* t = BindMainThread(p);
     SearchRun* run = t->run;
     // Start: clock, counters, the castling rights the evaluation compares
     // with, and the root moves.
     run->start = SearchClock();
+    run->reporter = reporter;
     // Only this search's findings may end a console game, never a status
     // left by an earlier search or set-up.
     t->rootStatus = StatusRunning;
@@ -79,6 +80,8 @@ SearchResult RunSearch(Position* p, const Move* only, int onlyCount) {
     // The helpers' records are read no more: they may now be ended.
     run->helperCount = 0;
     ReleaseHelperRecords();
+    // Nothing more is reported: a node searched on its own later says nothing.
+    run->reporter = nullptr;
 
     // An infinite search answers only when told to: when its iterations
     // ended by themselves (a mate, the depth cap, no legal move), it waits

@@ -109,6 +109,6 @@ void ChooseWeakerLine(SearchThread* main, const RootLine* lines, int count) {
     if (k < 0) return;
     // The line chosen is shown as the first line, so that a GUI shows the
     // move it is given.
-    if (lines[k].moves[1] != main->bestMove) PrintRootLine(main, &lines[k]);
+    if (lines[k].moves[1] != main->bestMove) ReportRootLine(main, &lines[k]);
     PlayBestLine(main, &lines[k]);
 }

@@ -67,7 +67,7 @@ void SortByScore(Move* moves, int32_t* scores, int count);
 
 // ---------------------------------------------------------------------------
 // search_report: the principal-variation walk, the legal length of a line,
-// the info lines of both dialects, and the root lines kept and played
+// the facts handed to the reporter, and the root lines kept and played
 
 // Reads the principal variation out of the table from the position after the
 // root move (line[1]), following exact entries, then takes every move back,
@@ -86,18 +86,22 @@ struct RootRecord {
 };
 void KeepRootRecord(Position* p, RootRecord* record);
 void RestoreRootRecord(Position* p, const RootRecord* record);
-// A new best root move, and the end of an iteration (the main thread's one
-// line); an iteration ended by a stop.
+// What the main thread tells its run's reporter (helpers search in silence):
+// an iteration begins, a new best root move, the end of an iteration (the
+// main thread's one line), an iteration ended by a stop (returns 0), the
+// deepest ply reached.
+void ReportIterationBegins(const SearchThread* t, int depth);
 void ReportNewBest(const SearchThread* t, const Move* line, int walkLength, int score, int index, int depth);
 void ReportIteration(SearchThread* t, int alpha, int beta, int depth, int best, int walkLength);
 int StoppedIteration(const SearchThread* t);
-// One "info depth" line: multipv 0 leaves the word out, as a search of one
-// line prints it.
-void PrintInfoLine(SearchThread* t, int depth, int selDepth, int multipv, int score, int alpha, int beta,
-                   Move root, const Move* moves, int length);
-// A line printed as the first of the lines asked for: the line of the move
+void ReportPlyLimit(const SearchThread* t);
+// One line, from the root move on as far as it is legal: multipv 0 in a
+// search of one line.
+void ReportLine(SearchThread* t, int depth, int selDepth, int multipv, int score, int alpha, int beta,
+                Move root, const Move* moves, int length);
+// A line reported as the first of the lines asked for: the line of the move
 // to play.
-void PrintRootLine(SearchThread* t, const RootLine* line);
+void ReportRootLine(SearchThread* t, const RootLine* line);
 // The thread's line into a root line; a root line as the move to play.
 void KeepLine(const SearchThread* t, RootLine* line, int score, int alpha, int beta);
 void PlayBestLine(SearchThread* t, const RootLine* line);

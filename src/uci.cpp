@@ -10,6 +10,7 @@
 #include "output.h"
 #include "rules.h"
 #include "search.h"
+#include "tavi.h"
 #include "threads.h"
 #include "types.h"
 #include "uci.h"
@@ -323,7 +324,10 @@ SearchResult HandleGo(Position* p, const char* arguments) {
     ReadGoLimits(p, arguments);
     Move only[MaxMoves];
     const int onlyCount = ReadSearchMoves(p, arguments, only);
-    const SearchResult found = RunSearch(p, only, onlyCount);
+    const SearchReporter* reporter = InterfaceMode == ModeUci       ? &UciReporter
+                                     : InterfaceMode == ModeConsole ? &TaviReporter
+                                                                    : &QuietReporter;
+    const SearchResult found = RunSearch(p, only, onlyCount, reporter);
     if (InterfaceMode == ModeUci) {
         char text[8] = "0000";
         if (found.move) MoveToUci(p, found.move, text);

@@ -8,6 +8,9 @@
 // search, and by the console's ".q".
 extern int KeepRunning;
 
+// What a search says in the UCI dialect.
+extern const SearchReporter UciReporter;
+
 // The identity and option block answered to "uci".
 void AnswerUci();
 // "readyok", also at once during a search.

@@ -16,6 +16,7 @@
 #include "output.h"
 #include "rules.h"
 #include "search.h"
+#include "tavi.h"
 #include "test_support.h"
 #include "types.h"
 #include "uci.h"
@@ -118,6 +119,7 @@ class Search : public ::testing::Test {
         Searching = 0;
         MainRun.limits = {};
         MainRun.pollCounter = 0;
+        MainRun.reporter = nullptr;  // a node entered alone reports nothing
     }
     void TearDown() override {
         InterfaceMode = ModeConsole;
@@ -383,20 +385,25 @@ TEST_F(Search, QuiescenceRaisesTheThreadsSelectiveDepth) {
 // is ever indexed past its end.
 TEST_F(Search, NodesStopAtThePlyLimit) {
     struct {
-        int mode, depth;
+        int mode;
+        const SearchReporter* reporter;
+        int depth;
         const char* printed;
     } cases[] = {
-        {ModeConsole, -1, "Error in explore(178): maximum depth reached! 1 "},
-        {ModeUci, -1, "info string error in explore(178): maximum depth reached!\n 1 \n"},
-        {ModeConsole, 6, "Error in explore(178): maximum depth reached! 2 "},
+        {ModeConsole, &TaviReporter, -1, "Error in explore(178): maximum depth reached! 1 "},
+        {ModeUci, &UciReporter, -1, "info string error in explore(178): maximum depth reached!\n 1 \n"},
+        {ModeConsole, &TaviReporter, 6, "Error in explore(178): maximum depth reached! 2 "},
+        {ModeQuiet, &QuietReporter, -1, "Error in explore(178): maximum depth reached! 1 "},
     };
     for (const auto& c : cases) {
         SetupFen(&p, RookEnding);
         ClearHash();
         p.ply = MaxSearchPly;
         InterfaceMode = c.mode;
+        MainRun.reporter = c.reporter;
         int score = 0;
         const std::string printed = CaptureOutput([&] { score = Node(-30, 40, c.depth); });
+        MainRun.reporter = nullptr;
         InterfaceMode = ModeQuiet;
         EXPECT_EQ(score, 40);
         EXPECT_EQ(printed, c.printed);
