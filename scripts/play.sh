@@ -13,7 +13,7 @@ if ! cmake --preset play >"$log" 2>&1; then
     exit 1
 fi
 
-# make's own progress, "[ 42%] Building CXX object .../src/eval.cpp.o", shown
+# make's own progress, "[ 42%] Building CXX object .../src/eval/eval.cpp.o", shown
 # on one line that each step overwrites; everything else goes to the log.
 progress() {
     local line width=0 text

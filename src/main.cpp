@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "command.h"
-#include "hash.h"
-#include "output.h"
-#include "platform.h"
-#include "rules.h"
-#include "threads.h"
+#include "board/rules.h"
+#include "platform/output.h"
+#include "platform/platform.h"
+#include "protocol/command.h"
+#include "search/hash.h"
+#include "search/threads.h"
 #include "types.h"
 
 static char LineBuffer[LineCapacity + 1];

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "bitboard.h"
-#include "notation.h"
-#include "perft.h"
-#include "rules.h"
+#include "board/bitboard.h"
+#include "board/notation.h"
+#include "board/perft.h"
+#include "board/rules.h"
 #include "test_support.h"
 #include "types.h"
 

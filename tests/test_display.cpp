@@ -1,9 +1,9 @@
 // The console notation of moves and the board diagram.
 #include <gtest/gtest.h>
 
+#include "board/notation.h"
 #include "console_glyphs.h"
-#include "notation.h"
-#include "tavi.h"
+#include "protocol/tavi.h"
 #include "test_support.h"
 #include "types.h"
 

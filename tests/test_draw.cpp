@@ -1,7 +1,7 @@
 // Draw rules at game level: material, repetition windows, fifty moves.
 #include <gtest/gtest.h>
 
-#include "rules.h"
+#include "board/rules.h"
 #include "test_support.h"
 #include "types.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "eval.h"
-#include "rules.h"
+#include "board/rules.h"
+#include "eval/eval.h"
 #include "test_eval_support.h"
 #include "test_support.h"
 #include "types.h"

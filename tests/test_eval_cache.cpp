@@ -5,8 +5,8 @@
 
 #include <random>
 
-#include "eval.h"
-#include "rules.h"
+#include "board/rules.h"
+#include "eval/eval.h"
 #include "test_eval_support.h"
 #include "test_support.h"
 #include "types.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "eval.h"
+#include "eval/eval.h"
 #include "test_eval_support.h"
 #include "test_support.h"
 #include "types.h"

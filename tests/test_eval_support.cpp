@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "eval.h"
-#include "output.h"
-#include "rules.h"
+#include "board/rules.h"
+#include "eval/eval.h"
+#include "platform/output.h"
 #include "test_support.h"
 #include "types.h"
 

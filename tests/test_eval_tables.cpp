@@ -2,8 +2,8 @@
 // tables, the square sets, and KingDangerScore under its three options.
 #include <gtest/gtest.h>
 
-#include "bitboard.h"
-#include "eval.h"
+#include "board/bitboard.h"
+#include "eval/eval.h"
 #include "options.h"
 #include "test_support.h"
 #include "types.h"

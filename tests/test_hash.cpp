@@ -2,9 +2,9 @@
 // zeros, mate depths, overflow), always-replace, resize and clear.
 #include <gtest/gtest.h>
 
-#include "hash.h"
 #include "options.h"
-#include "output.h"
+#include "platform/output.h"
+#include "search/hash.h"
 #include "test_support.h"
 #include "types.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "rules.h"
+#include "board/rules.h"
 #include "test_support.h"
 #include "types.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "notation.h"
-#include "rules.h"
+#include "board/notation.h"
+#include "board/rules.h"
 #include "test_support.h"
 #include "types.h"
 

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "notation.h"
-#include "output.h"
-#include "rules.h"
+#include "board/notation.h"
+#include "board/rules.h"
+#include "platform/output.h"
 #include "test_support.h"
 #include "types.h"
 

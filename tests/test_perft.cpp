@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "perft.h"
+#include "board/perft.h"
 #include "test_support.h"
 #include "types.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "bitboard.h"
-#include "notation.h"
-#include "rules.h"
+#include "board/bitboard.h"
+#include "board/notation.h"
+#include "board/rules.h"
 #include "test_support.h"
 #include "types.h"
 

@@ -8,18 +8,18 @@
 #include <string>
 
 #include "answers.h"
-#include "command.h"
-#include "eval.h"
-#include "hash.h"
-#include "notation.h"
+#include "board/notation.h"
+#include "board/rules.h"
+#include "eval/eval.h"
 #include "options.h"
-#include "output.h"
-#include "rules.h"
-#include "search.h"
-#include "tavi.h"
+#include "platform/output.h"
+#include "protocol/command.h"
+#include "protocol/tavi.h"
+#include "protocol/uci.h"
+#include "search/hash.h"
+#include "search/search.h"
 #include "test_support.h"
 #include "types.h"
-#include "uci.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <ostream>
 #include <string>
 
-#include "bitboard.h"
-#include "notation.h"
-#include "rules.h"
+#include "board/bitboard.h"
+#include "board/notation.h"
+#include "board/rules.h"
 #include "test_support.h"
 #include "types.h"
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "options.h"
-#include "output.h"
-#include "search.h"
+#include "platform/output.h"
+#include "search/search.h"
 #include "types.h"
 
 namespace {

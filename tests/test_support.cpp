@@ -19,17 +19,17 @@
 #include <cstring>
 #include <vector>
 
-#include "bitboard.h"
-#include "eval.h"
-#include "hash.h"
-#include "notation.h"
+#include "board/bitboard.h"
+#include "board/notation.h"
+#include "board/perft.h"
+#include "board/rules.h"
+#include "eval/eval.h"
 #include "options.h"
-#include "output.h"
-#include "perft.h"
-#include "rules.h"
-#include "search.h"
+#include "platform/output.h"
+#include "protocol/uci.h"
+#include "search/hash.h"
+#include "search/search.h"
 #include "types.h"
-#include "uci.h"
 
 void InitTestTables() {
     static bool done = false;

@@ -6,8 +6,8 @@
 #include <initializer_list>
 #include <random>
 
-#include "bitboard.h"
-#include "rules.h"
+#include "board/bitboard.h"
+#include "board/rules.h"
 #include "test_support.h"
 #include "types.h"
 

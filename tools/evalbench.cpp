@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "arguments.h"
-#include "bitboard.h"
-#include "eval.h"
-#include "notation.h"
-#include "rules.h"
+#include "board/bitboard.h"
+#include "board/notation.h"
+#include "board/rules.h"
+#include "eval/eval.h"
 #include "types.h"
 
 namespace {

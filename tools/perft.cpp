@@ -8,10 +8,10 @@
 #include <string>
 
 #include "arguments.h"
-#include "bitboard.h"
-#include "notation.h"
-#include "perft.h"
-#include "rules.h"
+#include "board/bitboard.h"
+#include "board/notation.h"
+#include "board/perft.h"
+#include "board/rules.h"
 #include "types.h"
 
 namespace {

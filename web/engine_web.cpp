@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "command.h"
-#include "output.h"
-#include "rules.h"
+#include "board/rules.h"
+#include "platform/output.h"
+#include "protocol/command.h"
 #include "types.h"
 
 static Position* EnginePosition = nullptr;

@@ -22,14 +22,14 @@
 #include <string>
 #include <vector>
 
-#include "command.h"
-#include "console.h"
-#include "eval.h"
-#include "hash.h"
+#include "board/rules.h"
+#include "eval/eval.h"
 #include "options.h"
-#include "output.h"
-#include "rules.h"
-#include "search.h"
+#include "platform/output.h"
+#include "protocol/command.h"
+#include "protocol/console.h"
+#include "search/hash.h"
+#include "search/search.h"
 #include "types.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "perft.h"
-#include "rules.h"
+#include "board/perft.h"
+#include "board/rules.h"
 #include "test_support.h"
 #include "types.h"
 

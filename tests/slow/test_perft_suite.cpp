@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "perft.h"
+#include "board/perft.h"
 #include "test_support.h"
 #include "types.h"
 
