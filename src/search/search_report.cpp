@@ -81,11 +81,6 @@ void ReportNewBest(const SearchThread* t, const Move* line, int walkLength, int 
     if (reporter->newBestLine) reporter->newBestLine(&best);
 }
 
-void ReportPlyLimit(const SearchThread* t) {
-    const SearchReporter* reporter = ReporterOf(t);
-    if (reporter && reporter->plyLimitReached) reporter->plyLimitReached(t->nodes);
-}
-
 // ---------------------------------------------------------------------------
 // Legal lines
 

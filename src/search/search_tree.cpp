@@ -194,7 +194,8 @@ int Quiescence(SearchThread* t, int alpha, int beta) {
     if (TableSettles(nodeKey, alpha, beta, 0, &hashMove, &answer)) return answer;
     // 6. Ply limit: the per-ply arrays end here.
     if (p->ply >= MaxSearchPly) {
-        ReportPlyLimit(t);
+        const SearchReporter* reporter = t->run ? t->run->reporter : nullptr;
+        if (reporter && reporter->plyLimitReached) reporter->plyLimitReached(t->nodes);
         return beta;
     }
     // 7. Expand.

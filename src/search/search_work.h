@@ -88,13 +88,12 @@ void KeepRootRecord(Position* p, RootRecord* record);
 void RestoreRootRecord(Position* p, const RootRecord* record);
 // What the main thread tells its run's reporter (helpers search in silence):
 // an iteration begins, a new best root move, the end of an iteration (the
-// main thread's one line), an iteration ended by a stop (returns 0), the
-// deepest ply reached.
+// main thread's one line), an iteration ended by a stop (returns 0). The
+// tree tells the ply limit itself.
 void ReportIterationBegins(const SearchThread* t, int depth);
 void ReportNewBest(const SearchThread* t, const Move* line, int walkLength, int score, int index, int depth);
 void ReportIteration(SearchThread* t, int alpha, int beta, int depth, int best, int walkLength);
 int StoppedIteration(const SearchThread* t);
-void ReportPlyLimit(const SearchThread* t);
 // One line, from the root move on as far as it is legal: multipv 0 in a
 // search of one line.
 void ReportLine(SearchThread* t, int depth, int selDepth, int multipv, int score, int alpha, int beta,
