@@ -59,6 +59,9 @@ struct SearchThread {
     // (depth 0: none yet), written by the thread alone and read by the main
     // thread once the helpers have parked.
     RootLine completed;
+    // The main thread's line to play while a depth is searched again after
+    // its window failed.
+    RootLine standing;
     // A helper's nodes as it last told the main thread.
     std::atomic<int64_t> shownNodes;
 };

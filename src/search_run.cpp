@@ -59,6 +59,7 @@ void RunSearch(Position* p, const Move* only, int onlyCount) {
     run->helperNodesSeen = 0;
     ForgetReplies(run);
     t->completed.depth = 0;
+    t->standing.depth = 0;
 
     // The iterations, the helpers' beside the main thread's; in the console a
     // key press may end them. An option may change the number of helpers

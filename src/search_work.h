@@ -114,8 +114,12 @@ void NoteReply(SearchRun* run, const Move* line, int length);
 int SearchRootFrom(SearchThread* t, int alpha, int beta, int depth, int first);
 // One depth of iterations from the root move first on, with the windows
 // widened until the score lies inside one. Returns 0 when the iterations end
-// (a stop, the depth cap, a stalemate).
-int SearchOneDepth(SearchThread* t, int depth, int first, int* alpha, int* beta, int* score);
+// (a stop, the depth cap, a stalemate). standing (null where the line
+// searched does not name the move to play) holds the line to play, depth 0
+// for none; a window that fails high may replace it, and a stop in a search
+// again plays it.
+int SearchOneDepth(SearchThread* t, int depth, int first, int* alpha, int* beta, int* score,
+                   RootLine* standing);
 // A mate at the root or next to it ends any thread's iterations.
 int MateEndsIterations(SearchThread* t, int score);
 // What ends the main thread's iterations: that, or the mate "go mate" asked for.
