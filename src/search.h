@@ -60,8 +60,10 @@ struct SearchThread {
     // thread once the helpers have parked.
     RootLine completed;
     // The main thread's line to play while a depth is searched again after
-    // its window failed.
+    // its window failed, and the best line of an iteration a stop cut short
+    // (moves[1] 0: it had none).
     RootLine standing;
+    RootLine partial;
     // A helper's nodes as it last told the main thread.
     std::atomic<int64_t> shownNodes;
 };
@@ -95,6 +97,12 @@ struct SearchRun {
     int lineCount;
     bool severalLines;  // set while the iterations report several lines at once
     RootLine lines[MaxLines];
+    // The last line a GUI takes for the move played (with several lines,
+    // the last first line: the others follow it in each depth's block): its
+    // move and whether its score is exact.
+    bool shownAny;
+    Move shownMove;
+    bool shownExact;
     // Each root move's reply in the last line of the main thread that went
     // past it.
     int knownReplyCount;

@@ -190,6 +190,11 @@ void PrintInfoLine(SearchThread* t, int depth, int selDepth, int multipv, int sc
         written += std::snprintf(text + written, sizeof text - size_t(written), "%s ", move);
     }
     PrintOut("%s\n", text);
+    if (multipv <= 1) {
+        t->run->shownAny = true;
+        t->run->shownMove = root;
+        t->run->shownExact = alpha < score && score < beta;
+    }
 }
 
 void ReportIteration(SearchThread* t, int alpha, int beta, int depth, int best, int walkLength) {
@@ -214,8 +219,14 @@ void ReportIteration(SearchThread* t, int alpha, int beta, int depth, int best, 
     PrintOut("%s\n\n", rule);
 }
 
-int StoppedIteration(const SearchThread* t) {
-    if (InterfaceMode == ModeConsole && t->run) PrintOut("Search ended.");
+int StoppedIteration(SearchThread* t, Move candidate, int best, int alpha, int beta, int depth) {
+    if (!t->run) return 0;
+    if (InterfaceMode == ModeConsole) PrintOut("Search ended.");
+    // The candidate's line is in pv, copied when it became the best.
+    RootLine* partial = &t->partial;
+    KeepLine(t, partial, best, alpha, beta);
+    partial->moves[1] = candidate;
+    partial->depth = depth;
     return 0;
 }
 
@@ -241,4 +252,52 @@ void PlayBestLine(SearchThread* t, const RootLine* line) {
 void PrintRootLine(SearchThread* t, const RootLine* line) {
     PrintInfoLine(t, line->depth, line->selDepth, t->run->reportedLines > 1 ? 1 : 0, line->score, line->alpha,
                   line->beta, line->moves[1], line->moves, line->length);
+}
+
+static bool LineIsExact(const RootLine* line) {
+    return line->alpha < line->score && line->score < line->beta;
+}
+
+// The line to show for the move played: its deepest exact line, else the
+// line of the window that failed high for it, else the best so far of the
+// iteration a stop cut short.
+static const RootLine* PlayedLine(const SearchThread* main, Move played) {
+    const SearchRun* run = main->run;
+    const RootLine* found = nullptr;
+    if (run->lineCount > 0) {
+        for (int k = 0; k < run->lineCount; k++) {
+            const RootLine* line = &run->lines[k];
+            if (line->depth && line->moves[1] == played && LineIsExact(line) &&
+                (!found || line->depth > found->depth))
+                found = line;
+        }
+    } else if (main->completed.depth && main->completed.moves[1] == played) {
+        found = &main->completed;
+    }
+    if (found) return found;
+    if (main->standing.depth && main->standing.moves[1] == played) return &main->standing;
+    if (main->partial.depth && main->partial.moves[1] == played) return &main->partial;
+    return nullptr;
+}
+
+void ShowPlayedLine(SearchThread* main) {
+    const SearchRun* run = main->run;
+    const Move played = main->position->bestMove;
+    if (InterfaceMode != ModeUci || !played) return;
+    if (run->shownAny && run->shownMove == played && run->shownExact) return;
+    const RootLine* line = PlayedLine(main, played);
+    if (line) {
+        // A bound already shown for this move is not shown again.
+        if (!LineIsExact(line) && run->shownAny && run->shownMove == played) return;
+        PrintRootLine(main, line);
+        return;
+    }
+    // A stop before any root move was searched: the move alone, with no
+    // score, as none was found.
+    char move[8];
+    MoveToUci(main->position, played, move);
+    PrintOut("info depth %d seldepth %d %stime %lld nodes %lld nps %lld pv %s \n",
+             main->partial.depth ? main->partial.depth : 1, main->selDepth,
+             run->reportedLines > 1 ? "multipv 1 " : "", (long long)(SearchClock() - run->start),
+             (long long)SearchedNodes(main), (long long)NodesPerSecond(main), move);
 }

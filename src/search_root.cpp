@@ -75,7 +75,7 @@ int SearchRootFrom(SearchThread* t, int alpha, int beta, int depth, int first) {
             // 4.3. Not better.
             if (score <= best) {
                 UndoMove(p, &backups[0]);
-                if (!Searching) return StoppedIteration(t);
+                if (!Searching) return StoppedIteration(t, candidate, best, alpha, beta, depth);
                 t->rootScores[i] = score;
                 continue;
             }
@@ -84,7 +84,7 @@ int SearchRootFrom(SearchThread* t, int alpha, int beta, int depth, int first) {
         }
         // 4.5. Keep the score, report the new best, remember it.
         t->rootScores[i] = score;
-        if (!Searching) return StoppedIteration(t);
+        if (!Searching) return StoppedIteration(t, candidate, best, alpha, beta, depth);
         ReportNewBest(t, line, walkLength, score, i, depth);
         if (score > best) {
             best = score;

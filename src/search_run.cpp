@@ -60,6 +60,8 @@ void RunSearch(Position* p, const Move* only, int onlyCount) {
     ForgetReplies(run);
     t->completed.depth = 0;
     t->standing.depth = 0;
+    t->partial.depth = 0;
+    run->shownAny = false;
 
     // The iterations, the helpers' beside the main thread's; in the console a
     // key press may end them. An option may change the number of helpers
@@ -77,6 +79,7 @@ void RunSearch(Position* p, const Move* only, int onlyCount) {
     if (run->helperCount > 0 && InterfaceMode == ModeUci && run->lineCount == 0) PlayDeepestLine(t);
     if (StrengthLimited() && run->lineCount > 1) ChooseWeakerLine(t, run->lines, run->lineCount);
     if (!IsLegalRootMove(t, p->bestMove)) p->bestMove = fallback;
+    ShowPlayedLine(t);
     // The helpers' records are read no more: they may now be ended.
     run->helperCount = 0;
     ReleaseHelperRecords();

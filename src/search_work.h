@@ -90,7 +90,11 @@ void RestoreRootRecord(Position* p, const RootRecord* record);
 // line); an iteration ended by a stop.
 void ReportNewBest(const SearchThread* t, const Move* line, int walkLength, int score, int index, int depth);
 void ReportIteration(SearchThread* t, int alpha, int beta, int depth, int best, int walkLength);
-int StoppedIteration(const SearchThread* t);
+// Keeps the stopped iteration's best so far (candidate 0: none) and returns 0.
+int StoppedIteration(SearchThread* t, Move candidate, int best, int alpha, int beta, int depth);
+// The last line before bestmove is the played move's, with its last exact
+// score when the search found one.
+void ShowPlayedLine(SearchThread* main);
 // One "info depth" line: multipv 0 leaves the word out, as a search of one
 // line prints it.
 void PrintInfoLine(SearchThread* t, int depth, int selDepth, int multipv, int score, int alpha, int beta,
