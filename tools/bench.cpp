@@ -88,7 +88,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench: unexpected argument %s\n%s", unexpected, Usage);
         return 2;
     }
-    const int depth = argc > 1 ? int(ReadDecimal(argv[1], 1, MaxDepth)) : DefaultDepth;
+    // Saturated, so that a depth of many digits is refused too.
+    const int64_t asked = argc > 1 ? ReadDecimal(argv[1], 0, int64_t(MaxDepth) + 1) : DefaultDepth;
+    if (asked < 1 || asked > MaxDepth) {
+        std::fprintf(stderr, "bench: DEPTH must be from 1 to %d, not %s\n%s", MaxDepth, argv[1], Usage);
+        return 2;
+    }
+    const int depth = int(asked);
 
     SeedRandom(BenchSeed);
     InitBoardTables();
