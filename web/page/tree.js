@@ -31,7 +31,10 @@ function kingInCheck(chess) {
 // for only after a move whose SAN says check, as a long file reads every
 // position.
 export function makeNode(chess, played = null, ply = 0) {
-  const node = {fen: chess.fen(), turn: chess.turn(), check: null, ply, uci: null, san: null,
+  // A move record carries the position after it: asking the library again
+  // would cost a long file a tenth of its reading time.
+  const fen = played && played.after ? played.after : chess.fen();
+  const node = {fen, turn: fen.split(" ")[1], check: null, ply, uci: null, san: null,
                 comment: "", before: "", nags: [], shapes: [], children: []};
   if (played) {
     node.move = {from: played.from, to: played.to, ...(played.promotion ? {promotion: played.promotion} : {})};
