@@ -13,6 +13,7 @@
 // imports), so that this module loads both in the page and under node.
 import {attach, makeNode, outline} from "./tree.js";
 import {completeFen, positionProblem} from "./fen.js";
+import {shortToken} from "./words.js";
 
 export const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 export const Roster = ["Event", "Site", "Date", "Round", "White", "Black", "Result"];
@@ -249,7 +250,7 @@ function startMoves(game, Chess, token) {
 
 function playMove(game, token) {
   const chess = game.chess;
-  const raw = token.san;
+  const raw = shortToken(token.san);
   if (NullMoves.has(raw)) {
     fail(game, `, ${here(game)}: ${raw} is a null move (a pass), which a game here cannot hold.`, token.line);
     return;
@@ -258,9 +259,9 @@ function playMove(game, token) {
   // capture are old habits; the rules library reads the rest, lower-case
   // promotions too.
   let move = null;
-  if (MoveLike.test(raw)) {
+  if (MoveLike.test(token.san)) {
     try {
-      move = chess.move(normalSan(raw));
+      move = chess.move(normalSan(token.san));
     } catch {
       move = null;
     }
@@ -271,7 +272,7 @@ function playMove(game, token) {
     if (chess.isCheckmate() || chess.isStalemate()) {
       const why = chess.isCheckmate() ? "checkmate" : "stalemate";
       fail(game, `, ${here(game)}: ${raw} comes after the game ended in ${why}.`, token.line);
-    } else if (!MoveLike.test(raw)) {
+    } else if (!MoveLike.test(token.san)) {
       fail(game, `, ${here(game)}: "${raw}" is not a move (moves are written like e4, Nf3, exd5, O-O, e8=Q).`,
            token.line);
     } else {
@@ -289,7 +290,7 @@ function playMove(game, token) {
 function playVariationMove(game, token) {
   const open = game.variations[game.variations.length - 1];
   if (open.dead) return;
-  const raw = token.san;
+  const raw = shortToken(token.san);
   const stop = (why) => {
     open.dead = true;
     const text = `Game ${game.number}: the variation opened ${open.at} (line ${open.line}) stops at ${why}; ` +
@@ -299,14 +300,14 @@ function playVariationMove(game, token) {
   };
   if (NullMoves.has(raw)) return stop(`${raw}, a null move (a pass)`);
   let move = null;
-  if (MoveLike.test(raw)) {
+  if (MoveLike.test(token.san)) {
     try {
-      move = open.chess.move(normalSan(raw));
+      move = open.chess.move(normalSan(token.san));
     } catch {
       move = null;
     }
   }
-  if (!move) return stop(MoveLike.test(raw) ? `${raw}, which is not a legal move there` : `"${raw}", which is not a move`);
+  if (!move) return stop(MoveLike.test(token.san) ? `${raw}, which is not a legal move there` : `"${raw}", which is not a move`);
   const parent = open.nodes[open.nodes.length - 1];
   const node = makeNode(open.chess, move, parent.ply + 1);
   if (game.pending) {
@@ -450,7 +451,7 @@ export function parsePgn(text, Chess) {
       if (!game || game.inMoves) begin(token);
       game.tagLine = token.line;
       if (token.type === "bad-tag") {
-        fail(game, `: the header on line ${token.line} is not written as [Name "value"]: ${token.text}`, token.line);
+        fail(game, `: the header on line ${token.line} is not written as [Name "value"]: ${shortToken(token.text, 60)}`, token.line);
       } else if (token.name === "__proto__") {
         game.warnings.push(`Game ${game.number}: the header ${token.name} was left out.`);
       } else {
@@ -520,7 +521,7 @@ export function parsePgn(text, Chess) {
       case "stray":
         if (game.depth === 0 || token.text === "}") {
           const what = token.text === "}" ? `"}" closes a comment that was never opened`
-                                          : `the sign "${token.text}" cannot stand here`;
+                                          : `the sign "${shortToken(token.text)}" cannot stand here`;
           fail(game, `, ${here(game)}: ${what} (line ${token.line}).`, token.line);
         }
         break;

@@ -443,3 +443,19 @@ test("a FEN header is refused where the page's FEN box would refuse it", async (
   assert.equal(games[0].error, null);
   assert.equal(games[0].startFen, "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
 });
+
+test("a long token is quoted cut short, however much was pasted", () => {
+  const cases = [
+    ["x".repeat(200000), /^Game 1, move 1 \(White\): "x{24}… \(200,000 characters\)" is not a move/],
+    [`1. e4 e5 2. ${"Nf3".repeat(50000)} *`, /^Game 1, move 2 \(White\): "(Nf3){8}… \(150,000 characters\)" is not a move/],
+    [`1. e4 (1. ${"Q".repeat(5000)}) e5 *`, null],
+    [`[White "${"a".repeat(9000)}]\n1. e4 *`, /^Game 1: the header on line 1 is not written as \[Name "value"\]: \[White "a{52}… \(9,009 characters\)$/],
+  ];
+  for (const [text, pattern] of cases) {
+    const {games} = parsePgn(text, Chess);
+    const words = [games[0].error, ...games[0].warnings].filter(Boolean);
+    for (const message of words) assert.ok(message.length < 200, message.slice(0, 300));
+    if (pattern) assert.match(games[0].error, pattern);
+    else assert.match(games[0].dropped[0].text, /stops at "Q{24}… \(5,000 characters\)", which is not a move/);
+  }
+});
