@@ -138,6 +138,7 @@ async function answerAfter(fen, uci, engine, Chess) {
   if (chess.isCheckmate()) return {san: played.san, mated: true, score: {kind: "mate", value: 0}, best: null};
   if (chess.isStalemate() || chess.isInsufficientMaterial()) return {san: played.san, score: {kind: "cp", value: 0}, best: null};
   const answer = await engine(chess.fen());
+  if (!answer || !answer.score || !Number.isFinite(answer.score.value)) return null;
   let replySan = null;
   if (answer && answer.best) {
     try {
@@ -166,10 +167,18 @@ export async function tryMove(training, move, engine, Chess) {
     legal = false;
   }
   if (!legal) return {legal: false, found: false, text: "That move is not legal here."};
+  // An engine that gives no score (stopped, or gone) judges nothing: the
+  // move can be tried again.
+  const silent = {legal: true, found: false, text: "The engine did not answer: try the move again."};
   const key = training.index;
-  if (!training.bestScores[key]) training.bestScores[key] = moverValue(await answerAfter(puzzle.fen, puzzle.best, engine, Chess));
+  if (!training.bestScores[key]) {
+    const answer = await answerAfter(puzzle.fen, puzzle.best, engine, Chess);
+    if (!answer) return silent;
+    training.bestScores[key] = moverValue(answer);
+  }
   const best = training.bestScores[key];
   const answer = uci === puzzle.best ? null : await answerAfter(puzzle.fen, uci, engine, Chess);
+  if (uci !== puzzle.best && !answer) return silent;
   const tried = answer ? moverValue(answer) : best;
   const san = answer ? answer.san : puzzle.bestSan;
   let found;

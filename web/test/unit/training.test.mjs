@@ -163,3 +163,13 @@ test("hints, solutions and the progress through the positions", async () => {
   assert.equal(await training.tryMove(none, "e2e4", engine, Chess), null);
   assert.deepEqual(training.progress(none), {found: 0, total: 0, done: true, text: "0 of 0 found"});
 });
+
+test("an engine that gives no score judges nothing, and the move can be tried again", async () => {
+  const session = training.createTraining(Trap, "w", Chess);
+  let calls = 0;
+  const flaky = async () => (++calls <= 2 ? (calls === 1 ? null : {best: null}) : {score: {kind: "cp", value: -100}, best: null});
+  assert.match((await training.tryMove(session, "c2c3", flaky, Chess)).text, /did not answer/);
+  assert.match((await training.tryMove(session, "c2c3", flaky, Chess)).text, /did not answer/);
+  assert.equal((await training.tryMove(session, "c2c3", flaky, Chess)).found, true);
+  assert.deepEqual(session.states[0].tries.map((t) => t.uci), ["c2c3"]);
+});
