@@ -60,6 +60,21 @@ export function createTree(startFen = StartFen, Chess) {
   return {startFen: chess.fen(), root: makeNode(chess)};
 }
 
+// A tree whose main line is moves ({from, to, promotion} or coordinates)
+// from startFen, as game.js's createGame takes them: the moves after the
+// first one that is not legal are dropped. Null when the start is no position.
+export function treeOfMoves(startFen, moves, Chess) {
+  const tree = createTree(startFen, Chess);
+  if (!tree) return null;
+  let path = [];
+  for (const move of moves) {
+    const played = playAt(tree, path, move, Chess);
+    if (!played) break;
+    path = played.path;
+  }
+  return tree;
+}
+
 // Hangs node under parent, or returns the child that already makes the same
 // move (its comments and NAGs joined with the new node's): one child per move.
 export function attach(parent, node) {

@@ -79,6 +79,13 @@ test("the main line's positions and moves are what game.js keeps for the same mo
   const promotion = treeOf(["e8=Q Kf6"], "8/4P1k1/8/8/8/8/8/4K3 w - - 0 1");
   const game = games.createGame("8/4P1k1/8/8/8/8/8/4K3 w - - 0 1", tree.movesOf(tree.mainLine(promotion)));
   assert.deepEqual(tree.positionsOf(tree.mainLine(promotion)), game.positions);
+  // A game of the page's as a tree, and back: the same positions.
+  const game2 = games.createGame(games.StartFen, [{from: "e2", to: "e4"}, {from: "e7", to: "e5"}, {from: "g1", to: "f3"}]);
+  const back = tree.treeOfMoves(game2.startFen, games.moves(game2), Chess);
+  assert.deepEqual(tree.positionsOf(tree.mainLine(back)), game2.positions);
+  assert.equal(sans(tree.mainLine(tree.treeOfMoves(games.StartFen, ["e2e4", "e7e5", "e1e3", "g1f3"], Chess))), "e4 e5",
+               "the moves after an illegal one are dropped, as createGame drops them");
+  assert.equal(tree.treeOfMoves("8/8/8 w", [], Chess), null);
   const checked = tree.createTree("4k3/8/8/8/8/8/4r3/4K3 w - - 0 1", Chess);
   assert.equal(checked.root.check, "e1", "a start in check shows it");
   assert.equal(tree.createTree("not a fen", Chess), null);
