@@ -6,10 +6,10 @@
 # bench signature), the page modules' node tests, the browser tests in
 # headless Chromium against the page served by serve-web.sh (the page, the
 # page as players try it, a first visit in a fresh profile, games imported
-# and reviewed), and the speed
-# line of bench-wasm.sh; prints the page's first-load size with either
-# engine. Each result is a PASS, FAIL or SKIP line; what cannot be
-# installed or run here is a SKIP, never a pass. Logs: build/test-web/.
+# and reviewed), and the speed line of bench-wasm.sh; prints the page's
+# first-load size with either engine. Each result is a PASS, FAIL or SKIP
+# line; what cannot be installed or run here is a SKIP, never a pass. Logs:
+# build/test-web/.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
