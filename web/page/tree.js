@@ -246,6 +246,13 @@ export function truncateAt(tree, path) {
   return true;
 }
 
+// The colour of a shape from the keys held while drawing it: none green,
+// Shift or Ctrl red, Alt or Meta blue, one of each yellow.
+export function brushOf(keys = {}) {
+  const first = Boolean(keys.shiftKey || keys.ctrlKey), second = Boolean(keys.altKey || keys.metaKey);
+  return Brushes[(first ? 1 : 0) + (second ? 2 : 0)];
+}
+
 const sameShape = (a, b) => a.orig === b.orig && (a.dest || null) === (b.dest || null) && a.brush === b.brush;
 
 // Draws a shape on the position at path as a drawing board does: the same

@@ -163,6 +163,10 @@ test("arrows and circles drawn on a position: the same again takes it away, anot
   assert.equal(tree.toggleShape(t, path, {brush: "purple", orig: "e4"}), null, "no such brush");
   assert.equal(tree.toggleShape(t, ["d2d4"], {brush: "red", orig: "e4"}), null, "no such position");
   assert.deepEqual(tree.nodeAt(t, ["e2e4", "e7e5"]).shapes, [], "each position has its own");
+  const keys = [[{}, "green"], [{shiftKey: true}, "red"], [{ctrlKey: true}, "red"], [{altKey: true}, "blue"],
+                [{metaKey: true}, "blue"], [{shiftKey: true, altKey: true}, "yellow"], [{ctrlKey: true, metaKey: true}, "yellow"],
+                [{shiftKey: true, ctrlKey: true}, "red"], [undefined, "green"]];
+  for (const [held, brush] of keys) assert.equal(tree.brushOf(held), brush, JSON.stringify(held));
 });
 
 test("random trees: every position is chess.js's, a tree goes through JSON whole", () => {
