@@ -485,6 +485,14 @@ export function parsePgn(text, Chess) {
         const base = outer ? outer.base : 1;
         const dead = Boolean(game.error) || !line || line.length <= base || Boolean(outer && outer.dead);
         const nodes = dead ? [] : line.slice(0, -1);
+        // Before any move of the variation it is written in, a variation
+        // replaces nothing; it is left out, and said.
+        if (outer && !outer.dead && !game.error && line.length <= base) {
+          const text = `Game ${game.number}: the variation on line ${token.line} comes before any move of the one it is in ` +
+            `(opened ${outer.at}, line ${outer.line}); it is left out.`;
+          game.dropped.push({line: token.line, text});
+          game.warnings.push(text);
+        }
         game.depth++;
         game.pending = "";
         game.variations.push({line: token.line, at: outer && !dead ? nodeMoveText(line[line.length - 1]) : lastMove(game),

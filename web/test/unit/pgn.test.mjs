@@ -406,6 +406,8 @@ test("a variation that cannot be read is kept up to where it stops, and what was
      "Game 1: the variation opened at move 2 (line 1) stops at \"xx\", which is not a move; its moves from there are left out."],
     ["1. e4 (1. d4 -- 2. c4) e5 *", "e4 ( d4 ) e5",
      "Game 1: the variation opened at move 1 (line 1) stops at --, a null move (a pass); its moves from there are left out."],
+    ["1. e4 ((1. c4) 1. d4) e5 *", "e4 ( d4 ) e5",
+     "Game 1: the variation on line 1 comes before any move of the one it is in (opened at move 1, line 1); it is left out."],
   ];
   for (const [pgn, kept, message] of cases) {
     const {games} = parsePgn(pgn, Chess);
