@@ -393,7 +393,8 @@ TEST_F(Search, NodesStopAtThePlyLimit) {
         {ModeConsole, &TaviReporter, -1, "Error in explore(178): maximum depth reached! 1 "},
         {ModeUci, &UciReporter, -1, "info string error in explore(178): maximum depth reached!\n 1 \n"},
         {ModeConsole, &TaviReporter, 6, "Error in explore(178): maximum depth reached! 2 "},
-        {ModeQuiet, &QuietReporter, -1, "Error in explore(178): maximum depth reached! 1 "},
+        // A tool's error goes to standard error; the count stays.
+        {ModeQuiet, &QuietReporter, -1, " 1 "},
     };
     for (const auto& c : cases) {
         SetupFen(&p, RookEnding);

@@ -81,7 +81,13 @@ int main(int argc, char** argv) {
     const char* number;
     const int status = ReadOptionalNumber(argc, argv, "bench", Usage, &number);
     if (status >= 0) return status;
-    const int depth = number ? int(ReadDecimal(number, 1, MaxDepth)) : DefaultDepth;
+    // Saturated, so that a depth of many digits is refused too.
+    const int64_t asked = number ? ReadDecimal(number, 0, int64_t(MaxDepth) + 1) : DefaultDepth;
+    if (asked < 1 || asked > MaxDepth) {
+        std::fprintf(stderr, "bench: DEPTH must be from 1 to %d, not %s\n%s", MaxDepth, number, Usage);
+        return 2;
+    }
+    const int depth = int(asked);
 
     SeedRandom(BenchSeed);
     InitBoardTables();

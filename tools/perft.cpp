@@ -12,6 +12,7 @@
 #include "board/notation.h"
 #include "board/perft.h"
 #include "board/rules.h"
+#include "platform/output.h"
 #include "types.h"
 
 namespace {
@@ -25,7 +26,8 @@ const char Usage[] =
     "  --chess960  reads the FEN's castling as X-FEN or Shredder-FEN (HAha) and\n"
     "            writes castling as the king taking its rook (e1h1)\n"
     "  --help    this text\n"
-    "FEN may be one quoted argument or its fields as separate arguments.\n"
+    "FEN may be one quoted argument or its fields as separate arguments. A FEN\n"
+    "that is refused is reported on standard error, with exit status 1.\n"
     "Example: perft --divide 4 \"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1\"\n";
 
 }  // namespace
@@ -61,7 +63,12 @@ int main(int argc, char** argv) {
     InitBoardTables();
     InitHashKeys();
     NewGame(&position);
-    ParseFen(&position, fen.data());
+    // A refused FEN is said on standard error, and no count is given: the
+    // start position's would be taken for the FEN's.
+    InterfaceMode = ModeQuiet;
+    bool accepted = false;
+    ParseFen(&position, fen.data(), &accepted);
+    if (!accepted) return 1;
 
     const auto start = std::chrono::steady_clock::now();
     uint64_t nodes = 0;

@@ -95,7 +95,8 @@ static bool ReadChess960Rights(Position* trial, const int8_t* board, const char*
     return dropped;
 }
 
-char* ParseFen(Position* p, char* text) {
+char* ParseFen(Position* p, char* text, bool* accepted) {
+    *accepted = false;
     static const char pieceLetters[] = "PpNnBbRrQqKk";
     static const char files[] = "abcdefgh";
     static const char ranks[] = "12345678";
@@ -244,12 +245,18 @@ char* ParseFen(Position* p, char* text) {
         return nullptr;
     }
     std::memcpy(p, &trial, sizeof trial);
+    *accepted = true;
 
     // A set-up starts a fresh game record: nothing before it counts for the
     // repetition test, and nothing before it can be taken back.
     StartGameRecord(p);
 
     return rest;
+}
+
+char* ParseFen(Position* p, char* text) {
+    bool accepted;
+    return ParseFen(p, text, &accepted);
 }
 
 // ---------------------------------------------------------------------------

@@ -7,7 +7,11 @@
 
 #include "types.h"
 
+// Sets the position up from a FEN and returns where a move list after it
+// starts (null: none). A FEN refused is reported and leaves the position as
+// it was; *accepted tells the two apart.
 char* ParseFen(Position* position, char* text);
+char* ParseFen(Position* position, char* text, bool* accepted);
 // Reads a decimal number as atoi does, but saturating and clamped to [low, high].
 int64_t ReadDecimal(const char* text, int64_t low, int64_t high);
 Move ParseMove(Position* position, const char* text);

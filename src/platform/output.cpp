@@ -50,6 +50,17 @@ void LogOnly(const char* format, ...) {
 }
 
 void ReportError(const char* unit, int line, const char* format, ...) {
+    // A tool's standard output is its result alone.
+    if (InterfaceMode == ModeQuiet) {
+        std::fprintf(stderr, "Error in %s(%d): ", unit, line);
+        va_list args;
+        va_start(args, format);
+        std::vfprintf(stderr, format, args);
+        va_end(args);
+        const size_t length = std::strlen(format);
+        if (length == 0 || format[length - 1] != '\n') std::fputc('\n', stderr);
+        return;
+    }
     PrintOut(InterfaceMode == ModeUci ? "info string error in %s(%d): " : "Error in %s(%d): ", unit, line);
     va_list args;
     va_start(args, format);

@@ -19,7 +19,8 @@ void CloseEngineLog();
 // printf-style: standard output, flush, the log, flush. Adds nothing.
 void PrintOut(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // "info string error in unit(line): " in UCI mode, "Error in unit(line): "
-// otherwise, then the message exactly as PrintOut writes it.
+// otherwise, then the message exactly as PrintOut writes it; in ModeQuiet
+// on standard error, ending with a line feed.
 void ReportError(const char* unit, int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
 // Writes text to the log only (input lines and their marks).
 void LogOnly(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -6,8 +6,9 @@
 #include "search/search.h"  // SearchReporter
 #include "types.h"
 
-// What a search says in the console, and in the tools' quiet mode (only an
-// error, as the console writes it).
+// What a search says in the console, and in the tools' quiet mode (only the
+// ply limit's error, which the output layer sends to standard error there,
+// and its node count).
 extern const SearchReporter TaviReporter;
 extern const SearchReporter QuietReporter;
 

@@ -56,7 +56,7 @@ void ShowIterationEnded(const ReportedIteration* iteration) {
 
 void ShowSearchStopped() { PrintOut("Search ended."); }
 
-// Also a search that shows nothing else reports the error so.
+// Also a tool's quiet search reports the error so.
 void ShowPlyLimit(int64_t nodes) {
     ReportError("explore", 178, "maximum depth reached!");
     PrintOut(" %lld ", (long long)nodes);

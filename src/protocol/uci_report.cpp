@@ -34,15 +34,20 @@ void UciScore(int score, int alpha, int beta, char* text, size_t size) {
 }
 
 void ShowLine(const ReportedLine* line) {
-    char scoreText[40];
-    UciScore(line->score, line->alpha, line->beta, scoreText, sizeof scoreText);
+    // A line without a score leaves the score out.
+    char scoreText[48] = "";
+    if (line->scored) {
+        char score[40];
+        UciScore(line->score, line->alpha, line->beta, score, sizeof score);
+        std::snprintf(scoreText, sizeof scoreText, "score %s ", score);
+    }
     char number[24] = "";
     if (line->multipv > 0) std::snprintf(number, sizeof number, "multipv %d ", line->multipv);
     char text[LineCapacity];
-    int written = std::snprintf(text, sizeof text,
-                                "info depth %d seldepth %d %sscore %s time %lld nodes %lld nps %lld pv ",
-                                line->depth, line->selDepth, number, scoreText, (long long)line->time,
-                                (long long)line->nodes, (long long)line->nps);
+    int written =
+        std::snprintf(text, sizeof text, "info depth %d seldepth %d %s%stime %lld nodes %lld nps %lld pv ",
+                      line->depth, line->selDepth, number, scoreText, (long long)line->time,
+                      (long long)line->nodes, (long long)line->nps);
     for (int k = 1; k <= line->length; k++) {
         char move[8];
         MoveToUci(line->root, line->moves[k], move);

@@ -64,6 +64,11 @@ struct SearchThread {
     // (depth 0: none yet), written by the thread alone and read by the main
     // thread once the helpers have parked.
     RootLine completed;
+    // The main thread's line to play while a depth is searched again after
+    // its window failed, and the best line of an iteration a stop cut short
+    // (moves[1] 0: it had none).
+    RootLine standing;
+    RootLine partial;
     // A helper's nodes as it last told the main thread.
     std::atomic<int64_t> shownNodes;
 };
@@ -99,6 +104,12 @@ struct SearchRun {
     RootLine lines[MaxLines];
     // Where this search's reports go (null: nowhere).
     const SearchReporter* reporter;
+    // The last line a GUI takes for the move played (with several lines,
+    // the last first line: the others follow it in each depth's block): its
+    // move and whether its score is exact.
+    bool shownAny;
+    Move shownMove;
+    bool shownExact;
     // Each root move's reply in the last line of the main thread that went
     // past it.
     int knownReplyCount;
@@ -122,6 +133,7 @@ SearchThread* BindMainThread(Position* position);
 struct ReportedLine {
     int depth, selDepth;
     int multipv;             // the line's number among several, 0 in a search of one line
+    bool scored;             // false: stopped before any score was found
     int score, alpha, beta;  // a score on or outside the window is a bound
     int64_t time, nodes, nps;
     const Position* root;  // the position the moves start from

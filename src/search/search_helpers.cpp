@@ -25,7 +25,7 @@ void HelperIterations(SearchThread* helper) {
     for (int depth = 1;; depth++) {
         if (SkipsDepth(helper->index, depth)) continue;
         int score = 0;
-        if (!SearchOneDepth(helper, depth, 0, &alpha, &beta, &score)) return;
+        if (!SearchOneDepth(helper, depth, 0, &alpha, &beta, &score, nullptr)) return;
         KeepCompletedIteration(helper, depth, score, alpha, beta);
         alpha = score - first;
         beta = score + first;

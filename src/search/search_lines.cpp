@@ -41,7 +41,12 @@ void IterateLines(SearchThread* main, int lines) {
             int alpha = depth == 1 ? -MateValue : previous[i] - first;
             int beta = depth == 1 ? MateValue : previous[i] + first;
             int score = 0;
-            if (!SearchOneDepth(main, depth, i, &alpha, &beta, &score)) break;
+            // The first line names the move to play: a stop in a search
+            // again of it plays the last depth's best line unless a window
+            // fails high.
+            if (i == 0) main->standing = found[0];
+            if (!SearchOneDepth(main, depth, i, &alpha, &beta, &score, i == 0 ? &main->standing : nullptr))
+                break;
             MoveRootMoveTo(main, main->bestMove, i);
             KeepLine(main, &found[i], score, alpha, beta);
             found[i].depth = depth;
@@ -56,8 +61,8 @@ void IterateLines(SearchThread* main, int lines) {
             if (i > 0) {
                 PlayBestLine(main, &found[0]);
                 ReportRootLine(main, &found[0]);
-            } else if (depth > 1) {
-                PlayBestLine(main, &found[0]);
+            } else if (main->standing.depth) {
+                PlayBestLine(main, &main->standing);
             }
             break;
         }

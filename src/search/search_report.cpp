@@ -150,6 +150,7 @@ void ReportLine(SearchThread* t, int depth, int selDepth, int multipv, int score
     const ReportedLine facts = {depth,
                                 selDepth,
                                 multipv,
+                                true,
                                 score,
                                 alpha,
                                 beta,
@@ -160,6 +161,12 @@ void ReportLine(SearchThread* t, int depth, int selDepth, int multipv, int score
                                 line,
                                 shown};
     reporter->line(&facts);
+    // The last line a GUI takes for the move played.
+    if (multipv <= 1) {
+        t->run->shownAny = true;
+        t->run->shownMove = root;
+        t->run->shownExact = alpha < score && score < beta;
+    }
 }
 
 void ReportIteration(SearchThread* t, int alpha, int beta, int depth, int best, int walkLength) {
@@ -172,9 +179,15 @@ void ReportIteration(SearchThread* t, int alpha, int beta, int depth, int best, 
     reporter->iterationEnded(&iteration);
 }
 
-int StoppedIteration(const SearchThread* t) {
-    const SearchReporter* reporter = ReporterOf(t);
+int StoppedIteration(SearchThread* t, Move candidate, int best, int alpha, int beta, int depth) {
+    if (!t->run) return 0;
+    const SearchReporter* reporter = t->run->reporter;
     if (reporter && reporter->searchStopped) reporter->searchStopped();
+    // The candidate's line is in pv, copied when it became the best.
+    RootLine* partial = &t->partial;
+    KeepLine(t, partial, best, alpha, beta);
+    partial->moves[1] = candidate;
+    partial->depth = depth;
     return 0;
 }
 
@@ -200,4 +213,62 @@ void PlayBestLine(SearchThread* t, const RootLine* line) {
 void ReportRootLine(SearchThread* t, const RootLine* line) {
     ReportLine(t, line->depth, line->selDepth, t->run->reportedLines > 1 ? 1 : 0, line->score, line->alpha,
                line->beta, line->moves[1], line->moves, line->length);
+}
+
+static bool LineIsExact(const RootLine* line) {
+    return line->alpha < line->score && line->score < line->beta;
+}
+
+// The line to show for the move played: its deepest exact line, else the
+// line of the window that failed high for it, else the best so far of the
+// iteration a stop cut short.
+static const RootLine* PlayedLine(const SearchThread* main, Move played) {
+    const SearchRun* run = main->run;
+    const RootLine* found = nullptr;
+    if (run->lineCount > 0) {
+        for (int k = 0; k < run->lineCount; k++) {
+            const RootLine* line = &run->lines[k];
+            if (line->depth && line->moves[1] == played && LineIsExact(line) &&
+                (!found || line->depth > found->depth))
+                found = line;
+        }
+    } else if (main->completed.depth && main->completed.moves[1] == played) {
+        found = &main->completed;
+    }
+    if (found) return found;
+    if (main->standing.depth && main->standing.moves[1] == played) return &main->standing;
+    if (main->partial.depth && main->partial.moves[1] == played) return &main->partial;
+    return nullptr;
+}
+
+void ShowPlayedLine(SearchThread* main) {
+    const SearchRun* run = main->run;
+    const SearchReporter* reporter = run->reporter;
+    const Move played = main->bestMove;
+    if (!reporter || !reporter->line || !played) return;
+    if (run->shownAny && run->shownMove == played && run->shownExact) return;
+    const RootLine* line = PlayedLine(main, played);
+    if (line) {
+        // A bound already shown for this move is not shown again.
+        if (!LineIsExact(line) && run->shownAny && run->shownMove == played) return;
+        ReportRootLine(main, line);
+        return;
+    }
+    // A stop before any root move was searched: the move alone, with no
+    // score, as none was found.
+    const Move alone[2] = {0, played};
+    const ReportedLine facts = {main->partial.depth ? main->partial.depth : 1,
+                                main->selDepth,
+                                run->reportedLines > 1 ? 1 : 0,
+                                false,
+                                0,
+                                0,
+                                0,
+                                SearchClock() - run->start,
+                                SearchedNodes(main),
+                                NodesPerSecond(main),
+                                main->position,
+                                alone,
+                                1};
+    reporter->line(&facts);
 }

@@ -74,7 +74,7 @@ int SearchRootFrom(SearchThread* t, int alpha, int beta, int depth, int first) {
             // 4.3. Not better.
             if (score <= best) {
                 UndoMove(p, &backups[0]);
-                if (!Searching) return StoppedIteration(t);
+                if (!Searching) return StoppedIteration(t, candidate, best, alpha, beta, depth);
                 t->rootScores[i] = score;
                 continue;
             }
@@ -83,7 +83,7 @@ int SearchRootFrom(SearchThread* t, int alpha, int beta, int depth, int first) {
         }
         // 4.5. Keep the score, report the new best, remember it.
         t->rootScores[i] = score;
-        if (!Searching) return StoppedIteration(t);
+        if (!Searching) return StoppedIteration(t, candidate, best, alpha, beta, depth);
         ReportNewBest(t, line, walkLength, score, i, depth);
         if (score > best) {
             best = score;
@@ -117,22 +117,42 @@ int SearchRootFrom(SearchThread* t, int alpha, int beta, int depth, int first) {
 }
 
 // alpha and beta are the window the score was found in.
-int SearchOneDepth(SearchThread* t, int depth, int first, int* alpha, int* beta, int* score) {
+int SearchOneDepth(SearchThread* t, int depth, int first, int* alpha, int* beta, int* score,
+                   RootLine* standing) {
     const int second = EngineOptions.secondAspirationWindow;
+    // A search again covers the same tree: the deepest ply reached at this
+    // depth is the deepest over all its windows, also when the table
+    // answers every root move of a later one.
+    t->selDepth = 0;
+    bool failed = false;
     for (int tries = 0;;) {
-        t->selDepth = 0;
         *score = SearchRootFrom(t, *alpha, *beta, depth, first);
         if (depth >= DepthCap) {
             // The main thread ends the search; a helper only its own iterations.
             if (t->run) Searching = 0;
             return 0;
         }
-        if (!Searching || (!t->run && t->rootStatus == StatusStalemate)) return 0;
+        if (!Searching || (!t->run && t->rootStatus == StatusStalemate)) {
+            if (failed && standing->depth) PlayBestLine(t, standing);
+            return 0;
+        }
         if (*alpha < *score && *score < *beta) return 1;
         // A full window cannot be widened: a score on its edge is taken
         // as it is instead of searching the same depth forever.
         if (*alpha <= -MateValue && *beta >= MateValue) return 1;
-        // The window failed: a wider one, then the full window.
+        // The window failed. Should the search again be stopped, the move
+        // to play is the standing line's: a candidate that failed low has
+        // only an upper bound, often far below the standing score. One that
+        // failed high scored at least the window's top and takes over when
+        // that is no less than the standing score, as it always is after the
+        // first window; the fixed second window's top may lie far below.
+        if (standing) {
+            if (*score >= *beta && (!standing->depth || *score >= standing->score)) {
+                KeepLine(t, standing, *score, *alpha, *beta);
+                standing->depth = depth;
+            }
+            failed = true;
+        }
         tries++;
         if (tries == 1) {
             *alpha = -second;
@@ -176,8 +196,11 @@ void IterativeDeepening(SearchThread* main) {
         if (run->limits.hasDepth && depth > run->limits.depth) return;
         ReportIterationBegins(main, depth);
         int score = 0;
-        if (!SearchOneDepth(main, depth, 0, &alpha, &beta, &score)) return;
-        if (run->helperCount > 0) KeepCompletedIteration(main, depth, score, alpha, beta);
+        // What a stop in a search again of this depth plays: the last
+        // iteration that ended inside its window, unless a window fails high.
+        main->standing = main->completed;
+        if (!SearchOneDepth(main, depth, 0, &alpha, &beta, &score, &main->standing)) return;
+        KeepCompletedIteration(main, depth, score, alpha, beta);
         if (main->pv[1] == main->bestMove) NoteReply(run, main->pv, main->pvLength);
         alpha = score - first;
         beta = score + first;

@@ -60,6 +60,9 @@ SearchResult RunSearch(Position* p, const Move* only, int onlyCount, const Searc
     run->helperNodesSeen = 0;
     ForgetReplies(run);
     t->completed.depth = 0;
+    t->standing.depth = 0;
+    t->partial.depth = 0;
+    run->shownAny = false;
 
     // The iterations, the helpers' beside the main thread's; in the console a
     // key press may end them. An option may change the number of helpers
@@ -77,6 +80,7 @@ SearchResult RunSearch(Position* p, const Move* only, int onlyCount, const Searc
     if (run->helperCount > 0 && InterfaceMode == ModeUci && run->lineCount == 0) PlayDeepestLine(t);
     if (StrengthLimited() && run->lineCount > 1) ChooseWeakerLine(t, run->lines, run->lineCount);
     if (!IsLegalRootMove(t, t->bestMove)) t->bestMove = fallback;
+    ShowPlayedLine(t);
     // The helpers' records are read no more: they may now be ended.
     run->helperCount = 0;
     ReleaseHelperRecords();

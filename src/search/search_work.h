@@ -93,7 +93,11 @@ void RestoreRootRecord(Position* p, const RootRecord* record);
 void ReportIterationBegins(const SearchThread* t, int depth);
 void ReportNewBest(const SearchThread* t, const Move* line, int walkLength, int score, int index, int depth);
 void ReportIteration(SearchThread* t, int alpha, int beta, int depth, int best, int walkLength);
-int StoppedIteration(const SearchThread* t);
+// Keeps the stopped iteration's best so far (candidate 0: none) and returns 0.
+int StoppedIteration(SearchThread* t, Move candidate, int best, int alpha, int beta, int depth);
+// The last line before bestmove is the played move's, with its last exact
+// score when the search found one.
+void ShowPlayedLine(SearchThread* main);
 // One line, from the root move on as far as it is legal: multipv 0 in a
 // search of one line.
 void ReportLine(SearchThread* t, int depth, int selDepth, int multipv, int score, int alpha, int beta,
@@ -117,8 +121,12 @@ void NoteReply(SearchRun* run, const Move* line, int length);
 int SearchRootFrom(SearchThread* t, int alpha, int beta, int depth, int first);
 // One depth of iterations from the root move first on, with the windows
 // widened until the score lies inside one. Returns 0 when the iterations end
-// (a stop, the depth cap, a stalemate).
-int SearchOneDepth(SearchThread* t, int depth, int first, int* alpha, int* beta, int* score);
+// (a stop, the depth cap, a stalemate). standing (null where the line
+// searched does not name the move to play) holds the line to play, depth 0
+// for none; a window that fails high may replace it, and a stop in a search
+// again plays it.
+int SearchOneDepth(SearchThread* t, int depth, int first, int* alpha, int* beta, int* score,
+                   RootLine* standing);
 // A mate at the root or next to it ends any thread's iterations.
 int MateEndsIterations(SearchThread* t, int score);
 // What ends the main thread's iterations: that, or the mate "go mate" asked for.

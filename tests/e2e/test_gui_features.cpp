@@ -110,20 +110,24 @@ std::string LastFirstLineMove(const std::string& answer) {
 }
 
 // A search that a limit stops inside a depth plays the line it showed last
-// as line 1, with several lines and with a weakened engine choosing among
-// its lines.
+// as line 1, with one line, several, and with a weakened engine choosing
+// among its lines. The smallest limits stop the first iteration before any
+// line is shown (the third position's can take more than 20,000 nodes):
+// the played move's line is shown all the same.
 TEST_F(GuiFeatures, TheMovePlayedIsTheLastFirstLineShown) {
     StartUci();
     const char* positions[] = {
         "startpos moves e2e4",
         "fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R1BQ1RK1 w - - 0 9",
+        "fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
     };
     struct Setting {
         int lines;
         int elo;  // 0: full strength
     };
-    const Setting settings[] = {{2, 0}, {3, 0}, {1, 1200}, {2, 1400}};
-    const char* limits[] = {"nodes 20000", "nodes 100000", "nodes 250000", "movetime 300", "movetime 700"};
+    const Setting settings[] = {{1, 0}, {2, 0}, {3, 0}, {1, 1200}, {2, 1400}};
+    const char* limits[] = {"nodes 1",      "nodes 1000",   "nodes 20000", "nodes 100000",
+                            "nodes 250000", "movetime 300", "movetime 700"};
     for (const Setting& setting : settings) {
         Send(&engine, "setoption name MultiPV value " + std::to_string(setting.lines) + "\n");
         Send(&engine, std::string("setoption name UCI_LimitStrength value ") +

@@ -402,6 +402,128 @@ TEST_F(UciGui, PrincipalVariationsAreLegal) {
     Quit();
 }
 
+// The move a search stopped right after a line plays, as the lines so far
+// show it: that of the last line with an exact score, unless a later window
+// failed high at or above that score; a window that failed low names a
+// move with an upper bound only.
+struct Standing {
+    std::string move;
+    long long score = 0;
+    bool exact = false;
+};
+
+Standing StandingAfter(const std::vector<std::string>& lines, size_t count) {
+    Standing standing;
+    for (size_t i = 0; i < count; i++) {
+        const Score score = ScoreOf(lines[i]);
+        const std::vector<std::string> pv = PvOf(lines[i]);
+        if (pv.empty() || score.kind != "cp") continue;
+        const bool exact = score.bound.empty();
+        if (exact || (score.bound == "lowerbound" && !standing.move.empty() && score.value >= standing.score))
+            standing = {pv[0], score.value, exact};
+    }
+    return standing;
+}
+
+// Openings, middlegames and endings whose windows fail now and then.
+const char* const WindowFens[] = {
+    "r1bqkbnr/1ppp1ppp/p1n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 4",
+    "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R1BQ1RK1 w - - 0 9",
+    "4k3/pp3ppp/2n1b3/8/8/2N1B3/PP3PPP/4K3 w - - 0 20",
+    "4k3/8/8/3r4/8/8/8/3QK3 w - - 0 1",
+    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+    "rnbqkb1r/ppp2ppp/4pn2/3p2B1/2PP4/2N5/PP2PPPP/R2QKBNR b KQkq - 3 4",
+    "1K1k4/1P6/8/8/8/8/r7/2R5 w - - 0 1",
+    "r2qr1k1/1p1bbppp/p1np1n2/4p3/4P3/1NN1BP2/PPPQ2PP/2KR1B1R w - - 4 12",
+    "rnbq1rk1/ppp1ppbp/3p1np1/8/2PPP3/2N2N2/PP3PPP/R1BQKB1R w KQ - 1 6",
+    "8/4kp2/6p1/3B4/8/5K2/5P2/6b1 w - - 0 1",
+    "r3k2r/pppq1ppp/2n2n2/3pp3/3PP3/2N2N2/PPPQ1PPP/R3K2R b KQkq - 0 8",
+    "8/8/8/4k3/8/8/4P3/4K3 w - - 0 1",
+    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+    "4k3/8/8/2Pp4/8/8/8/4K3 w - d6 0 1",
+    "2r2rk1/pp3ppp/2q5/3p4/3P4/2Q5/PP3PPP/2R2RK1 w - - 0 20",
+    "r1b2rk1/2q1bppp/p2ppn2/1p6/3BPP2/2N2Q2/PPP3PP/2KR1B1R w - - 0 13",
+};
+
+// 6. A window that fails low names a candidate with an upper bound only,
+// often far below the score of the move the depth before. A search stopped
+// while the depth is searched again plays the last exact line's move and
+// shows that line last. The case is found in one engine session: a search
+// shows where a window fails low with another candidate and the search again
+// takes a while; after ucinewgame, with the same keys and a cleared table,
+// a node limit then stops the same search in the middle of it.
+TEST_F(UciGui, AStopAfterAFailLowPlaysTheLastExactLine) {
+    int forced = 0;
+    for (const char* fen : WindowFens) {
+        const std::string setup = std::string("ucinewgame\nposition fen ") + fen + "\n";
+        const std::string whole = Answer(setup + "go nodes 1000000\n");
+        ASSERT_NE(whole, "") << fen;
+        const std::vector<std::string> lines = InfoDepthLines(whole);
+        size_t failed = 0;
+        for (size_t i = 0; i + 1 < lines.size() && !failed; i++) {
+            const Standing standing = StandingAfter(lines, i);
+            const std::vector<std::string> pv = PvOf(lines[i]);
+            if (ScoreOf(lines[i]).bound == "upperbound" && standing.exact && !pv.empty() &&
+                pv[0] != standing.move &&
+                ValueAfter(lines[i + 1], "nodes") - ValueAfter(lines[i], "nodes") >= 400)
+                failed = i;
+        }
+        if (!failed) continue;
+        const long long limit =
+            (ValueAfter(lines[failed], "nodes") + ValueAfter(lines[failed + 1], "nodes")) / 2;
+        const std::string stopped = Answer(setup + "go nodes " + std::to_string(limit) + "\n");
+        ASSERT_NE(stopped, "") << fen;
+        EXPECT_EQ(Misjudged(fen, stopped), "") << fen << "\n" << stopped;
+        const std::vector<std::string> shown = InfoDepthLines(stopped);
+        ASSERT_GT(shown.size(), failed) << whole << stopped;
+        for (size_t i = 0; i <= failed; i++) {
+            ASSERT_EQ(PvOf(shown[i]), PvOf(lines[i])) << "not the same search\n" << whole << stopped;
+        }
+        const Standing standing = StandingAfter(lines, failed + 1);
+        EXPECT_EQ(BestMoveIn(stopped), standing.move) << fen << " go nodes " << limit << "\n" << stopped;
+        // A failed window's line is not the last: the played move's exact line is.
+        EXPECT_EQ(PvOf(shown.back())[0], standing.move) << stopped;
+        if (standing.exact) {
+            EXPECT_EQ(ScoreOf(shown.back()).bound, "") << stopped;
+            EXPECT_EQ(ScoreOf(shown.back()).value, standing.score) << stopped;
+        }
+        if (++forced == 3) break;
+    }
+    EXPECT_GT(forced, 0) << "no position failed low with another candidate and searched again for long";
+    Quit();
+}
+
+// 7. Under a clock the search is mostly stopped inside an iteration, often
+// in a search again. The last line is then still the played move's, and
+// exact: a GUI records its score as the move's. Only a window that failed
+// high may stand for the move, with its lower bound, when no exact line of
+// that move is as deep.
+TEST_F(UciGui, UnderAClockTheLastLineIsThePlayedMovesExactLine) {
+    std::vector<std::string> fens(std::begin(WindowFens), std::end(WindowFens));
+    fens.push_back(StartFen);
+    fens.push_back(AfterE4);
+    fens.push_back("rnbqkb1r/pp2pppp/3p1n2/8/3NP3/8/PPP2PPP/RNBQKB1R w KQkq - 1 5");
+    fens.push_back("8/5pk1/6p1/8/8/6P1/r4PK1/1R6 w - - 0 40");
+    for (const std::string& fen : fens) {
+        const std::string answer = Answer("position fen " + fen + "\ngo wtime 4000 btime 4000\n");
+        ASSERT_NE(answer, "") << fen;
+        EXPECT_EQ(Misjudged(fen, answer), "") << fen << "\n" << answer;
+        const std::vector<std::string> lines = InfoDepthLines(answer);
+        ASSERT_FALSE(lines.empty()) << answer;
+        const std::string best = BestMoveIn(answer);
+        const Score last = ScoreOf(lines.back());
+        EXPECT_EQ(PvOf(lines.back())[0], best) << fen << "\n" << answer;
+        EXPECT_NE(last.bound, "upperbound") << fen << "\n" << answer;
+        if (last.bound.empty()) continue;
+        for (const std::string& line : lines)
+            EXPECT_FALSE(ScoreOf(line).bound.empty() && PvOf(line)[0] == best &&
+                         ValueAfter(line, "depth") >= ValueAfter(lines.back(), "depth"))
+                << "an exact line of " << best << " was found, a bound shown last\n"
+                << answer;
+    }
+    Quit();
+}
+
 // The end of input during the wait ends it as "quit" would, after the answer.
 TEST_F(UciGui, ClosedInputEndsTheWait) {
     Send(&engine, std::string("position fen ") + MateInOne + "\ngo infinite\n");

@@ -1,0 +1,44 @@
+# check-refusal.cmake - runs a tool on arguments it must refuse: it exits
+# with STATUS, says why on standard error (ERROR, a regular expression) and
+# prints nothing on standard output, where a script would read a count.
+#
+#   cmake -DSTATUS=N -DERROR=REGEX [-DEMULATOR=PROGRAM] -P check-refusal.cmake -- PROGRAM [ARGS...]
+cmake_minimum_required(VERSION 3.20)
+
+if(NOT DEFINED STATUS OR NOT DEFINED ERROR)
+  message(FATAL_ERROR "check-refusal: STATUS and ERROR must be set")
+endif()
+set(command)
+set(seen_separator OFF)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE ${last})
+  if(seen_separator)
+    list(APPEND command "${CMAKE_ARGV${i}}")
+  elseif(CMAKE_ARGV${i} STREQUAL "--")
+    set(seen_separator ON)
+  endif()
+endforeach()
+if(NOT command)
+  message(FATAL_ERROR "check-refusal: no program given after --")
+endif()
+list(JOIN command " " shown_command)
+
+execute_process(COMMAND ${EMULATOR} ${command}
+                OUTPUT_VARIABLE output
+                ERROR_VARIABLE errors
+                RESULT_VARIABLE result
+                TIMEOUT 60)
+set(faults "")
+if(NOT result STREQUAL "${STATUS}")
+  string(APPEND faults "  exit status '${result}', not ${STATUS}\n")
+endif()
+if(NOT output STREQUAL "")
+  string(APPEND faults "  standard output is not empty:\n${output}\n")
+endif()
+if(NOT errors MATCHES "${ERROR}")
+  string(APPEND faults "  standard error does not say '${ERROR}':\n${errors}\n")
+endif()
+if(faults)
+  message(FATAL_ERROR "check-refusal: ${shown_command}\n${faults}")
+endif()
+message(STATUS "check-refusal: ${shown_command} refused with status ${result}")
