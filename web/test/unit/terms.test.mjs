@@ -19,10 +19,10 @@ const noEngine = `no native engine at ${enginePath}: cmake --preset release && c
 // string literals it holds (a ternary holds two).
 function sourceLabels() {
   const found = {ExplainHeader: new Set(), ExplainScore: new Set(), ExplainDanger: new Set()};
-  const files = readdirSync(`${root}src`).filter((name) => /^(eval.*|explain)\.cpp$/.test(name));
+  const files = readdirSync(`${root}src/eval`).filter((name) => /^eval.*\.cpp$/.test(name));
   assert.ok(files.length >= 5, files.join(" "));
   for (const name of files) {
-    const text = readFileSync(`${root}src/${name}`, "utf8");
+    const text = readFileSync(`${root}src/eval/${name}`, "utf8");
     for (const call of text.matchAll(/\b(Explain(?:Header|Score|Danger))\(/g)) {
       if (/void\s+$/.test(text.slice(Math.max(0, call.index - 10), call.index))) continue;  // a definition
       let i = call.index + call[0].length;
