@@ -471,8 +471,8 @@ const TrailingScore = new RegExp(`(?:^|\\s)${Score}$`);
 
 // One game as PGN text. game: {headers, startFen, moves, result} where a move
 // is its SAN or {san, comment, nags}; options.annotations: per move
-// {nags: [n...], comment} added after the move's own (the review's marks and
-// scores). The result comes from game.result, else the Result header.
+// {nags: [n...], comment, variations: [[san...]...]} added after the move's
+// own (the review's marks, scores and better lines). The result comes from game.result, else the Result header.
 export function exportPgn(game, {annotations = []} = {}) {
   const headers = game.headers || {};
   const startFen = game.startFen || StartFen;
@@ -517,6 +517,25 @@ export function exportPgn(game, {annotations = []} = {}) {
     for (const text of [own, extra.comment]) {
       if (!text) continue;
       words.push(...commentWords(text));
+      needNumber = true;
+    }
+    // A variation (SAN words) stands for this move: it starts from the
+    // position before it, with the same move number.
+    for (const line of extra.variations || []) {
+      if (!line.length) continue;
+      const inner = [];
+      let side = white;
+      let number = full;
+      line.forEach((san, k) => {
+        if (side) inner.push(`${number}.`);
+        else if (k === 0) inner.push(`${number}...`);
+        inner.push(san);
+        if (!side) number++;
+        side = !side;
+      });
+      inner[0] = "(" + inner[0];
+      inner[inner.length - 1] += ")";
+      words.push(...inner);
       needNumber = true;
     }
     if (!white) full++;
