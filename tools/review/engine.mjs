@@ -152,7 +152,7 @@ export function createEngine(path, {setup = []} = {}) {
   }
 
   async function live() {
-    if (!engine.session || engine.client.dead) {
+    if (!engine.session || !engine.client || engine.client.dead) {
       if (engine.session) engine.restarts++;
       engine.session = null;
       await start();
@@ -174,13 +174,15 @@ export function createEngine(path, {setup = []} = {}) {
     }
   };
 
-  // Each game starts from a cleared table and the engine's first state, so
-  // that a game's searches do not depend on the games reviewed before it
-  // by the same process: a split file gives the same output.
+  // Each game has a process of its own, started afresh: what one game
+  // leaves in an engine (its table, its counters) cannot reach the next, so
+  // a game's searches are the same whichever games a process had before,
+  // and a split file gives the same output as a whole one.
   engine.newGame = async () => {
-    const session = await live();
-    session.evaluations.clear();
-    await engine.client.send("ucinewgame");
+    if (engine.client && !engine.client.dead) await engine.client.close();
+    engine.session = null;
+    engine.client = null;
+    await start();
   };
 
   engine.evaluate = async (position, fen) => (await live()).evaluate(position, fen);
