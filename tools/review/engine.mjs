@@ -90,7 +90,12 @@ export function createProcessClient(path, {onLine = () => {}, onExit = () => {}}
     client.dead = why;
     const pending = [client.current, ...client.waiting.splice(0)].filter(Boolean);
     client.current = null;
-    for (const command of pending) command.reject(new Error(why));
+    // A process asked to quit ends what it still had to do quietly (the
+    // switch back from the console dialect that nobody waits for).
+    for (const command of pending) {
+      if (client.closing) command.resolve(command.output);
+      else command.reject(new Error(why));
+    }
     onExit(why);
   }
 
@@ -110,6 +115,7 @@ export function createProcessClient(path, {onLine = () => {}, onExit = () => {}}
   client.close = () =>
     new Promise((resolve) => {
       if (client.dead) return resolve();
+      client.closing = true;
       child.once("exit", () => resolve());
       child.stdin.end("quit\n");
       setTimeout(() => child.kill("SIGKILL"), 2000).unref();

@@ -129,7 +129,7 @@ test("chess.js reads the output back, with every mark where the page's review pu
     output[k].moves.forEach((move, ply) => {
       assert.match(move.comment, /\[%eval (-?\d+\.\d\d|#-?\d+)\]/, `game ${k + 1} ply ${ply}: score`);
       if (expected[ply].length) {
-        assert.match(move.comment, /after .+: /, `game ${k + 1} ply ${ply}: why`);
+        assert.match(move.comment, /^\[%eval [^\]]+\] \S.{20,}/, `game ${k + 1} ply ${ply}: why`);
         assert.ok(blocksOf(unsplit())[k].includes(`(${Math.floor(ply / 2) + 1}.${ply % 2 ? ".." : ""} `),
                   `game ${k + 1} ply ${ply}: variation`);
       }
@@ -219,7 +219,7 @@ test("a game that cannot be read is copied through with why, and the others are 
     assert.match(blocks[k], /\[WhiteAccuracy "\d+\.\d"\]/);
   }
   // The first game's Black blunders into mate: marked, with the mate as the why.
-  assert.match(blocks[0].replace(/\s+/g, " "), /3\.\.\. Nf6\?\? \{\[%eval #1\] after Nf6 Qxf7#: checkmate, Black is mated\} \(3\.\.\. /);
+  assert.match(blocks[0].replace(/\s+/g, " "), /3\.\.\. Nf6\?\? \{\[%eval #1\] [^}]*\bmate[^}]*\} \(3\.\.\. /);
   const missing = review([...base, out("nothing-here.pgn")]);
   assert.equal(missing.status, 1);
   assert.match(missing.stderr, /cannot be read/);

@@ -23,10 +23,54 @@ function commandAt(review, ply, line) {
   return `position fen ${review.startFen}` + (list.length ? ` moves ${list.join(" ")}` : "");
 }
 
-// The why's text, or null where the lines cannot be played out.
-// engine.evaluate(position, fen) gives the report of ".e".
+// The page's why module, where this tree has it; until then the why is told
+// from the two reports alone, as the page told it before (below).
+let whyModule;
+async function loadWhy() {
+  if (whyModule === undefined) {
+    try {
+      whyModule = await import("../../web/page/why.js");
+    } catch (error) {
+      if (error && error.code !== "ERR_MODULE_NOT_FOUND") throw error;
+      whyModule = null;
+    }
+  }
+  return whyModule;
+}
+
+// The engine as why.js asks for it: a search with a limit of depth or nodes.
+function whyEngine(engine) {
+  return {
+    search: (position, limit) => engine.search(position, limit.depth ? `go depth ${limit.depth}` : `go nodes ${limit.nodes}`),
+    evaluate: (position, fen) => engine.evaluate(position, fen),
+  };
+}
+
+// The why's text of the move at ply, or null where the lines cannot be
+// played out. engine: search(position, go) and evaluate(position, fen), as
+// engine.mjs gives them.
 export async function explainWhy(engine, {Chess, review, ply, fen, lines}) {
   if (!lines) return null;
+  const why = await loadWhy();
+  if (why) {
+    const before = review.entries[ply];
+    const after = review.entries[ply + 1];
+    const scores = {better: before.score};
+    if (after && !after.terminal) scores.played = {kind: after.score.kind, value: -after.score.value};
+    try {
+      const result = await why.explainLines(whyEngine(engine), {
+        Chess, fen: review.startFen, moves: review.moves.slice(0, ply), played: lines.played, better: lines.better, scores,
+      });
+      return result ? why.whyText(result) : null;
+    } catch (error) {
+      if (/engine .* ended/.test(String(error && error.message))) throw error;
+      return null;
+    }
+  }
+  return reportsWhy(engine, {Chess, review, ply, fen, lines});
+}
+
+async function reportsWhy(engine, {Chess, review, ply, fen, lines}) {
   let played;
   let better;
   try {
