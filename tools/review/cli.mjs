@@ -1,8 +1,8 @@
 // cli.mjs - review: a PGN file of any number of games reviewed on every core
 // and written back annotated; review merge puts shards back together; review
 // summary prints the table per player of an annotated file.
-import {existsSync, readFileSync, writeFileSync, renameSync} from "node:fs";
-import {availableParallelism} from "node:os";
+import {existsSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync} from "node:fs";
+import {availableParallelism, tmpdir} from "node:os";
 import {dirname, join, resolve} from "node:path";
 import {fileURLToPath, pathToFileURL} from "node:url";
 import {decodePgnBytes, parsePgn} from "../../web/page/pgn.js";
@@ -127,6 +127,15 @@ export function defaultEngine() {
   return candidates.find((path) => existsSync(path)) || candidates[0];
 }
 
+// A path with a slash as given (made absolute: the engines run in folders
+// of their own), a bare name looked up in PATH; null when there is none.
+function findEngine(name) {
+  if (name.includes("/")) return existsSync(name) ? resolve(name) : null;
+  for (const folder of (process.env.PATH || "").split(":").concat("/usr/games"))
+    if (folder && existsSync(join(folder, name))) return join(folder, name);
+  return null;
+}
+
 // The rules library: the copy installed with the page, or the one npm put
 // in the source tree.
 async function loadChess() {
@@ -188,8 +197,8 @@ async function reviewFile(options) {
   const raws = rawGames(text, games);
   const annotator = annotatorOf(options);
   const inRange = options.games ? parseRange(options.games) : () => true;
-  const enginePath = options.engine || defaultEngine();
-  if (!existsSync(enginePath)) fail(`no engine at ${enginePath} (build it, or give --engine PATH)`, 1);
+  const enginePath = findEngine(options.engine || defaultEngine());
+  if (!enginePath) fail(`no engine at ${options.engine || defaultEngine()} (build it, or give --engine PATH)`, 1);
 
   // What a run before this one wrote is kept.
   let done = new Map();
@@ -240,7 +249,14 @@ async function reviewFile(options) {
   const jobs = Math.max(1, Math.min(options.jobs, work.length));
   const setup = ["setoption name Threads value 1", `setoption name Hash value ${options.hash}`,
                  "setoption name MultiPV value 1", "setoption name UCI_LimitStrength value false"];
-  const engines = Array.from({length: jobs}, () => createEngine(enginePath, {setup}));
+  // The engines' logs go to a folder of their own, removed at the end.
+  const folder = mkdtempSync(join(tmpdir(), "review-"));
+  process.on("exit", () => rmSync(folder, {recursive: true, force: true}));
+  const engines = Array.from({length: jobs}, (_, k) => {
+    const cwd = join(folder, String(k));
+    mkdirSync(cwd);
+    return createEngine(enginePath, {setup, cwd});
+  });
   let stopping = false;
   const stop = (signal) => {
     if (stopping) process.exit(130);

@@ -18,8 +18,15 @@ function doneWhen(line) {
   return null;
 }
 
-export function createProcessClient(path, {onLine = () => {}, onExit = () => {}} = {}) {
-  const child = spawn(path, [], {stdio: ["pipe", "pipe", "pipe"]});
+// The seed of the engine's hash keys: the same in every process, so that a
+// position searched to a count of nodes gives the same answer in any of
+// them (the engine draws its keys from the clock otherwise).
+export const EngineSeed = "1";
+
+// cwd: where the engine keeps its log (main.out), away from the user's files.
+export function createProcessClient(path, {onLine = () => {}, onExit = () => {}, cwd} = {}) {
+  const child = spawn(path, [], {stdio: ["pipe", "pipe", "pipe"], cwd,
+                                 env: {...process.env, MAROLITH_QV_SEED: EngineSeed}});
   const client = {
     child,
     options: {},
@@ -131,7 +138,7 @@ export function createProcessClient(path, {onLine = () => {}, onExit = () => {}}
 //     gets it.
 // setup: the commands sent once after the handshake (options). The process
 // is started on first use and again after it died.
-export function createEngine(path, {setup = []} = {}) {
+export function createEngine(path, {setup = [], cwd} = {}) {
   const engine = {path, session: null, client: null, infos: null, restarts: 0, searches: 0};
 
   async function start() {
@@ -145,7 +152,7 @@ export function createEngine(path, {setup = []} = {}) {
             if (info && info.kind !== "currmove") engine.infos.push(info);
           }
         };
-        engine.client = createProcessClient(path, {onLine: both});
+        engine.client = createProcessClient(path, {onLine: both, cwd});
         return engine.client;
       },
     });

@@ -14,6 +14,7 @@ import {createInterface} from "node:readline";
 import {createSession} from "../../web/page/engine-session.js";
 import {entryFromSearch, newReview, nextPly, planReview, recordEntry} from "../../web/page/review-core.js";
 import {parsePgn} from "../../web/page/pgn.js";
+import {EngineSeed} from "./engine.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, "../..");
@@ -64,7 +65,8 @@ test("the output is the same with one job, three jobs, and three shards merged",
 // session (engine-session.js) reads each search's recorded lines, and the
 // review advances as the page's runReview does.
 async function pageReview(target) {
-  const child = spawn(engine, [], {stdio: ["pipe", "pipe", "inherit"]});
+  // The same seed of hash keys as the tool gives its engines.
+  const child = spawn(engine, [], {stdio: ["pipe", "pipe", "inherit"], cwd: work, env: {...process.env, MAROLITH_QV_SEED: EngineSeed}});
   const lines = createInterface({input: child.stdout});
   let waiting = null;
   let collected = [];

@@ -55,7 +55,7 @@ export async function explainWhy(engine, {Chess, review, ply, fen, lines}) {
   if (why) {
     const before = review.entries[ply];
     const after = review.entries[ply + 1];
-    const scores = {better: before.score};
+    const scores = {better: {...before.score}};
     if (after && !after.terminal) scores.played = {kind: after.score.kind, value: -after.score.value};
     try {
       const result = await why.explainLines(whyEngine(engine), {
