@@ -122,8 +122,10 @@ export function parseArguments(argv) {
 // The engine beside this program: the build's in the source tree, the
 // package's when installed.
 export function defaultEngine() {
-  const candidates = [join(root, "build/release/engine"), join(here, "../../../games/marolith-qv"),
-                      join(here, "../../bin/marolith-qv"), join(here, "../../marolith-qv"), "/usr/games/marolith-qv"];
+  // The source tree's build; the Debian package's /usr/games beside
+  // /usr/share/marolith-qv; the archive's folder above review/.
+  const candidates = [join(root, "build/release/engine"), join(root, "../../games/marolith-qv"),
+                      join(root, "../marolith-qv"), "/usr/games/marolith-qv"];
   return candidates.find((path) => existsSync(path)) || candidates[0];
 }
 

@@ -6,7 +6,7 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 import {spawn, spawnSync} from "node:child_process";
-import {appendFileSync, copyFileSync, existsSync, mkdtempSync, readFileSync, writeFileSync} from "node:fs";
+import {existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from "node:fs";
 import {tmpdir} from "node:os";
 import {dirname, join, resolve} from "node:path";
 import {fileURLToPath} from "node:url";
@@ -26,6 +26,7 @@ const bad = join(here, "test-bad.pgn");
 const Nodes = 6000;
 const work = mkdtempSync(join(tmpdir(), "review-test-"));
 const out = (name) => join(work, name);
+test.after(() => rmSync(work, {recursive: true, force: true}));
 
 function review(args) {
   const run = spawnSync(process.execPath, [tool, ...args], {encoding: "utf8"});
