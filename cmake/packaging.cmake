@@ -73,10 +73,12 @@ endif()
 # (README in the documentation folder, as the Debian package has it). Each
 # names only files that its download holds (scripts/test-release.sh checks).
 set(LINUX_FILES "This folder holds the program marolith-qv, built for ${ENGINE_ARCHIVE_ARCH} processors,
-its manual page marolith-qv.6, this text, CHANGELOG.md (what each version
-brings), LICENSE (the MIT licence) and THIRD-PARTY-NOTICES.txt (the parts
-made by others that the program contains). The program needs no installing:
-keep the folder where you like and start it from there.")
+marolith-qv-review (reviews the games of a PGN file with it; needs node, see
+the manual page) with its folder review, the manual page marolith-qv.6,
+this text, CHANGELOG.md (what each version brings), LICENSE (the MIT
+licence) and THIRD-PARTY-NOTICES.txt (the parts made by others that the
+programs contain). The programs need no installing: keep the folder where
+you like and start them from there.")
 set(LINUX_MAN "man ./marolith-qv.6")
 set(LINUX_START "./marolith-qv")
 set(LINUX_GUI_PROGRAM "the full path of marolith-qv in this
@@ -90,8 +92,9 @@ Delete the folder, and the main.out files in the folders it was started in:
 the engine writes nothing else.")
 configure_file(${PACKAGING_DIR}/README-linux.txt ${CMAKE_BINARY_DIR}/packaging/README-linux.txt @ONLY)
 set(LINUX_FILES "Installed, this is the program marolith-qv in the system's folder for games
-(/usr/games for the Debian package: in a user's PATH, not in root's), with
-its manual page; its documentation folder holds this text, the licence (MIT)
+(/usr/games for the Debian package: in a user's PATH, not in root's), beside
+it marolith-qv-review (reviews the games of a PGN file with it, see the
+manual page), with its manual page; its documentation folder holds this text, the licence (MIT)
 and THIRD-PARTY-NOTICES.txt, the parts made by others that the program
 contains.")
 set(LINUX_MAN "man marolith-qv")
