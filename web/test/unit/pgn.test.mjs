@@ -303,3 +303,21 @@ test("a PGN file in UTF-8 or in Latin-1 reads with its names whole", () => {
     assert.equal(game.comment, "Eröffnung", encoding);
   }
 });
+
+test("export: a variation stands for its move, numbered from the position before it", () => {
+  const game = {headers: {}, moves: ["e4", "e5", "Qh5", "Nc6", "Bc4", "Nf6", "Qxf7#"], result: "1-0"};
+  const annotations = [null, null, null, null, null,
+                       {nags: [4], comment: "[%eval #1]", variations: [["g6", "Qf3", "Nf6"], ["Qe7"]]},
+                       {variations: [["Qf3"]]}];
+  const text = exportPgn(game, {annotations});
+  assert.match(text, /\n1\. e4 e5 2\. Qh5 Nc6 3\. Bc4 Nf6\?\? \{\[%eval #1\]\} \(3\.\.\. g6 4\. Qf3 Nf6\) \(3\.\.\. Qe7\)\n?\s*4\. Qxf7# \(4\. Qf3\) 1-0\n$/);
+  // The main line reads back as it was, the variations passed over; the
+  // rules library reads the whole text.
+  const again = parsePgn(text, Chess).games[0];
+  assert.equal(again.error, null);
+  assert.deepEqual(again.moves.map((m) => m.san), game.moves);
+  assert.deepEqual(again.moves[5].nags, [4]);
+  const oracle = new Chess();
+  oracle.loadPgn(text);
+  assert.deepEqual(oracle.history(), game.moves);
+});
