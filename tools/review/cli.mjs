@@ -7,7 +7,8 @@ import {dirname, join, resolve} from "node:path";
 import {fileURLToPath, pathToFileURL} from "node:url";
 import {decodePgnBytes, parsePgn} from "../../web/page/pgn.js";
 import {parseOpenings} from "../../web/page/openings.js";
-import {annotateGame, copyThrough, goCommand, judgedSides} from "./annotate.mjs";
+import {planReview} from "../../web/page/review-core.js";
+import {annotateGame, copyThrough, goCommand, judgedSides, reviewTarget} from "./annotate.mjs";
 import {createEngine} from "./engine.mjs";
 import {mergeBlocks, openAppender, resumeOutput, splitBlocks, summarizePlayers, summaryText, tagsOf} from "./output.mjs";
 import {createProgress} from "./progress.mjs";
@@ -231,8 +232,10 @@ async function reviewFile(options) {
   const work = chosen.filter((item) => !done.has(item.index));
   const openings = loadOpeningTable();
   const go = goCommand(options);
+  // The positions to search: a game's last one is not when it ended there.
+  const searches = (game) => planReview(reviewTarget(game, Chess)).positions.filter((p) => p.commands.length).length;
   const progress = createProgress({
-    quiet: options.quiet, games: work.length, positions: work.reduce((n, item) => n + (item.game.error ? 0 : item.game.moves.length + 1), 0),
+    quiet: options.quiet, games: work.length, positions: work.reduce((n, item) => n + (item.game.error ? 0 : searches(item.game)), 0),
   });
   const out = openAppender(options.output);
   const blocks = new Map();  // finished, waiting for the games before them
