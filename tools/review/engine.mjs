@@ -10,13 +10,18 @@ import {createSession} from "../../web/page/engine-session.js";
 import {parseInfo, parseOptions} from "../../web/page/uci-lines.js";
 
 // When a command's answer is complete: a search ends with its bestmove, the
-// handshake with uciok; commands that print nothing are followed by isready,
-// whose readyok closes them.
+// handshake with uciok; another command is followed by isready, whose
+// readyok closes it.
 function doneWhen(line) {
   if (/^go\b/.test(line)) return (out) => /^bestmove\b/.test(out);
   if (line === "uci") return (out) => out === "uciok";
   return null;
 }
+
+// Commands that print nothing: written and done at once. The engine reads
+// its input in order, so the search that follows meets what they set; a
+// wait for each would cost a round trip per position.
+const Silent = /^(position|setoption|ucinewgame)\b/;
 
 // The seed of the engine's hash keys: the same in every process, so that a
 // position searched to a count of nodes gives the same answer in any of
@@ -49,6 +54,12 @@ export function createProcessClient(path, {onLine = () => {}, onExit = () => {},
       return;
     }
     const command = client.waiting.shift();
+    if (!client.tavi && Silent.test(command.line)) {
+      child.stdin.write(command.line + "\n");
+      command.resolve([]);
+      next();
+      return;
+    }
     if (command.line === "tavi") {
       // The console dialect answers with a prompt only; what is asked of it
       // next is closed by the switch back (below).
@@ -187,15 +198,14 @@ export function createEngine(path, {setup = [], cwd} = {}) {
     }
   };
 
-  // Each game has a process of its own, started afresh: what one game
-  // leaves in an engine (its table, its counters) cannot reach the next, so
-  // a game's searches are the same whichever games a process had before,
-  // and a split file gives the same output as a whole one.
+  // Each game starts as from a fresh engine: ucinewgame empties the table,
+  // the pawn tables, the killers and the root scores, and the seed is the
+  // same in every process, so a game's searches do not depend on the games
+  // a process had before, and a split file gives the same output.
   engine.newGame = async () => {
-    if (engine.client && !engine.client.dead) await engine.client.close();
-    engine.session = null;
-    engine.client = null;
-    await start();
+    const session = await live();
+    session.evaluations.clear();
+    await engine.client.send("ucinewgame");
   };
 
   engine.evaluate = async (position, fen) => (await live()).evaluate(position, fen);
