@@ -96,10 +96,11 @@ export function judgedSides(headers, player) {
 
 // The whole annotated game: {text, summary, positions}. game: one of
 // parsePgn's games; index: its place in the input (1 on); options: {go,
-// sides, Chess, openings (a table, or null), annotator, onPosition}.
+// sides, Chess, openings (a table, or null), annotator, onPosition, target:
+// reviewTarget's answer when the caller has it already}.
 export async function annotateGame(engine, game, index, options) {
   const {Chess, sides = Sides} = options;
-  const target = reviewTarget(game, Chess);
+  const target = options.target || reviewTarget(game, Chess);
   const review = await searchGame(engine, target, options);
   const summary = summarizeReview(review);
   const base = reviewAnnotations(review);

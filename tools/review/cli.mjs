@@ -233,9 +233,10 @@ async function reviewFile(options) {
   const openings = loadOpeningTable();
   const go = goCommand(options);
   // The positions to search: a game's last one is not when it ended there.
-  const searches = (game) => planReview(reviewTarget(game, Chess)).positions.filter((p) => p.commands.length).length;
+  for (const item of work) if (!item.game.error) item.target = reviewTarget(item.game, Chess);
+  const searches = (target) => planReview(target).positions.filter((p) => p.commands.length).length;
   const progress = createProgress({
-    quiet: options.quiet, games: work.length, positions: work.reduce((n, item) => n + (item.game.error ? 0 : searches(item.game)), 0),
+    quiet: options.quiet, games: work.length, positions: work.reduce((n, item) => n + (item.target ? searches(item.target) : 0), 0),
   });
   const out = openAppender(options.output);
   const blocks = new Map();  // finished, waiting for the games before them
@@ -333,7 +334,7 @@ async function reviewWithRetry(engine, item, {Chess, openings, go, annotator, pr
     },
   };
   const result = await annotateGame(retrying, item.game, item.index, {
-    Chess, openings, go, annotator, sides: item.sides, onPosition: () => progress.position(),
+    Chess, openings, go, annotator, sides: item.sides, target: item.target, onPosition: () => progress.position(),
   });
   return result.text;
 }

@@ -141,7 +141,7 @@ test("chess.js reads the output back, with every mark where the page's review pu
   assert.ok(marks > 0, "the three games hold marks to compare");
 });
 
-test("a run killed part way goes on where it stopped, and a game cut off is written again", async () => {
+test("a run killed or interrupted part way goes on where it stopped, and a game cut off is written again", async () => {
   const expected = unsplit();
   const path = out("resume.pgn");
   const child = spawn(process.execPath, [tool, ...base, "--jobs", "1", games, "-o", path], {stdio: "ignore"});
@@ -162,6 +162,27 @@ test("a run killed part way goes on where it stopped, and a game cut off is writ
   assert.equal(again.status, 0, again.stderr);
   assert.match(again.stderr, /already there, going on/);
   assert.equal(readFileSync(path, "utf8"), expected);
+
+  // Ctrl-C: the games written stay, the run says how to go on.
+  const stopped = out("interrupted.pgn");
+  const run = spawn(process.execPath, [tool, ...base, "--jobs", "1", games, "-o", stopped], {stdio: ["ignore", "ignore", "pipe"]});
+  let said = "";
+  run.stderr.on("data", (chunk) => (said += chunk));
+  await new Promise((resolve) => {
+    const poll = setInterval(() => {
+      if (existsSync(stopped) && readFileSync(stopped, "utf8").includes("[ReviewGame")) {
+        clearInterval(poll);
+        run.kill("SIGINT");
+        resolve();
+      }
+    }, 5);
+  });
+  const code = await new Promise((resolve) => run.on("exit", (status) => resolve(status)));
+  assert.equal(code, 130);
+  assert.match(said, /stopped by SIGINT; \d+ games written, run again to go on/);
+  assert.ok(expected.startsWith(readFileSync(stopped, "utf8")));
+  assert.equal(review([...base, games, "-o", stopped]).status, 0);
+  assert.equal(readFileSync(stopped, "utf8"), expected);
 
   // A game half written (a power cut) is dropped and done again.
   const blocks = blocksOf(expected);
