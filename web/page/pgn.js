@@ -514,9 +514,11 @@ export function exportPgn(game, {annotations = []} = {}) {
     // the move's comments (read back in, they are one text).
     const own = extra.comment && ScoreComment.test(extra.comment) ?
       (move.comment || "").replace(TrailingScore, "").trim() : move.comment;
-    for (const text of [own, extra.comment]) {
-      if (!text) continue;
-      words.push(...commentWords(text));
+    // The move's own comment and the one added are one comment: two in a
+    // row are more than some readers take (chess.js refuses them).
+    const comment = [own, extra.comment].filter(Boolean).join(" ");
+    if (comment) {
+      words.push(...commentWords(comment));
       needNumber = true;
     }
     // A variation (SAN words) stands for this move: it starts from the
