@@ -184,7 +184,18 @@ export function createEngine(path, {setup = [], cwd} = {}) {
     return engine.session;
   }
 
-  engine.search = async (position, go) => {
+  // One thing at a time, in the order asked: a caller may ask for two
+  // searches at once (the why settles its two lines together), and the
+  // page's session would cancel the first for the second.
+  let turn = Promise.resolve();
+  const inTurn = (work) => {
+    const run = turn.then(work, work);
+    turn = run.catch(() => {});
+    return run;
+  };
+
+  engine.search = (position, go) => inTurn(() => searchNow(position, go));
+  const searchNow = async (position, go) => {
     const session = await live();
     const infos = [];
     engine.infos = infos;
@@ -202,13 +213,13 @@ export function createEngine(path, {setup = [], cwd} = {}) {
   // the pawn tables, the killers and the root scores, and the seed is the
   // same in every process, so a game's searches do not depend on the games
   // a process had before, and a split file gives the same output.
-  engine.newGame = async () => {
+  engine.newGame = () => inTurn(async () => {
     const session = await live();
     session.evaluations.clear();
     await engine.client.send("ucinewgame");
-  };
+  });
 
-  engine.evaluate = async (position, fen) => (await live()).evaluate(position, fen);
+  engine.evaluate = (position, fen) => inTurn(async () => (await live()).evaluate(position, fen));
 
   engine.close = async () => {
     if (engine.client) await engine.client.close();
