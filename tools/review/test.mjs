@@ -132,13 +132,16 @@ test("chess.js reads the output back, with every mark where the page's review pu
     output[k].moves.forEach((move, ply) => {
       assert.match(move.comment, /\[%eval (-?\d+\.\d\d|#-?\d+)\]/, `game ${k + 1} ply ${ply}: score`);
       if (expected[ply].length) {
-        assert.match(move.comment, /^\[%eval [^\]]+\] \S.{20,}/, `game ${k + 1} ply ${ply}: why`);
+        assert.match(move.comment, /\[%eval [^\]]+\] \S.{20,}/, `game ${k + 1} ply ${ply}: why`);
         assert.ok(blocksOf(unsplit())[k].includes(`(${Math.floor(ply / 2) + 1}.${ply % 2 ? ".." : ""} `),
                   `game ${k + 1} ply ${ply}: variation`);
       }
     });
   }
   assert.ok(marks > 0, "the three games hold marks to compare");
+  // The players' own comments stay, in one comment with the score.
+  assert.match(output[1].moves[2].comment, /^the Alapin \[%eval /);
+  assert.match(output[1].moves[7].comment, /^book \[%eval /);
 });
 
 test("a run killed or interrupted part way goes on where it stopped, and a game cut off is written again", async () => {
