@@ -26,10 +26,19 @@ export function gameEnd(chess) {
   return null;
 }
 
+// The game as the review takes it. The reader kept every position's FEN:
+// the last one says mate, stalemate, too little material or fifty moves,
+// and the FENs before it say whether it came a third time (chess.js counts
+// placement, side, castling and en passant, as here), so the moves are not
+// played again.
 export function reviewTarget(game, Chess) {
-  const chess = new Chess(game.startFen);
-  for (const move of game.moves) chess.move({from: move.from, to: move.to, promotion: move.promotion || undefined});
-  return {startFen: game.startFen, moves: game.moves.map((move) => move.uci), end: gameEnd(chess)};
+  const fens = [game.startFen, ...game.moves.map((move) => move.fen)];
+  const last = new Chess(fens[fens.length - 1]);
+  const key = (fen) => fen.split(" ").slice(0, 4).join(" ");
+  const seen = fens.filter((fen) => key(fen) === key(fens[fens.length - 1])).length;
+  let end = gameEnd(last);
+  if (!end && seen >= 3) end = "draw";
+  return {startFen: game.startFen, moves: game.moves.map((move) => move.uci), end};
 }
 
 // The search command of every position: a fixed count of nodes repeats
