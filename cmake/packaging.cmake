@@ -156,7 +156,8 @@ if(NOT EMSCRIPTEN)
   # The page's modules are ES modules (web/package.json says so for the tree).
   file(WRITE ${REVIEW_OUT}/web-package.json "{\"type\": \"module\"}\n")
   file(GLOB REVIEW_PAGE_MODULES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/page/*.js)
-  set(REVIEW_TOOL_FILES cli.mjs annotate.mjs engine.mjs output.mjs progress.mjs why.mjs package.json)
+  set(REVIEW_TOOL_FILES cli.mjs job.mjs annotate.mjs engine.mjs libraries.mjs output.mjs progress.mjs why.mjs
+      package.json)
   list(TRANSFORM REVIEW_TOOL_FILES PREPEND ${CMAKE_SOURCE_DIR}/tools/review/)
   file(WRITE ${REVIEW_OUT}/launcher-package
        "#!/bin/sh\nexec node /usr/share/${ENGINE_PACKAGE}/tools/review/review \"$@\"\n")
