@@ -46,7 +46,7 @@ function unsplit() {
 
 test("the output is the same with one job, three jobs, and three shards merged", () => {
   const expected = unsplit();
-  assert.equal((expected.match(/^\[ReviewGame /gm) || []).length, 6);
+  assert.equal((expected.match(/^\[ReviewGame /gm) || []).length, 8);
   const jobs = review([...base, "--jobs", "3", games, "-o", out("jobs.pgn")]);
   assert.equal(jobs.status, 0, jobs.stderr);
   assert.equal(readFileSync(out("jobs.pgn"), "utf8"), expected, "three jobs");
@@ -107,7 +107,10 @@ async function pageReview(target) {
     const [position] = plan.positions[ply].commands;
     const answer = await session.run({kind: "review", fen: "", position, go: `go nodes ${Nodes}`});
     const top = answer.search.lines.get(1);
-    page = recordEntry(page, ply, entryFromSearch(top ? [top] : [], answer.best));
+    const entry = entryFromSearch(top ? [top] : [], answer.best);
+    // The page stops a review whose search gave no score.
+    if (!entry) break;
+    page = recordEntry(page, ply, entry);
   }
   child.stdin.end("quit\n");
   return page;
@@ -117,11 +120,15 @@ test("chess.js reads the output back, with every mark where the page's review pu
   const input = parsePgn(readFileSync(games, "utf8"), Chess).games;
   const output = parsePgn(unsplit(), Chess).games;
   let marks = 0;
-  for (let k = 0; k < 3; k++) {
+  // Three games from the start position; the last two hold several marks.
+  for (const k of [0, 6, 7]) {
     const chess = new Chess();
     chess.loadPgn(blocksOf(unsplit())[k]);
     assert.deepEqual(chess.history(), input[k].moves.map((m) => m.san), `game ${k + 1} read back by chess.js`);
-    const target = {startFen: input[k].startFen, moves: input[k].moves.map((m) => m.uci), end: null};
+    // How the page's reviewTarget sees the game's end, from the rules library.
+    const end = chess.isCheckmate() ? "checkmate" : chess.isStalemate() ? "stalemate" :
+      chess.isThreefoldRepetition() || chess.isInsufficientMaterial() || chess.isDrawByFiftyMoves() ? "draw" : null;
+    const target = {startFen: input[k].startFen, moves: input[k].moves.map((m) => m.uci), end};
     const page = await pageReview(target);
     const nag = {inaccuracy: 6, mistake: 2, blunder: 4};
     const expected = page.entries.slice(0, -1).map((entry) => (entry && entry.mark ? [nag[entry.mark]] : []));
@@ -130,7 +137,9 @@ test("chess.js reads the output back, with every mark where the page's review pu
     marks += expected.filter((n) => n.length).length;
     // A marked move carries its score, its why, and the better move as a variation.
     output[k].moves.forEach((move, ply) => {
-      assert.match(move.comment, /\[%eval (-?\d+\.\d\d|#-?\d+)\]/, `game ${k + 1} ply ${ply}: score`);
+      // The move that mates or stalemates leads to no search, and so to no score.
+      const final = ply === output[k].moves.length - 1 && (end === "checkmate" || end === "stalemate");
+      if (!final) assert.match(move.comment, /\[%eval (-?\d+\.\d\d|#-?\d+)\]/, `game ${k + 1} ply ${ply}: score`);
       if (expected[ply].length) {
         assert.match(move.comment, /\[%eval [^\]]+\] \S.{20,}/, `game ${k + 1} ply ${ply}: why`);
         assert.ok(blocksOf(unsplit())[k].includes(`(${Math.floor(ply / 2) + 1}.${ply % 2 ? ".." : ""} `),
@@ -138,7 +147,7 @@ test("chess.js reads the output back, with every mark where the page's review pu
       }
     });
   }
-  assert.ok(marks > 0, "the three games hold marks to compare");
+  assert.ok(marks >= 3, `the three games hold marks to compare (${marks})`);
   // The players' own comments stay, in one comment with the score.
   assert.match(output[1].moves[2].comment, /^the Alapin \[%eval /);
   assert.match(output[1].moves[7].comment, /^book \[%eval /);
@@ -225,7 +234,7 @@ test("an engine that dies is restarted and its position tried again once", () =>
   assert.equal(always.status, 1);
   assert.match(always.stderr, /Game 2: the engine failed twice on one position/);
   const blocks = blocksOf(readFileSync(out("crash2.pgn"), "utf8"));
-  assert.equal(blocks.length, 6);
+  assert.equal(blocks.length, 8);
   assert.match(blocks[1], /\{Not reviewed: Game 2: the engine failed twice/);
   assert.equal(blocks[2], blocksOf(unsplit())[2], "the games after it are reviewed");
 });
@@ -256,11 +265,11 @@ test("the summary per player, as a table, CSV and JSON, and for one player's gam
   unsplit();
   const json = JSON.parse(review(["summary", "--json", out("whole.pgn")]).stdout);
   const counts = Object.fromEntries(json.map((row) => [row.player, row.games]));
-  assert.deepEqual(counts, {Ann: 4, Bob: 3, Cleo: 2, Dan: 2, Eve: 1});
+  assert.deepEqual(counts, {Ann: 4, Bob: 3, Cleo: 2, Dan: 2, Eve: 1, Fay: 2, Gus: 2});
   for (const row of json) assert.ok(row.accuracy === null || (row.accuracy >= 0 && row.accuracy <= 100));
   const csv = review(["summary", "--csv", out("whole.pgn")]).stdout.trim().split("\n");
   assert.equal(csv[0], "player,games,accuracy,inaccuracies,mistakes,blunders");
-  assert.equal(csv.length, 6);
+  assert.equal(csv.length, 8);
   const table = review(["summary", out("whole.pgn")]).stdout;
   assert.match(table, /^Player +Games +Accuracy/);
   const ann = review([...base, "--player", "ann", games, "-o", out("ann.pgn")]);
@@ -275,5 +284,5 @@ test("the summary per player, as a table, CSV and JSON, and for one player's gam
     assert.equal(/^\[BlackAccuracy /m.test(block), !annWhite);
   }
   const range = review([...base, "--games", "5-", games]);
-  assert.equal((range.stdout.match(/^\[ReviewGame /gm) || []).length, 2);
+  assert.equal((range.stdout.match(/^\[ReviewGame /gm) || []).length, 4);
 });
