@@ -28,8 +28,11 @@ const work = mkdtempSync(join(tmpdir(), "review-test-"));
 const out = (name) => join(work, name);
 test.after(() => rmSync(work, {recursive: true, force: true}));
 
+// The tool's engines keep their logs in a temporary folder: the test's own,
+// so that what a killed run leaves there goes with it.
+const env = {...process.env, TMPDIR: work};
 function review(args) {
-  const run = spawnSync(process.execPath, [tool, ...args], {encoding: "utf8"});
+  const run = spawnSync(process.execPath, [tool, ...args], {encoding: "utf8", env});
   return {status: run.status, stdout: run.stdout, stderr: run.stderr};
 }
 const base = ["--nodes", String(Nodes), "--engine", engine, "--quiet"];
@@ -156,7 +159,7 @@ test("chess.js reads the output back, with every mark where the page's review pu
 test("a run killed or interrupted part way goes on where it stopped, and a game cut off is written again", async () => {
   const expected = unsplit();
   const path = out("resume.pgn");
-  const child = spawn(process.execPath, [tool, ...base, "--jobs", "1", games, "-o", path], {stdio: "ignore"});
+  const child = spawn(process.execPath, [tool, ...base, "--jobs", "1", games, "-o", path], {stdio: "ignore", env});
   // Killed once the first game is in the file.
   await new Promise((resolve) => {
     const poll = setInterval(() => {
@@ -177,7 +180,7 @@ test("a run killed or interrupted part way goes on where it stopped, and a game 
 
   // Ctrl-C: the games written stay, the run says how to go on.
   const stopped = out("interrupted.pgn");
-  const run = spawn(process.execPath, [tool, ...base, "--jobs", "1", games, "-o", stopped], {stdio: ["ignore", "ignore", "pipe"]});
+  const run = spawn(process.execPath, [tool, ...base, "--jobs", "1", games, "-o", stopped], {stdio: ["ignore", "ignore", "pipe"], env});
   let said = "";
   run.stderr.on("data", (chunk) => (said += chunk));
   await new Promise((resolve) => {
