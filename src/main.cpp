@@ -13,9 +13,23 @@
 
 static char LineBuffer[LineCapacity + 1];
 
+// The hash keys are drawn from the time in seconds, so that they differ
+// from run to run; MAROLITH_QV_SEED (a whole number) gives the seed instead.
+// Two processes then search alike to the node, which a review split over
+// many processes needs to give the same output as one.
+static uint32_t StartSeed() {
+    const char* text = std::getenv("MAROLITH_QV_SEED");
+    if (text && *text) {
+        char* end = nullptr;
+        const unsigned long long value = std::strtoull(text, &end, 10);
+        if (*end == '\0') return uint32_t(value);
+    }
+    return PlatformTimeSeconds();
+}
+
 int main() {
     std::memset(LineBuffer, 0, sizeof LineBuffer);
-    SeedRandom(PlatformTimeSeconds());
+    SeedRandom(StartSeed());
 
     Position* position = static_cast<Position*>(std::malloc(sizeof(Position)));
     if (!position) {
