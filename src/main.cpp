@@ -10,6 +10,7 @@
 #include "rules.h"
 #include "threads.h"
 #include "types.h"
+#include "version.h"
 
 static char LineBuffer[LineCapacity + 1];
 
@@ -27,7 +28,35 @@ static uint32_t StartSeed() {
     return PlatformTimeSeconds();
 }
 
-int main() {
+static const char Usage[] =
+    "usage: %s [--help | --version]\n"
+    "A chess engine that reads one command a line on standard input. It starts\n"
+    "in its console dialect, for play in the terminal; a chess GUI sends \"uci\"\n"
+    "first and is answered in the Universal Chess Interface.\n"
+    "  --help     this text\n"
+    "  --version  the version, then the program ends\n";
+
+// A GUI starts the engine without arguments; a person asking what it is gets
+// the answer and no console. Returns the exit status, or -1 to run.
+static int HandleArguments(int argc, char** argv) {
+    if (argc < 2) return -1;
+    const char* name = argv[0] && argv[0][0] ? argv[0] : "engine";
+    if (argc == 2 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-V") == 0)) {
+        std::printf("Marolith QV %s\n", EngineVersion);
+        return 0;
+    }
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf(Usage, name);
+        return 0;
+    }
+    std::fprintf(stderr, "%s: unexpected argument %s\n", name, argv[1]);
+    std::fprintf(stderr, Usage, name);
+    return 2;
+}
+
+int main(int argc, char** argv) {
+    const int status = HandleArguments(argc, argv);
+    if (status >= 0) return status;
     std::memset(LineBuffer, 0, sizeof LineBuffer);
     SeedRandom(StartSeed());
 
