@@ -86,7 +86,7 @@ zip_folder() {  # parent folder zip
 
 # --- Linux: Debian packages and archives ----------------------------------------
 for preset in release m32; do
-    build "$preset" engine packaging_files
+    build "$preset" engine packaging_files review_files
     echo "release: packing $preset (cpack, tar)"
     (cd "$src/build/$preset" && cpack -G DEB) >"$work/$preset-cpack.log" 2>&1 ||
         { cat "$work/$preset-cpack.log" >&2; exit 1; }

@@ -2,9 +2,10 @@
 # test-release.sh - checks the downloads in dist/ (scripts/release.sh) the way
 # a user meets them: the checksums; lintian on both Debian packages; the amd64
 # package installed with dpkg -i, its program started from PATH for a UCI
-# handshake and a search, then removed and purged without a trace; both
-# Windows programs from the zip under Wine in a fresh prefix; both Linux
-# archives unpacked and their programs run; in every download, each file its
+# handshake and a search and its review tool for a game, then removed and
+# purged without a trace; both Windows programs from the zip under Wine in a
+# fresh prefix; both Linux archives unpacked and their programs run (the
+# engine, and the review tool on a game); in every download, each file its
 # texts (READMEs and manual page) name. Each check prints one line
 # "PASS name: ...", "FAIL name: ..." or "SKIP name: why" (what this machine
 # cannot do, such as installing a package without root, is skipped, never
@@ -104,6 +105,25 @@ session() {
     head -n 1 "$log"
 }
 
+# review_check LABEL DIR COMMAND...: the review tool (COMMAND) answers --help
+# and reviews a game of three moves with the engine it finds beside itself,
+# writing the marks' tags; prints what it did, returns 1 when it did not.
+review_check() {
+    local label="$1" dir="$2" log="$logs/$1.log"
+    shift 2
+    printf '[White "A"]\n[Black "B"]\n[Result "*"]\n\n1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 *\n' >"$dir/review-in.pgn"
+    if ! (cd "$dir" && "$@" --help) >"$log" 2>&1 || ! grep -q -- '--nodes N' "$log"; then
+        echo "no --help (log: ${log#"$root"/})"
+        return 1
+    fi
+    if ! (cd "$dir" && timeout 120 "$@" --nodes 2000 --jobs 1 --quiet review-in.pgn -o review-out.pgn) >>"$log" 2>&1 ||
+        ! grep -q '^\[WhiteAccuracy "[0-9.]*"\]$' "$dir/review-out.pgn" || ! grep -q '^\[ReviewGame "1"\]$' "$dir/review-out.pgn"; then
+        echo "the review of a game failed (log: ${log#"$root"/})"
+        return 1
+    fi
+    echo "marolith-qv-review reviewed a game of 6 moves ($(grep -o "\[%eval" "$dir/review-out.pgn" | wc -l) scores)"
+}
+
 # --- Checksums ------------------------------------------------------------------
 listed="$(awk '{print $2}' "$dist/SHA256SUMS" | sort | tr '\n' ' ')"
 present="$(cd "$dist" && ls | grep -v '^SHA256SUMS$' | sort | tr '\n' ' ')"
@@ -171,6 +191,11 @@ else
             problem="marolith-qv in /proc did not say that it runs without a log"
         elif command -v man >/dev/null 2>&1 && [ "$(man -w marolith-qv 2>/dev/null)" != /usr/share/man/man6/marolith-qv.6.gz ]; then
             problem="man -w marolith-qv does not find /usr/share/man/man6/marolith-qv.6.gz"
+        elif ! reviewed="$(review_check deb-review "$work/deb-play" \
+                           env PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games marolith-qv-review)"; then
+            problem="marolith-qv-review from PATH: $reviewed"
+        else
+            result="$result; $reviewed"
         fi
     fi
     $SUDO dpkg -r marolith-qv >"$logs/dpkg-remove.log" 2>&1 || problem="${problem:-dpkg -r failed}"
@@ -203,7 +228,8 @@ for arch in x86_64 i686; do
     tar -xzf "$archive" -C "$dir"
     program="$dir/$name-linux-$arch/marolith-qv"
     absent=()
-    for file in marolith-qv marolith-qv.6 README-linux.txt LICENSE CHANGELOG.md THIRD-PARTY-NOTICES.txt; do
+    for file in marolith-qv marolith-qv-review marolith-qv.6 README-linux.txt LICENSE CHANGELOG.md THIRD-PARTY-NOTICES.txt \
+                review/tools/review/review review/web/page/review-core.js review/web/page/lib/chess.js review/web/page/openings.json; do
         [ -e "$dir/$name-linux-$arch/$file" ] || absent+=("$file")
     done
     if [ ${#absent[@]} -gt 0 ]; then
@@ -212,6 +238,13 @@ for arch in x86_64 i686; do
         skip "linux $arch archive: this machine cannot run 32-bit programs (no /lib/ld-linux.so.2)"
     elif result="$(session "linux-$arch" "$dir" "$program")"; then
         pass "linux $arch archive: unpacked; $result"
+        if ! command -v node >/dev/null 2>&1; then
+            skip "linux $arch review: there is no node here to run marolith-qv-review with"
+        elif reviewed="$(review_check "linux-$arch-review" "$dir" "$dir/$name-linux-$arch/marolith-qv-review")"; then
+            pass "linux $arch review: $reviewed"
+        else
+            fail "linux $arch review: $reviewed"
+        fi
     else
         fail "linux $arch archive: $result"
     fi

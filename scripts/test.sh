@@ -6,7 +6,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer (without the deep perft
 # counts, which take minutes there and which the release run has checked);
 # the threaded searches' tests under ThreadSanitizer; the match runner's
-# self-test (tools/match); the other builds (scripts/test-cross.sh: Linux
+# self-test (tools/match); the review tool and a one-node Slurm cluster
+# (scripts/test-review.sh); the other builds (scripts/test-cross.sh: Linux
 # 32-bit, both Windows builds under Wine); the page's server against bad
 # requests and the WebAssembly build with the page's browser test
 # (scripts/test-web.sh); a minute of the fuzz target; and
@@ -33,6 +34,7 @@ steps=(
     "sanitize  workflow sanitize"
     "tsan      workflow tsan"
     "match     script   scripts/test-match.sh"
+    "review    script   scripts/test-review.sh"
     "cross     script   scripts/test-cross.sh"
     "web       script   scripts/test-web.sh"
     "fuzz      script   scripts/fuzz.sh 60"

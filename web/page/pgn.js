@@ -612,8 +612,8 @@ const TrailingScore = new RegExp(`(?:^|\\s)${Score}$`);
 // is its SAN or {san, comment, nags}, or {headers, tree, result} with the
 // game as a tree of moves (tree.js), written with its variations and the
 // shapes drawn on its positions; options.annotations: per move of the main
-// line {nags: [n...], comment} added after the move's own (the review's marks
-// and scores). The result comes from game.result, else the Result header.
+// line {nags: [n...], comment, variations: [[san...]...]} added after the
+// move's own (the review's marks, scores and better lines). The result comes from game.result, else the Result header.
 export function exportPgn(game, {annotations = []} = {}) {
   const headers = game.headers || {};
   const startFen = (game.tree && game.tree.startFen) || game.startFen || StartFen;
@@ -645,7 +645,7 @@ function lineWords(game, startFen, annotations) {
     const move = typeof entry === "string" ? {san: entry} : entry;
     if (white) words.push(`${full}.`);
     else if (needNumber) words.push(`${full}...`);
-    needNumber = moveWords(words, move, annotations[index] || {});
+    needNumber = moveWords(words, move, annotations[index] || {}, {white, full});
     if (!white) full++;
     white = !white;
   });
@@ -654,7 +654,7 @@ function lineWords(game, startFen, annotations) {
 
 // The move's SAN, glyph, NAGs and comments, with extra (the review's
 // annotation) merged in; returns whether a comment was written.
-function moveWords(words, move, extra) {
+function moveWords(words, move, extra, {white, full} = {}) {
   // A move carries one judgement: a mark added replaces the move's own
   // glyph (an earlier review's, read back in), and no NAG goes out twice.
   const added = extra.nags || [];
@@ -668,13 +668,34 @@ function moveWords(words, move, extra) {
   // the move's comments (read back in, they are one text).
   const own = extra.comment && ScoreComment.test(extra.comment) ?
     (move.comment || "").replace(TrailingScore, "").trim() : move.comment;
-  let commented = false;
-  for (const text of [own, extra.comment]) {
-    if (!text) continue;
-    words.push(...commentWords(text));
-    commented = true;
+  // The move's own comment and the one added are one comment: two in a
+  // row are more than some readers take (chess.js refuses them).
+  const comment = [own, extra.comment].filter(Boolean).join(" ");
+  let interrupted = false;
+  if (comment) {
+    words.push(...commentWords(comment));
+    interrupted = true;
   }
-  return commented;
+  // A variation (SAN words) stands for this move: it starts from the
+  // position before it, with the same move number.
+  for (const line of extra.variations || []) {
+    if (!line.length || full === undefined) continue;
+    const inner = [];
+    let side = white;
+    let number = full;
+    line.forEach((san, k) => {
+      if (side) inner.push(`${number}.`);
+      else if (k === 0) inner.push(`${number}...`);
+      inner.push(san);
+      if (!side) number++;
+      side = !side;
+    });
+    inner[0] = "(" + inner[0];
+    inner[inner.length - 1] += ")";
+    words.push(...inner);
+    interrupted = true;
+  }
+  return interrupted;
 }
 
 // A node's comment with the shapes drawn on its position, as one text.
@@ -706,7 +727,8 @@ function treeWords(tree, annotations) {
     if (entry.colour === "w") words.push(`${entry.number}.`);
     else if (needNumber || entry.label) words.push(`${entry.number}...`);
     const extra = entry.depth === 0 ? annotations[ply++] || {} : {};
-    needNumber = moveWords(words, {san: node.san, nags: node.nags, comment: nodeText(node)}, extra);
+    needNumber = moveWords(words, {san: node.san, nags: node.nags, comment: nodeText(node)}, extra,
+                           {white: entry.colour === "w", full: entry.number});
     if (open) {
       words[at] = "(".repeat(open) + words[at];
       open = 0;

@@ -280,11 +280,15 @@ test("export with the review's marks: one judgement a move, the same text after 
   const scored = "1. e4 e5 2. Qh5!? {a wild idea} Nc6 3. Bc4 Nf6?? 4. Qxf7# 1-0";
   const scores = ["+0.30", "+0.25", "-0.40", "-0.35", "+0.10", "#1", null].map((comment, i) => ({...marks[i], ...(comment ? {comment} : {})}));
   const once = exportPgn(parsePgn(scored, Chess).games[0], {annotations: scores});
-  assert.match(once, /2\. Qh5\?! \{a wild idea\} \{-0\.40\} 2\.\.\. Nc6 \{-0\.35\}/);
+  // One comment a move: chess.js refuses two in a row.
+  assert.match(once, /2\. Qh5\?! \{a wild idea -0\.40\} 2\.\.\. Nc6 \{-0\.35\}/);
+  const reader = new Chess();
+  reader.loadPgn(once);
+  assert.equal(reader.history().length, 7);
   assert.equal(exportPgn(parsePgn(once, Chess).games[0], {annotations: scores}), once);
   const rescored = scores.map((a) => (a.comment === "-0.40" ? {...a, comment: "-0.55"} : a));
   const twice = exportPgn(parsePgn(once, Chess).games[0], {annotations: rescored});
-  assert.match(twice, /2\. Qh5\?! \{a wild idea\} \{-0\.55\} 2\.\.\. Nc6/);
+  assert.match(twice, /2\. Qh5\?! \{a wild idea -0\.55\} 2\.\.\. Nc6/);
   assert.doesNotMatch(twice, /-0\.40/);
   // Without the review's marks the player's own stay.
   assert.match(exportPgn(parsePgn(text, Chess).games[0]), /2\. Qh5!\? Nc6 3\. Bc4 Nf6\?\? \$18/);
@@ -460,4 +464,22 @@ test("a long token is quoted cut short, however much was pasted", () => {
     if (pattern) assert.match(games[0].error, pattern);
     else assert.match(games[0].dropped[0].text, /stops at "Q{24}… \(5,000 characters\)", which is not a move/);
   }
+});
+
+test("export: a variation stands for its move, numbered from the position before it", () => {
+  const game = {headers: {}, moves: ["e4", "e5", "Qh5", "Nc6", "Bc4", "Nf6", "Qxf7#"], result: "1-0"};
+  const annotations = [null, null, null, null, null,
+                       {nags: [4], comment: "[%eval #1]", variations: [["g6", "Qf3", "Nf6"], ["Qe7"]]},
+                       {variations: [["Qf3"]]}];
+  const text = exportPgn(game, {annotations});
+  assert.match(text, /\n1\. e4 e5 2\. Qh5 Nc6 3\. Bc4 Nf6\?\? \{\[%eval #1\]\} \(3\.\.\. g6 4\. Qf3 Nf6\) \(3\.\.\. Qe7\)\n?\s*4\. Qxf7# \(4\. Qf3\) 1-0\n$/);
+  // The main line reads back as it was, the variations passed over; the
+  // rules library reads the whole text.
+  const again = parsePgn(text, Chess).games[0];
+  assert.equal(again.error, null);
+  assert.deepEqual(again.moves.map((m) => m.san), game.moves);
+  assert.deepEqual(again.moves[5].nags, [4]);
+  const oracle = new Chess();
+  oracle.loadPgn(text);
+  assert.deepEqual(oracle.history(), game.moves);
 });
