@@ -99,3 +99,13 @@ export function createSession({onUpdate = () => {}, onRestart = () => {}, create
 
   return session;
 }
+
+// The setoption lines before a search: the engine at its full strength, or
+// held to an Elo, and the number of lines it reports (where it can).
+export function searchSetup(session, {lines = 1, elo = null} = {}) {
+  const commands = [];
+  if (elo) commands.push("setoption name UCI_LimitStrength value true", `setoption name UCI_Elo value ${elo}`);
+  else if (session.has("UCI_LimitStrength")) commands.push("setoption name UCI_LimitStrength value false");
+  if (session.has("MultiPV")) commands.push(`setoption name MultiPV value ${lines}`);
+  return commands;
+}

@@ -3,9 +3,7 @@
 // one of them. Like views.js it reads records and writes its own elements.
 import {MarkGlyph, summarizeReview} from "./review-core.js";
 import {Terms, signedPawns} from "./terms.js";
-import {setHtml} from "./views.js";
-
-const escape = (text) => String(text).replace(/[&<>"]/g, (c) => ({"&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;"})[c]);
+import {escapeHtml, setHtml} from "./views.js";
 const MarkNames = {inaccuracy: "Inaccuracies", mistake: "Mistakes", blunder: "Blunders"};
 
 const pawns = (value) => signedPawns(Math.round(value * 100));
@@ -76,11 +74,11 @@ export function renderReview(elements, game, state, sanOf) {
     : focused.dataset.why !== undefined ? `[data-why="${focused.dataset.why}"]` : null);
   const written = setHtml(elements.marks, marked.map((m) => {
     return `<li data-ply="${m.ply}" data-mark="${m.mark}" class="${m.mark}">` +
-      `<button type="button" class="goto" data-goto="${m.ply + 1}">${escape(m.san)}${MarkGlyph[m.mark]}</button> ` +
+      `<button type="button" class="goto" data-goto="${m.ply + 1}">${escapeHtml(m.san)}${MarkGlyph[m.mark]}</button> ` +
       `<span class="what">${m.colour === "w" ? "White" : "Black"}'s ${m.mark}, ${m.drop} % of the expected score lost.</span> ` +
-      `<span class="better">Better: <b data-best>${escape(m.best ? m.best.san : "?")}</b></span>` +
-      (m.line.length ? ` <span class="line" data-line>(${escape(sanText(m.line))})</span>` : "") +
-      ` <button type="button" class="why-button" data-why="${m.ply}" aria-label="Why is ${escape(m.san)} a ${m.mark}?">Why?</button></li>`;
+      `<span class="better">Better: <b data-best>${escapeHtml(m.best ? m.best.san : "?")}</b></span>` +
+      (m.line.length ? ` <span class="line" data-line>(${escapeHtml(sanText(m.line))})</span>` : "") +
+      ` <button type="button" class="why-button" data-why="${m.ply}" aria-label="Why is ${escapeHtml(m.san)} a ${m.mark}?">Why?</button></li>`;
   }).join("") || (running ? "" : "<li class=\"none\">No move is marked.</li>"));
   if (written && again) elements.marks.querySelector(again)?.focus();
   renderWhy(elements.why, state.why);
@@ -94,26 +92,26 @@ function renderWhy(element, why) {
     return;
   }
   if (why.pending) {
-    setHtml(element, `<p>Asking the engine why ${escape(why.san)} is worse…</p>`);
+    setHtml(element, `<p>Asking the engine why ${escapeHtml(why.san)} is worse…</p>`);
     return;
   }
   if (why.error) {
-    setHtml(element, `<p class="message">${escape(why.error)}</p>`);
+    setHtml(element, `<p class="message">${escapeHtml(why.error)}</p>`);
     return;
   }
   const {result} = why;
   const rows = result.terms.map((term) =>
-    `<li data-labels="${escape(term.labels.join("|"))}" data-colour="${term.colour}" data-difference="${term.difference.toFixed(2)}" ` +
+    `<li data-labels="${escapeHtml(term.labels.join("|"))}" data-colour="${term.colour}" data-difference="${term.difference.toFixed(2)}" ` +
       `data-played="${term.played.toFixed(2)}" data-better="${term.better.toFixed(2)}">` +
-      `<span class="term">${escape(term.text)}</span> ` +
+      `<span class="term">${escapeHtml(term.text)}</span> ` +
       // Signed as the difference beside them is: "(−1.00 after the move played, +0.00 after the better line)".
       `<span class="values">(${pawns(term.played)} after ${why.fen ? "the second line" : "the move played"}, ${pawns(term.better)} after ${why.fen ? "the first" : "the better line"})</span> ` +
-      term.labels.map((label) => `<span class="label-words" data-label="${escape(label)}"><code class="raw">${escape(label)}</code> ` +
-        `<span class="plain">${escape(Terms[label] ? Terms[label].words : label)}</span></span>`).join(" ") + "</li>").join("");
+      term.labels.map((label) => `<span class="label-words" data-label="${escapeHtml(label)}"><code class="raw">${escapeHtml(label)}</code> ` +
+        `<span class="plain">${escapeHtml(Terms[label] ? Terms[label].words : label)}</span></span>`).join(" ") + "</li>").join("");
   const [played, better] = why.fen ? ["the second line", "the first line"] : ["the line played", "its better line"];
-  setHtml(element, `<h3>Why ${escape(why.san)} is worse than ${escape(why.bestSan)}</h3>` +
-    `<p class="why-text" data-ply="${why.ply ?? ""}" data-fens="${escape((why.fens || []).join("|"))}">${escape(result.text)}</p>` +
-    `<p class="note">The engine's judgement (its ".e" report) at the end of ${played}, ${escape(sanText(why.played))}, ` +
-    `against the end of ${better}, ${escape(sanText(why.better))}: the terms that differ most, each from the view of the side it belongs to, in pawns.</p>` +
+  setHtml(element, `<h3>Why ${escapeHtml(why.san)} is worse than ${escapeHtml(why.bestSan)}</h3>` +
+    `<p class="why-text" data-ply="${why.ply ?? ""}" data-fens="${escapeHtml((why.fens || []).join("|"))}">${escapeHtml(result.text)}</p>` +
+    `<p class="note">The engine's judgement (its ".e" report) at the end of ${played}, ${escapeHtml(sanText(why.played))}, ` +
+    `against the end of ${better}, ${escapeHtml(sanText(why.better))}: the terms that differ most, each from the view of the side it belongs to, in pawns.</p>` +
     `<ul class="why-terms">${rows}</ul>`);
 }

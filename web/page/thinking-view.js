@@ -22,10 +22,10 @@ function scoreCell(score) {
 // view: {search (the running one, or the last one for this position), fen
 // (the position on view), hidden (the lines are not shown), stopped (ms of
 // the player's Stop of this search, or null), limit (lines to show), hint (its SAN), idle
-// (what to say when nothing was searched here), hold (a move of a line is being
-// pressed, or has the keyboard: the lines of this position stay as they are,
-// so that the click or the Enter lands on the move it was meant for)}.
-export function renderThinking(summary, table, {search, fen, hidden, stopped, limit, hint, idle = "", hold = false}) {
+// (what to say when nothing was searched here), held (a move of a line is being
+// pressed, or has the keyboard, and the lines shown are this position's: they stay
+// as they are, so that the click or the Enter lands on the move it was meant for)}.
+export function renderThinking(summary, table, {search, fen, hidden, stopped, limit, hint, idle = "", held = false}) {
   const body = table.tBodies[0];
   const mine = search && search.fen === fen ? search : null;
   if (!mine) {
@@ -50,8 +50,7 @@ export function renderThinking(summary, table, {search, fen, hidden, stopped, li
     setHtml(body, "");
     return;
   }
-  if (hold && body.dataset.fen === fen) return;
-  body.dataset.fen = fen;
+  if (held) return;
   const rows = [...mine.lines.values()].sort((a, b) => a.multipv - b.multipv).filter((info) => info.multipv <= limit);
   setHtml(body, rows.map((info) => {
     // Each button holds the moves up to it: a click plays what was shown.

@@ -2,6 +2,7 @@
 // bar and score line, the clocks, the evaluation report. Each view reads the
 // game module's records and writes its own element; none keeps state.
 import {formatClock, remaining} from "./clock.js";
+import {MarkGlyph} from "./review-core.js";
 import {describeRow, sectionName, Units} from "./terms.js";
 import {scoreNumber, scoreText, whiteShare} from "./words.js";
 
@@ -14,9 +15,9 @@ export function setHtml(element, html) {
   return true;
 }
 
-const escape = (text) => String(text).replace(/[&<>"]/g, (c) => ({"&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;"})[c]);
+// Text as it stands in HTML, also inside an attribute's quotes.
+export const escapeHtml = (text) => String(text).replace(/[&<>"]/g, (c) => ({"&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;"})[c]);
 
-const Glyphs = {inaccuracy: "?!", mistake: "?", blunder: "??"};
 const MarkWords = {inaccuracy: "inaccuracy", mistake: "mistake", blunder: "blunder"};
 
 // The moves as numbered rows; the move on view is marked. marks[ply]: the
@@ -29,9 +30,9 @@ export function renderMoves(list, game, marks = []) {
   for (let ply = 1; ply < positions.length; ply++) {
     const p = positions[ply];
     const mark = marks[ply];
-    const glyph = mark ? `<span class="glyph ${mark}" title="${MarkWords[mark]}">${Glyphs[mark]}</span>` : "";
-    const said = `${number}${p.colour === "w" ? "." : "…"} ${escape(p.san)}${mark ? `, ${MarkWords[mark]}` : ""}`;
-    const span = `<span data-ply="${ply}" data-uci="${p.uci}"${mark ? ` data-mark="${mark}"` : ""} class="move" aria-label="${said}">${escape(p.san)}${glyph}</span>`;
+    const glyph = mark ? `<span class="glyph ${mark}" title="${MarkWords[mark]}">${MarkGlyph[mark]}</span>` : "";
+    const said = `${number}${p.colour === "w" ? "." : "…"} ${escapeHtml(p.san)}${mark ? `, ${MarkWords[mark]}` : ""}`;
+    const span = `<span data-ply="${ply}" data-uci="${p.uci}"${mark ? ` data-mark="${mark}"` : ""} class="move" aria-label="${said}">${escapeHtml(p.san)}${glyph}</span>`;
     const white = (ply - 1 + (firstBlack ? 1 : 0)) % 2 === 0;
     if (white) html += `<li><span class="number">${number}.</span>${span}`;
     else if (ply === 1) html += `<li><span class="number">${number}.</span><span class="move gap">…</span>${span}</li>`;
@@ -110,7 +111,7 @@ export function renderGraph(svg, game) {
     const label = p.score ? scoreText(p.score) : "not searched";
     html += `<circle data-ply="${p.ply}"${p.score ? ` data-score="${scoreNumber(p.score)}"` : ""} cx="${x(p.ply).toFixed(1)}" ` +
       `cy="${y(p.share ?? 0.5).toFixed(1)}" r="3.5" class="${p.score ? "known" : "unknown"}">` +
-      `<title>${escape(game.positions[p.ply].san)}: ${escape(label)}</title></circle>`;
+      `<title>${escapeHtml(game.positions[p.ply].san)}: ${escapeHtml(label)}</title></circle>`;
   }
   // As in the move list, a step moves only the current point.
   setHtml(svg, html);
@@ -169,15 +170,15 @@ export function renderEvaluation(table, report) {
   for (const section of report.sections) {
     const title = section.title || "total";
     const name = sectionName(section.title);
-    html += `<tr class="section"><th colspan="6">${escape(name && name !== title ? `${name} (${title})` : title)}</th></tr>`;
+    html += `<tr class="section"><th colspan="6">${escapeHtml(name && name !== title ? `${name} (${title})` : title)}</th></tr>`;
     for (const row of section.rows) {
       const total = /^(total material balance|total position balance|overall balance)$/.test(row.label);
       const key = total ? ` data-total="${row.label.split(" ")[row.label.startsWith("overall") ? 0 : 1]}"` : "";
       const words = describeRow(row);
-      const plain = words.words !== row.label ? `<span class="plain">${escape(words.words)}</span>` : "";
+      const plain = words.words !== row.label ? `<span class="plain">${escapeHtml(words.words)}</span>` : "";
       const where = row.kind === "danger" ? (words.wing || row.square) : row.square;
-      html += `<tr class="${total ? "total" : ""}"${key} data-label="${escape(row.label)}"><td><span class="raw">${escape(row.label)}</span>${plain}</td>` +
-        `<td>${escape(where)}</td><td>${row.colour}</td>` +
+      html += `<tr class="${total ? "total" : ""}"${key} data-label="${escapeHtml(row.label)}"><td><span class="raw">${escapeHtml(row.label)}</span>${plain}</td>` +
+        `<td>${escapeHtml(where)}</td><td>${row.colour}</td>` +
         `<td class="value">${row.text}</td><td class="unit">${Units[row.kind] || "pawns"}</td><td>${bar(row)}</td></tr>`;
     }
   }
