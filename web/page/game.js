@@ -4,9 +4,10 @@
 // that stepping through the game reads a record and never replays it. The
 // search's score of a position is kept here too, for the graph and the bar.
 import {Chess} from "./lib/chess.js";
+import {StartFen} from "./fen.js";
 import {moveOfUci, uciOfMove} from "./uci-lines.js";
 
-export const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+export {StartFen};
 
 function positionRecord(chess, move) {
   const record = {fen: chess.fen(), turn: chess.turn(), check: null, score: null};

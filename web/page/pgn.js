@@ -8,7 +8,8 @@
 // The rules library is a parameter (the page passes the Chess class it
 // imports), so that this module loads both in the page and under node.
 
-export const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+import {StartFen} from "./fen.js";
+
 export const Roster = ["Event", "Site", "Date", "Round", "White", "Black", "Result"];
 const RosterDefaults = {Event: "?", Site: "?", Date: "????.??.??", Round: "?", White: "?", Black: "?"};
 const Results = new Set(["1-0", "0-1", "1/2-1/2", "*"]);
@@ -524,9 +525,4 @@ export function exportPgn(game, {annotations = []} = {}) {
   });
   words.push(result);
   return `${out.join("\n")}\n\n${wrap(words)}\n`;
-}
-
-// Several games, one blank line between them.
-export function exportPgnGames(games, options) {
-  return games.map((game, index) => exportPgn(game, options && options[index])).join("\n");
 }

@@ -57,15 +57,6 @@ export function negate(score) {
   return {kind: score.kind, value: -score.value};
 }
 
-// The drop in expected score of the side that moved, in percentage points,
-// from the search before the move (that side to move) and the one after (the
-// opponent to move). A search that finds more after the move than before is
-// noise, not a gain: the drop is never below 0.
-export function moveDrop(before, after) {
-  const drop = winPercent(before) - winPercent(negate(after));
-  return Math.max(0, drop);
-}
-
 export function markOf(drop) {
   if (drop === null || drop === undefined) return null;
   for (const {mark, drop: limit} of Thresholds) if (drop >= limit) return mark;

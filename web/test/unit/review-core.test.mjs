@@ -30,11 +30,15 @@ test("the curve: even is 50, symmetric, capped, mates at the ends; a pawn counts
   assert.equal(core.winPercent(mate(-1)), 0);
   // A pawn lost at +6 against the same pawn lost at 0, both by White to move
   // and then seen from Black.
-  const atEven = core.moveDrop(cp(0), cp(100));
-  const farAhead = core.moveDrop(cp(600), cp(-500));
+  const drop = (before, after) => core.winPercent(before) - core.winPercent(core.negate(after));
+  const atEven = drop(cp(0), cp(100));
+  const farAhead = drop(cp(600), cp(-500));
   assert.ok(atEven > 9 && atEven < 9.2, String(atEven));
   assert.ok(farAhead > 3 && farAhead < 4, String(farAhead));
-  assert.equal(core.moveDrop(cp(0), cp(-80)), 0);   // a gain is search noise
+  // A gain is search noise: the move loses nothing.
+  let gained = core.newReview({startFen: StartFen, moves: ["e2e4"], end: null});
+  gained = core.recordEntry(core.recordEntry(gained, 0, entry(cp(0))), 1, entry(cp(-80)));
+  assert.equal(gained.entries[0].drop, 0);
 });
 
 test("marks by the drop: thresholds at 10, 20 and 30 points", () => {
