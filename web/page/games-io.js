@@ -7,8 +7,7 @@ import {completeFen, fenProblem} from "./fen.js";
 import * as games from "./game.js";
 import {exportPgn, parsePgn} from "./pgn.js";
 import * as reviews from "./review-core.js";
-import {exportedOf, stopAll} from "./page-state.js";
-import {applyReviewScores, reviewTarget, sameGame} from "./review-ctrl.js";
+import {applyReviewScores, exportedOf, reviewTarget, sameGame, stopAll} from "./page-state.js";
 
 // The name the game's PGN gives the engine.
 const EngineName = "Marolith QV";

@@ -6,9 +6,8 @@
 import * as clocks from "./clock.js";
 import * as games from "./game.js";
 import {openingsByPly} from "./openings.js";
-import {DefaultSeconds, planReview} from "./review-core.js";
+import {DefaultSeconds, planReview, scoreSeries} from "./review-core.js";
 import {save} from "./settings.js";
-import {lineScore} from "./thinking-view.js";
 
 // saved: what settings.js kept ({settings, game}).
 export function createPageState(saved) {
@@ -129,7 +128,7 @@ export function twoLines(state, session) {
 export function keepScore(position, search) {
   const top = search.lines.get(1);
   if (!top || top.bound) return;
-  const score = lineScore(top, search.fen);
+  const score = games.lineScore(top, search.fen);
   if (!position.score || (position.score.depth || 0) <= top.depth || search.kind === "analysis") {
     position.score = {...score, depth: top.depth};
   }
@@ -138,6 +137,31 @@ export function keepScore(position, search) {
 // What a copy was made of: the position on view (a FEN), or the game (a PGN).
 export const exportedOf = (state, kind) => (kind === "fen" ? view(state).fen
   : `${games.positionCommand(state.game, games.plies(state.game))} ${(games.result(state.game) || {}).score || ""}`);
+
+// The game as a review sees it: its start, its moves, and how it ended.
+export function reviewTarget(game) {
+  const chess = game.chess;
+  const end = chess.isCheckmate() ? "checkmate" : chess.isStalemate() ? "stalemate" : games.rulesResult(game) ? "draw" : null;
+  return {startFen: game.startFen, moves: game.positions.slice(1).map((p) => p.uci), end};
+}
+
+export const sameGame = (review, target) => review && review.startFen === target.startFen && review.moves.length === target.moves.length &&
+  review.moves.every((move, i) => move === target.moves[i]) && (review.end || null) === target.end;
+
+// The scores the review found are the positions' scores, for the graph and the bar.
+export function applyReviewScores(state) {
+  const {game, review} = state;
+  if (!review) return;
+  const series = scoreSeries(review);
+  series.forEach((point, ply) => {
+    const position = game.positions[ply];
+    if (!position || point.white === null) return;
+    const entry = review.entries[ply];
+    if (point.terminal === "checkmate") position.score = {mate: 0, side: point.whiteWin > 50 ? 1 : -1};
+    else if (point.mate !== null) position.score = {mate: point.mate, depth: entry.depth};
+    else position.score = {cp: point.white, depth: entry ? entry.depth : 0};
+  });
+}
 
 // The review's times per position on offer, in seconds.
 export const ReviewTimes = [0.2, 0.5, 1, 2, 5];

@@ -9,7 +9,7 @@ import * as games from "./game.js";
 import {openingText} from "./openings.js";
 import {gameLabel} from "./pgn.js";
 import {renderReview} from "./review-view.js";
-import {lineScore, renderThinking} from "./thinking-view.js";
+import {renderThinking} from "./thinking-view.js";
 import {moveOfUci} from "./uci-lines.js";
 import {escapeHtml, renderClocks, renderEvalBar, renderEvaluation, renderGraph, renderMoves, setHtml} from "./views.js";
 import {scoreText} from "./words.js";
@@ -49,7 +49,7 @@ function shownScore({state, session}) {
   const search = session.search;
   if (search && search.fen === view(state).fen && search.kind !== "hint") {
     const top = search.lines.get(1);
-    if (top) return lineScore(top, search.fen);
+    if (top) return games.lineScore(top, search.fen);
   }
   if (atEnd(state)) {
     const result = games.result(state.game);

@@ -10,32 +10,7 @@ import * as reviews from "./review-core.js";
 import {saveReviewText} from "./settings.js";
 import {explainDifference} from "./terms.js";
 import {moveOfUci} from "./uci-lines.js";
-import {ReviewTimes, stopAll, twoLines, view} from "./page-state.js";
-
-// The game as a review sees it: its start, its moves, and how it ended.
-export function reviewTarget(game) {
-  const chess = game.chess;
-  const end = chess.isCheckmate() ? "checkmate" : chess.isStalemate() ? "stalemate" : games.rulesResult(game) ? "draw" : null;
-  return {startFen: game.startFen, moves: game.positions.slice(1).map((p) => p.uci), end};
-}
-
-export const sameGame = (review, target) => review && review.startFen === target.startFen && review.moves.length === target.moves.length &&
-  review.moves.every((move, i) => move === target.moves[i]) && (review.end || null) === target.end;
-
-// The scores the review found are the positions' scores, for the graph and the bar.
-export function applyReviewScores(state) {
-  const {game, review} = state;
-  if (!review) return;
-  const series = reviews.scoreSeries(review);
-  series.forEach((point, ply) => {
-    const position = game.positions[ply];
-    if (!position || point.white === null) return;
-    const entry = review.entries[ply];
-    if (point.terminal === "checkmate") position.score = {mate: 0, side: point.whiteWin > 50 ? 1 : -1};
-    else if (point.mate !== null) position.score = {mate: point.mate, depth: entry.depth};
-    else position.score = {cp: point.white, depth: entry ? entry.depth : 0};
-  });
-}
+import {ReviewTimes, applyReviewScores, reviewTarget, sameGame, stopAll, twoLines, view} from "./page-state.js";
 
 const reviewSignal = (review) => (review ? (reviews.isComplete(review) ? "done" : "stopped") : "");
 

@@ -2,15 +2,9 @@
 // figures (depth, nodes, speed; the new best move while a deep iteration
 // runs), then each line's score in words from White's side and its moves in
 // SAN. Each move of a line is a button: a click plays the line up to it.
-import {lineMate, sanLine} from "./game.js";
+import {lineScore, sanLine} from "./game.js";
 import {setHtml} from "./views.js";
-import {scoreNumber, scoreText, scoreWords, statsLine, whiteScore} from "./words.js";
-
-// The score of a line: its own mate distance where it ends in checkmate,
-// else the engine's, from White's side.
-export function lineScore(info, fen) {
-  return lineMate(fen, info.pv) || whiteScore(info, fen);
-}
+import {scoreNumber, scoreText, scoreWords, statsLine} from "./words.js";
 
 // A line's score as scoreText writes it, its words apart: a narrow screen
 // keeps them for screen readers only, and gives their room to the moves.
