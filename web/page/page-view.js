@@ -82,7 +82,9 @@ export function render(ctx) {
   document.body.dataset.search = session.search ? session.search.kind : "";
   document.body.dataset.premove = state.premove ? state.premove.from + state.premove.to : "";
   document.body.dataset.movable = movable || "";
-  for (const [name, value] of Object.entries(state.signals)) document.body.dataset[name] = value;
+  for (const [name, value] of Object.entries(state.signals)) {
+    if (document.body.dataset[name] !== value) document.body.dataset[name] = value;
+  }
   if (document.activeElement !== $("#fen") && !state.fenEdit) $("#fen").value = position.fen;
   renderExport(state);
   renderMessages(state);
@@ -171,10 +173,12 @@ export function applyTheme(settings) {
   else document.documentElement.dataset.theme = settings.theme;
 }
 
+// The messages are read out as they change, not at every drawing.
 function renderMessages(state) {
-  $("#setup-message").textContent = state.messages.setup;
-  $("#move-message").textContent = state.messages.move;
-  $("#import-message").textContent = state.messages.import;
+  for (const [id, text] of [["#setup-message", state.messages.setup], ["#move-message", state.messages.move],
+                            ["#import-message", state.messages.import]]) {
+    if ($(id).textContent !== text) $(id).textContent = text;
+  }
   // The games of the text read, to pick one; the list names the one chosen.
   const found = state.imported || [];
   setHtml($("#pgn-pick"), found.map((g, index) => `<option value="${index}">${escapeHtml(gameLabel(g))}</option>`).join(""));
