@@ -1,15 +1,17 @@
 // The page's controllers under node, on a fake engine: the faults players
-// found in a game against the engine (a setting the engine's late reply
-// undid, a step back that restarted its search, a premove lost, a typed
-// move refused with the wrong words, a take back past a flag fall), checked
-// on the state the page draws, without a browser.
+// found (a setting the engine's late reply undid, a step back that
+// restarted its search, a premove lost, a typed move refused with the wrong
+// words, a take back past a flag fall, a stopped review that started again,
+// a game read in that took the board from the one shown), checked on the
+// state the page draws, without a browser; and what the state forgets
+// before each drawing.
 import {test} from "node:test";
 import assert from "node:assert/strict";
 import {load} from "./page-modules.mjs";
 
 const {Chess} = await load("lib/chess.js");
 const {createSession} = await load("engine-session.js");
-const {createPageState} = await load("page-state.js");
+const {createPageState, exportedOf, forgetStale} = await load("page-state.js");
 const {createPlay} = await load("play.js");
 const {createAnalysis} = await load("analysis.js");
 const {createReview} = await load("review-ctrl.js");
@@ -79,7 +81,7 @@ async function openPage(settings = {}) {
   play.offerLevels();
   analysis.offerLines();
   state.ready = true;
-  return {engine, session, state, play, analysis, io, said};
+  return {engine, session, state, play, analysis, review, io, said};
 }
 
 // The player's 1. e4, and the engine thinking on its reply.
@@ -249,4 +251,69 @@ test("games read in: the first opened for a look, a game that cannot be opened l
   assert.equal(state.imported.length, 1);
   assert.match(state.messages.import, /"this" is not a move/);
   assert.deepEqual(played(state), ["d2d4", "d7d5", "c2c4"]);
+});
+
+test("a review stopped part way keeps what it found and goes on from there; a move off the game ends it", async () => {
+  const page = await openPage({mode: "analysis"});
+  const {engine, review, state} = page;
+  for (const [from, to] of [["e2", "e4"], ["e7", "e5"], ["g1", "f3"], ["b8", "c6"]]) await page.play.personMove({from, to});
+  await settle();
+  const first = review.runReview();
+  for (let i = 0; i < 2; i++) {
+    await settle();
+    engine.reply();
+  }
+  await settle();
+  assert.equal(state.signals.review, "running");
+  // The Stop cuts the third search short: it is not kept.
+  await review.runReview();
+  await first;
+  assert.equal(state.signals.review, "stopped");
+  assert.equal(state.review.stopped, true);
+  assert.equal(state.review.entries.filter(Boolean).length, 2);
+  const again = review.runReview();
+  for (let i = 0; i < 3; i++) {
+    await settle();
+    engine.reply();
+  }
+  await again;
+  assert.equal(state.signals.review, "done");
+  // Each of the five positions searched once, the one cut by the Stop again.
+  const searched = engine.sent.filter((line, i) => /^go movetime 500$/.test(engine.sent[i + 1])).filter((line) => line.startsWith("position "));
+  assert.equal(searched.length, 6);
+  assert.equal(new Set(searched).size, 5);
+  assert.ok(state.game.positions.every((p) => p.score), "every position has the review's score");
+  // Stepping back and playing the game's own move keeps the review; another move ends it.
+  await page.play.goToPly(2);
+  await page.play.personMove({from: "g1", to: "f3"});
+  assert.equal(state.signals.review, "done");
+  await page.play.personMove({from: "b8", to: "a6"});
+  assert.equal(state.review, null);
+  assert.equal(state.signals.review, "");
+});
+
+test("before each drawing what belonged to the position left goes, and the lines held stay while they are the position's", async () => {
+  const page = await openPage({mode: "analysis"});
+  const {state, session} = page;
+  await page.play.personMove({from: "e2", to: "e4"});
+  const fen = state.game.positions[1].fen;
+  state.fenEdit = fen;
+  state.exported = {kind: "fen", of: exportedOf(state, "fen"), text: fen};
+  state.why = {fen, san: "e5", bestSan: "c5", pending: true};
+  state.last = {kind: "analysis", fen, lines: new Map([[1, {multipv: 1, pv: ["c7c5"]}]])};
+  forgetStale(state, session, {held: false});
+  assert.equal(state.linesFen, fen);
+  assert.equal(state.linesHeld, false);
+  // Held on this position: its lines stay, and nothing of it goes.
+  forgetStale(state, session, {held: true});
+  assert.deepEqual([state.fenEdit, state.exported.text, state.why.san, state.linesHeld], [fen, fen, "e5", true]);
+  // At the start, the edit, the copy and the why of the position left go, and its lines are not held over another.
+  await page.play.goToPly(0);
+  forgetStale(state, session, {held: true});
+  assert.deepEqual([state.fenEdit, state.exported, state.why, state.linesHeld], [null, null, null, false]);
+  // The copy of the game's PGN stays while the game is the same, whichever position is on view.
+  state.exported = {kind: "pgn", of: exportedOf(state, "pgn"), text: "1. e4 *"};
+  await page.play.goToPly(1);
+  forgetStale(state, session, {held: false});
+  assert.equal(state.exported.text, "1. e4 *");
 });
