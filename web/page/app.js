@@ -119,18 +119,19 @@ function flip() {
   persist(state);
   redraw();
 }
-const value = (handler) => (event) => handler(event.target.value);
+// A control whose value is handed on as it is chosen.
+const chosen = (handler) => (event) => handler(event.target.value);
 
 $("#new-game").addEventListener("click", () => play.newGame());
 $("#take-back").addEventListener("click", play.takeBack);
 $("#flip").addEventListener("click", flip);
 $("#hint").addEventListener("click", play.askHint);
 $("#analyse").addEventListener("click", analysis.toggleAnalysis);
-$("#mode").addEventListener("change", value(play.chooseMode));
-$("#colour").addEventListener("change", value(play.chooseColour));
-$("#time").addEventListener("change", value(play.chooseTime));
-$("#level").addEventListener("change", value(play.chooseLevel));
-$("#multipv").addEventListener("change", value(analysis.chooseLines));
+$("#mode").addEventListener("change", chosen(play.chooseMode));
+$("#colour").addEventListener("change", chosen(play.chooseColour));
+$("#time").addEventListener("change", chosen(play.chooseTime));
+$("#level").addEventListener("change", chosen(play.chooseLevel));
+$("#multipv").addEventListener("change", chosen(analysis.chooseLines));
 $("#show-line").addEventListener("change", (event) => {
   state.settings.showLine = event.target.checked;
   persist(state);
