@@ -549,8 +549,17 @@ function holdThinkingHeight(hidden) {
   if (height > (parseFloat(panel.style.minHeight) || 0)) panel.style.minHeight = `${height}px`;
 }
 
+// The analysis as the player sees it: on from their Analyse to their Stop,
+// also while one search gives way to the next (a step to another position,
+// another MultiPV); a search being stopped is already over for them.
+function analysisOn() {
+  if (settings.mode !== "analysis") return false;
+  if (page.analysing) return !games.noMoves(view());
+  return Boolean(session.search && session.search.kind === "analysis" && !session.search.stopped);
+}
+
 function renderControls() {
-  const analysing = Boolean(session.search && session.search.kind === "analysis");
+  const analysing = analysisOn();
   const analyse = $("#analyse");
   analyse.textContent = analysing ? "Stop" : "Analyse";
   analyse.classList.toggle("running", analysing);
@@ -986,9 +995,13 @@ $("#flip").addEventListener("click", flip);
 $("#hint").addEventListener("click", askHint);
 $("#analyse").addEventListener("click", async () => {
   if (settings.mode !== "analysis") return;
-  if (session.search && session.search.kind === "analysis") {
+  // The button does what it says: a Stop ends the analysis, also the search
+  // that waits to replace the last one, and turns to Analyse at once.
+  if (analysisOn()) {
     page.analysing = false;
-    const ms = await session.stop();
+    const stopping = session.stop();
+    renderControls();
+    const ms = await stopping;
     page.stopped = ms;
     if (ms !== null) document.body.dataset.stopMilliseconds = String(Math.round(ms));
     render();
@@ -997,6 +1010,7 @@ $("#analyse").addEventListener("click", async () => {
   page.analysing = true;
   page.stopped = null;
   startAnalysis();
+  renderControls();
 });
 // A setting is the player's from the moment it is chosen: it is kept first,
 // and whatever the engine was doing is stopped after.
