@@ -5,7 +5,8 @@
 # node) and the wasm-threads one (the threaded engine's end-to-end tests and
 # bench signature), the page modules' node tests, the browser tests in
 # headless Chromium against the page served by serve-web.sh (the page, the
-# page as players try it, games imported and reviewed), and the speed
+# page as players try it, games imported and reviewed; the first two again
+# with every page's CPU throttled four times), and the speed
 # line of bench-wasm.sh; prints the page's first-load size with either
 # engine. Each result is a PASS, FAIL or SKIP line; what cannot be
 # installed or run here is a SKIP, never a pass. Logs: build/test-web/.
@@ -97,10 +98,12 @@ elif [ ! -d web/node_modules/puppeteer-core ]; then
   skip "browser: the npm packages could not be installed"
 else
   # A browser test: its checks counted on a PASS line, its failed ones shown.
-  browser_test() {  # NAME SCRIPT EXTRA-NOTE
-    local name="$1" script="$2" note="$3"
-    if CHROMIUM="$chromium" NATIVE_ENGINE="$root/build/release/engine" timeout 400 node "web/test/$script" \
-         >"$logs/$name.log" 2>&1; then
+  # THROTTLE slows every page's CPU that many times (the script's deadline
+  # grows with it).
+  browser_test() {  # NAME SCRIPT EXTRA-NOTE [THROTTLE]
+    local name="$1" script="$2" note="$3" throttle="${4:-1}"
+    if CHROMIUM="$chromium" NATIVE_ENGINE="$root/build/release/engine" BROWSER_THROTTLE="$throttle" \
+         timeout $((400 * (throttle > 2 ? throttle / 2 : 1))) node "web/test/$script" >"$logs/$name.log" 2>&1; then
       pass "$name: $(grep -c '^  ok ' "$logs/$name.log") checks (log: build/test-web/$name.log$note)"
     else
       fail "$name (log: build/test-web/$name.log)"
@@ -115,6 +118,11 @@ else
   # Games in and reviewed; the why against the native engine's reports.
   browser_test review review-test.mjs ""
   grep -E '^  review of ' "$logs/review.log" | sed 's/^  /    /' || true
+  # Both again on a slow machine, every page's CPU four times slower: a Stop,
+  # a drop or an engine's reply that comes late shows up here, on any machine.
+  browser_test browser-slow browser-test.mjs ", CPU 4 times slower" 4
+  grep -E '^  (not isolated: )?engine ready |stop ended the search' "$logs/browser-slow.log" | sed 's/^  /    /' || true
+  browser_test player-slow player-test.mjs ", CPU 4 times slower" 4
 fi
 
 echo "=== speed and size"

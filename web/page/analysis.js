@@ -3,7 +3,7 @@
 // ctx as play.js describes it.
 import {searchSetup} from "./engine-session.js";
 import * as games from "./game.js";
-import {persist, searching, view} from "./page-state.js";
+import {analysisOn, persist, searching, view} from "./page-state.js";
 
 export function createAnalysis(ctx) {
   const {state, session} = ctx;
@@ -25,12 +25,16 @@ export function createAnalysis(ctx) {
     ctx.redraw();
   }
 
-  // Analyse, or the Stop of the analysis running.
+  // Analyse, or the Stop of the analysis running. The button does what it
+  // says: a Stop ends the analysis, also the search that waits to replace
+  // the last one, and turns to Analyse at once.
   async function toggleAnalysis() {
     if (state.settings.mode !== "analysis") return;
-    if (searching(session, "analysis")) {
+    if (analysisOn(state, session)) {
       state.analysing = false;
-      const ms = await session.stop();
+      const stopping = session.stop();
+      ctx.redraw();
+      const ms = await stopping;
       state.stopped = ms;
       if (ms !== null) state.signals.stopMilliseconds = String(Math.round(ms));
       ctx.redraw();
@@ -39,6 +43,7 @@ export function createAnalysis(ctx) {
     state.analysing = true;
     state.stopped = null;
     startAnalysis();
+    ctx.redraw();
   }
 
   // The analysis running starts again with another number of lines, or

@@ -105,6 +105,15 @@ export async function stopAll(state, session) {
   await session.stop();
 }
 
+// The analysis as the player sees it: on from their Analyse to their Stop,
+// also while one search gives way to the next (a step to another position,
+// another MultiPV); a search being stopped is already over for them.
+export function analysisOn(state, session) {
+  if (state.settings.mode !== "analysis") return false;
+  if (state.analysing) return !games.noMoves(view(state));
+  return Boolean(session.search && session.search.kind === "analysis" && !session.search.stopped);
+}
+
 // A move made while the engine thinks on its move is a premove.
 export function premoving(state, session) {
   return state.settings.mode === "play" && searching(session, "play") && atEnd(state);

@@ -13,7 +13,7 @@ import {renderThinking} from "./thinking-view.js";
 import {moveOfUci} from "./uci-lines.js";
 import {escapeHtml, renderClocks, renderEvalBar, renderEvaluation, renderGraph, renderMoves, setHtml} from "./views.js";
 import {scoreText} from "./words.js";
-import {ReviewTimes, atEnd, linesHidden, premoving, reviewProgress, searching, shownClock, shownOpening, shownSearch,
+import {ReviewTimes, analysisOn, atEnd, linesHidden, premoving, reviewProgress, searching, shownClock, shownOpening, shownSearch,
         takeBackAllowed, twoLines, view} from "./page-state.js";
 
 const $ = (selector) => document.querySelector(selector);
@@ -133,7 +133,7 @@ function holdThinkingHeight(settings, hidden) {
 
 export function renderControls({state, session}) {
   const {game, settings} = state;
-  const analysing = searching(session, "analysis");
+  const analysing = analysisOn(state, session);
   const analyse = $("#analyse");
   analyse.textContent = analysing ? "Stop" : "Analyse";
   analyse.classList.toggle("running", analysing);

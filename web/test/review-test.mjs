@@ -11,7 +11,7 @@ import {mkdirSync, mkdtempSync, rmSync, writeFileSync} from "node:fs";
 import {tmpdir} from "node:os";
 import {join} from "node:path";
 import {Chess} from "chess.js";
-import {centreOf, check, clickSquare, failures, finish, launch, openPage, pressAt, root, screenshots, sleep, startServer, waitFor} from "./browser-common.mjs";
+import {centreOf, check, clickSquare, failures, finish, launch, openPage, pressAt, root, screenshots, sleep, startServer, throttled, waitFor} from "./browser-common.mjs";
 import {parseReport} from "../page/report.js";
 import {Terms, explainDifference} from "../page/terms.js";
 import {parseStoredReview, summarizeReview, whyLines} from "../page/review-core.js";
@@ -405,7 +405,7 @@ async function review(page, browser, address) {
   check(along.plies === "58" && along.review === "done" && along.blunder === "Qb6??",
         `the game's own move made again keeps the game and its review (${JSON.stringify(along)})`);
 
-  const phone = await browser.newPage();
+  const phone = await throttled(await browser.newPage());
   await phone.setViewport({width: 390, height: 844, deviceScaleFactor: 1});
   await phone.goto(address, {waitUntil: "load"});
   await waitFor(phone, () => document.body.dataset.engine === "ready", "the phone page loads", 30000);
