@@ -5,11 +5,12 @@
 # node) and the wasm-threads one (the threaded engine's end-to-end tests and
 # bench signature), the page modules' node tests, the browser tests in
 # headless Chromium against the page served by serve-web.sh (the page, the
-# page as players try it, games imported and reviewed; the first two again
-# with every page's CPU throttled four times), and the speed
-# line of bench-wasm.sh; prints the page's first-load size with either
-# engine. Each result is a PASS, FAIL or SKIP line; what cannot be
-# installed or run here is a SKIP, never a pass. Logs: build/test-web/.
+# page as players try it, a first visit in a fresh profile, games imported
+# and reviewed; the first two again with every page's CPU throttled four
+# times), and the speed line of bench-wasm.sh; prints the page's first-load
+# size with either engine. Each result is a PASS, FAIL or SKIP line; what
+# cannot be installed or run here is a SKIP, never a pass. Logs:
+# build/test-web/.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -115,6 +116,9 @@ else
   grep -E '^  (not isolated: )?engine ready ' "$logs/browser.log" | sed 's/^  /    /' || true
   # The page as players try it: the faults they found, and what they expect.
   browser_test player player-test.mjs ""
+  # A first visit in a fresh profile: junk pasted, the phone's tap targets,
+  # the opening names offline.
+  browser_test first-visit first-visit-test.mjs ""
   # Games in and reviewed; the why against the native engine's reports.
   browser_test review review-test.mjs ""
   grep -E '^  review of ' "$logs/review.log" | sed 's/^  /    /' || true

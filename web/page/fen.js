@@ -33,6 +33,19 @@ export function fenProblem(text) {
     if (!count[letter]) return `${side} has no king.`;
     if (count[letter] > 1) return `${side} has ${count[letter]} kings.`;
   }
+  // More pieces than a side starts with come from promotions, each of
+  // which costs a pawn.
+  for (const [side, upper] of [["White", true], ["Black", false]]) {
+    const letter = (char) => (upper ? char.toUpperCase() : char);
+    const pawns = count[letter("p")] || 0;
+    if (pawns > 8) return `${side} has ${pawns} pawns; a side has 8 at most.`;
+    const extra = [["q", 1], ["r", 2], ["b", 2], ["n", 2]]
+      .reduce((sum, [piece, start]) => sum + Math.max(0, (count[letter(piece)] || 0) - start), 0);
+    if (extra > 8 - pawns) {
+      return `${side} has ${extra} ${extra === 1 ? "piece" : "pieces"} more than at the start but ${pawns} pawns: ` +
+        `only ${8 - pawns} could have promoted.`;
+    }
+  }
   if (fields.length < 2) return "After the pieces comes whose move it is: w (White) or b (Black).";
   if (!/^[wb]$/.test(fields[1])) return `"${fields[1]}" should say whose move it is: w (White) or b (Black).`;
   const castling = fields[2] ?? "-";
@@ -74,4 +87,28 @@ export function completeFen(text) {
   const defaults = ["", "w", "-", "-", "0", "1"];
   for (let i = fields.length; i < 6; i++) fields.push(defaults[i]);
   return fields.join(" ");
+}
+
+// What is wrong with a FEN as a position to set up, wherever it comes from
+// (the set-up box, a PGN's header, a link): fenProblem's checks, then what
+// the rules library still refuses, then a side in check that has just moved.
+// Chess is the rules library's class. Null when the position is good.
+export function positionProblem(text, Chess) {
+  const problem = fenProblem(String(text ?? ""));
+  if (problem) return problem;
+  let chess;
+  try {
+    chess = new Chess(completeFen(text));
+  } catch {
+    return "This position cannot be set up: check the castling and en-passant fields against the pieces.";
+  }
+  const fields = chess.fen().split(" ");
+  fields[1] = fields[1] === "w" ? "b" : "w";
+  fields[3] = "-";
+  try {
+    if (new Chess(fields.join(" ")).inCheck()) return `${fields[1] === "w" ? "White" : "Black"} is in check, but it is not their move.`;
+  } catch {
+    // the other side to move is no position of its own: nothing to say
+  }
+  return null;
 }

@@ -1,12 +1,19 @@
 // pgn.js - games in and out as PGN. Import reads every game of a text: its
 // headers, its main line checked move by move with the rules library, the
-// comments and annotation glyphs of the main line; variations are read past.
-// A game that cannot be read says where it stopped, in a player's words, and
-// the games after it are still read. Export writes the seven-tag roster, the
-// other headers, the moves with their comments and glyphs, and the result.
+// comments and annotation glyphs, and the whole game as a tree of moves
+// (tree.js) with its variations, their comments and glyphs, and the arrows
+// and circles drawn in comments ([%cal Ge2e4] [%csl Rd5]). A game that
+// cannot be read says where it stopped, in a player's words, and the games
+// after it are still read; a variation that cannot be read is kept up to
+// where it stops, and what was left out is said. Export writes the
+// seven-tag roster, the other headers, the moves with their comments and
+// glyphs (and, from a tree, its variations and shapes), and the result.
 //
 // The rules library is a parameter (the page passes the Chess class it
 // imports), so that this module loads both in the page and under node.
+import {attach, makeNode, outline} from "./tree.js";
+import {completeFen, positionProblem} from "./fen.js";
+import {shortToken} from "./words.js";
 
 import {StartFen} from "./fen.js";
 
@@ -175,13 +182,17 @@ function newGame(number, line) {
     startFen: StartFen,
     comment: "",        // before the first move
     moves: [],          // {san, from, to, promotion, uci, fen, comment, nags}
+    tree: null,         // every line read, from the start position (tree.js)
+    dropped: [],        // what was read past: {line, text}, each one also a warning
     result: "*",
     error: null,        // in a player's words, with where it stopped
     errorLine: null,
     warnings: [],
     chess: null,
     depth: 0,           // of variations
-    variations: [],     // open variations: {line, at}
+    variations: [],     // open variations: {line, at, nodes, chess, dead}
+    nodes: null,        // the tree's nodes of the line being read, the root first
+    pending: "",        // a comment before a variation's first move
     inMoves: false,
     tagLine: line,      // of the last header read
   };
@@ -201,6 +212,12 @@ function lastMove(game) {
   return `at move ${side === "w" ? Number(full) - 1 : Number(full)}`;
 }
 
+// The same for the move that led to a node of a variation.
+function nodeMoveText(node) {
+  const [, side, , , , full] = node.fen.split(" ");
+  return `at move ${side === "w" ? Number(full) - 1 : Number(full)}`;
+}
+
 function fail(game, text, line) {
   if (game.error) return;
   game.error = `Game ${game.number}${text}`;
@@ -216,27 +233,25 @@ function startMoves(game, Chess, token) {
     return;
   }
   const fen = game.headers.FEN;
+  game.chess = new Chess();
   if (fen !== undefined) {
-    try {
-      game.chess = new Chess(fen);
+    // The same checks as a FEN typed on the page: a header's position is
+    // refused where the set-up box would refuse it.
+    const problem = positionProblem(fen, Chess);
+    if (problem) {
+      fail(game, `: the starting position in its FEN header cannot be set up. ${problem}`, token.line);
+    } else {
+      game.chess = new Chess(completeFen(fen));
       game.startFen = game.chess.fen();
-    } catch (error) {
-      game.chess = new Chess();
-      fail(game, `: the starting position in its FEN header cannot be set up (${reason(error)}).`, token.line);
-      return;
     }
-  } else {
-    game.chess = new Chess();
   }
-}
-
-function reason(error) {
-  return String(error && error.message ? error.message : error).replace(/^Invalid FEN: /, "").replace(/\.$/, "");
+  game.nodes = [makeNode(game.chess)];
+  game.tree = {startFen: game.startFen, root: game.nodes[0]};
 }
 
 function playMove(game, token) {
   const chess = game.chess;
-  const raw = token.san;
+  const raw = shortToken(token.san);
   if (NullMoves.has(raw)) {
     fail(game, `, ${here(game)}: ${raw} is a null move (a pass), which a game here cannot hold.`, token.line);
     return;
@@ -245,11 +260,9 @@ function playMove(game, token) {
   // capture are old habits; the rules library reads the rest, lower-case
   // promotions too.
   let move = null;
-  if (MoveLike.test(raw)) {
-    let san = raw.replace(/^[Oo0]-[Oo0]-[Oo0]/, "O-O-O").replace(/^[Oo0]-[Oo0]/, "O-O").replace(/^P(?=[a-h])/, "").replace(":", "x");
-    san = san.replace(/([1-8])(=?)([qrbn])([+#]?)$/, (all, rank, eq, piece, check) => rank + eq + piece.toUpperCase() + check);
+  if (MoveLike.test(token.san)) {
     try {
-      move = chess.move(san);
+      move = chess.move(normalSan(token.san));
     } catch {
       move = null;
     }
@@ -260,7 +273,7 @@ function playMove(game, token) {
     if (chess.isCheckmate() || chess.isStalemate()) {
       const why = chess.isCheckmate() ? "checkmate" : "stalemate";
       fail(game, `, ${here(game)}: ${raw} comes after the game ended in ${why}.`, token.line);
-    } else if (!MoveLike.test(raw)) {
+    } else if (!MoveLike.test(token.san)) {
       fail(game, `, ${here(game)}: "${raw}" is not a move (moves are written like e4, Nf3, exd5, O-O, e8=Q).`,
            token.line);
     } else {
@@ -270,6 +283,44 @@ function playMove(game, token) {
   }
   game.moves.push({san: move.san, from: move.from, to: move.to, promotion: move.promotion || "",
                    uci: move.from + move.to + (move.promotion || ""), fen: move.after, comment: "", nags: []});
+  game.nodes.push(attach(game.nodes[game.nodes.length - 1], makeNode(chess, move, game.moves.length)));
+}
+
+// A move of a variation: checked as the main line's are, but a move that
+// cannot be played ends the variation there, not the game.
+function playVariationMove(game, token) {
+  const open = game.variations[game.variations.length - 1];
+  if (open.dead) return;
+  const raw = shortToken(token.san);
+  const stop = (why) => {
+    open.dead = true;
+    const text = `Game ${game.number}: the variation opened ${open.at} (line ${open.line}) stops at ${why}; ` +
+      `its moves from there are left out.`;
+    game.dropped.push({line: token.line, text});
+    game.warnings.push(text);
+  };
+  if (NullMoves.has(raw)) return stop(`${raw}, a null move (a pass)`);
+  let move = null;
+  if (MoveLike.test(token.san)) {
+    try {
+      move = open.chess.move(normalSan(token.san));
+    } catch {
+      move = null;
+    }
+  }
+  if (!move) return stop(MoveLike.test(token.san) ? `${raw}, which is not a legal move there` : `"${raw}", which is not a move`);
+  const parent = open.nodes[open.nodes.length - 1];
+  const node = makeNode(open.chess, move, parent.ply + 1);
+  if (game.pending) {
+    node.before = game.pending;
+    game.pending = "";
+  }
+  open.nodes.push(attach(parent, node));
+}
+
+function normalSan(raw) {
+  const san = raw.replace(/^[Oo0]-[Oo0]-[Oo0]/, "O-O-O").replace(/^[Oo0]-[Oo0]/, "O-O").replace(/^P(?=[a-h])/, "").replace(":", "x");
+  return san.replace(/([1-8])(=?)([qrbn])([+#]?)$/, (all, rank, eq, piece, check) => rank + eq + piece.toUpperCase() + check);
 }
 
 function addComment(game, text) {
@@ -280,10 +331,66 @@ function addComment(game, text) {
   } else {
     game.comment = game.comment ? `${game.comment} ${text}` : text;
   }
+  if (game.nodes) nodeComment(game.nodes[game.nodes.length - 1], text);
 }
 
 function addNag(game, nag) {
-  if (game.moves.length) game.moves[game.moves.length - 1].nags.push(nag);
+  if (game.moves.length) {
+    game.moves[game.moves.length - 1].nags.push(nag);
+    const node = game.nodes[game.nodes.length - 1];
+    if (!node.nags.includes(nag)) node.nags.push(nag);
+  }
+}
+
+// A comment of a variation goes after its last move, or before its first.
+function addVariationComment(game, text) {
+  const open = game.variations[game.variations.length - 1];
+  if (!text || open.dead) return;
+  if (open.nodes.length > open.base) nodeComment(open.nodes[open.nodes.length - 1], text);
+  else game.pending = game.pending ? `${game.pending} ${text}` : text;
+}
+
+function addVariationNag(game, nag) {
+  const open = game.variations[game.variations.length - 1];
+  if (open.dead || open.nodes.length <= open.base) return;
+  const node = open.nodes[open.nodes.length - 1];
+  if (!node.nags.includes(nag)) node.nags.push(nag);
+}
+
+// The shapes drawn in a comment go to the node, the rest of the text to its
+// comment; a command with a square that is not one stays in the text.
+const ShapeCommand = /\[%(cal|csl)\s+([^\]]*)\]/g;
+const BrushOfLetter = {G: "green", R: "red", B: "blue", Y: "yellow"};
+const LetterOfBrush = Object.fromEntries(Object.entries(BrushOfLetter).map(([letter, brush]) => [brush, letter]));
+
+export function commentShapes(text) {
+  const shapes = [];
+  const rest = String(text).replace(ShapeCommand, (all, kind, list) => {
+    const items = list.split(",").map((item) => item.trim()).filter(Boolean);
+    const pattern = kind === "cal" ? /^([RGBY])([a-h][1-8])([a-h][1-8])$/ : /^([RGBY])([a-h][1-8])$/;
+    const found = items.map((item) => pattern.exec(item));
+    if (!found.length || found.some((match) => !match)) return all;
+    for (const [, letter, orig, dest] of found) shapes.push({brush: BrushOfLetter[letter], orig, ...(dest ? {dest} : {})});
+    return " ";
+  });
+  return {text: rest.replace(/\s+/g, " ").trim(), shapes};
+}
+
+export function shapesText(shapes) {
+  const circles = shapes.filter((s) => !s.dest && LetterOfBrush[s.brush]).map((s) => LetterOfBrush[s.brush] + s.orig);
+  const arrows = shapes.filter((s) => s.dest && LetterOfBrush[s.brush]).map((s) => LetterOfBrush[s.brush] + s.orig + s.dest);
+  return [circles.length ? `[%csl ${circles.join(",")}]` : "", arrows.length ? `[%cal ${arrows.join(",")}]` : ""]
+    .filter(Boolean).join(" ");
+}
+
+function nodeComment(node, text) {
+  const {text: rest, shapes} = commentShapes(text);
+  if (rest) node.comment = node.comment ? `${node.comment} ${rest}` : rest;
+  for (const shape of shapes) {
+    if (!node.shapes.some((s) => s.orig === shape.orig && (s.dest || null) === (shape.dest || null))) node.shapes.push(shape);
+  }
+  // Circles first, as they are written back: a tree read again is the same.
+  if (shapes.length) node.shapes.sort((a, b) => Boolean(a.dest) - Boolean(b.dest));
 }
 
 // Closes a game: what was left open is an error, a missing result a warning.
@@ -294,7 +401,10 @@ function finish(game, games, ending, Chess) {
       !game.depth) {
     const before = games[games.length - 1];
     const target = before.moves.length ? before.moves[before.moves.length - 1] : before;
-    if (game.comment) target.comment = target.comment ? `${target.comment} ${game.comment}` : game.comment;
+    if (game.comment) {
+      target.comment = target.comment ? `${target.comment} ${game.comment}` : game.comment;
+      if (before.tree) nodeComment(before.moves.length ? lastMainNode(before.tree) : before.tree.root, game.comment);
+    }
     return;
   }
   if (!game.inMoves) startMoves(game, Chess, {line: game.line});
@@ -311,8 +421,14 @@ function finish(game, games, ending, Chess) {
     game.result = header && Results.has(header) ? header : "*";
     if (!game.error) game.warnings.push(`Game ${game.number} has no result at the end of its moves.`);
   }
-  const {chess, depth, variations, inMoves, tagLine, ...kept} = game;
+  const {chess, depth, variations, inMoves, tagLine, nodes, pending, ...kept} = game;
   games.push(kept);
+}
+
+function lastMainNode(tree) {
+  let node = tree.root;
+  while (node.children.length) node = node.children[0];
+  return node;
 }
 
 // Every game of the text. Chess is the rules library's class. Returns
@@ -336,7 +452,7 @@ export function parsePgn(text, Chess) {
       if (!game || game.inMoves) begin(token);
       game.tagLine = token.line;
       if (token.type === "bad-tag") {
-        fail(game, `: the header on line ${token.line} is not written as [Name "value"]: ${token.text}`, token.line);
+        fail(game, `: the header on line ${token.line} is not written as [Name "value"]: ${shortToken(token.text, 60)}`, token.line);
       } else if (token.name === "__proto__") {
         game.warnings.push(`Game ${game.number}: the header ${token.name} was left out.`);
       } else {
@@ -358,40 +474,63 @@ export function parsePgn(text, Chess) {
     switch (token.type) {
       case "comment":
         if (game.depth === 0) addComment(game, token.text);
+        else addVariationComment(game, token.text);
         break;
-      case "(":
+      case "(": {
         if (game.depth === 0 && !game.moves.length && !game.error)
           fail(game, `, ${here(game)}: a variation cannot come before the first move.`, token.line);
+        // A variation replaces the last move of the line it is written in:
+        // it starts from the position before that move.
+        const outer = game.depth ? game.variations[game.variations.length - 1] : null;
+        const line = outer ? outer.nodes : game.nodes;
+        const base = outer ? outer.base : 1;
+        const dead = Boolean(game.error) || !line || line.length <= base || Boolean(outer && outer.dead);
+        const nodes = dead ? [] : line.slice(0, -1);
+        // Before any move of the variation it is written in, a variation
+        // replaces nothing; it is left out, and said.
+        if (outer && !outer.dead && !game.error && line.length <= base) {
+          const text = `Game ${game.number}: the variation on line ${token.line} comes before any move of the one it is in ` +
+            `(opened ${outer.at}, line ${outer.line}); it is left out.`;
+          game.dropped.push({line: token.line, text});
+          game.warnings.push(text);
+        }
         game.depth++;
-        game.variations.push({line: token.line, at: lastMove(game)});
+        game.pending = "";
+        game.variations.push({line: token.line, at: outer && !dead ? nodeMoveText(line[line.length - 1]) : lastMove(game),
+                              nodes, base: nodes.length, dead,
+                              chess: dead ? null : new Chess(nodes[nodes.length - 1].fen)});
         break;
+      }
       case ")":
         if (game.depth === 0) {
           fail(game, `, ${here(game)}: ")" closes a variation that was never opened.`, token.line);
         } else {
           game.depth--;
           game.variations.pop();
+          game.pending = "";
         }
         break;
       case "nag":
         if (game.depth === 0) addNag(game, token.nag);
+        else addVariationNag(game, token.nag);
         break;
-      case "glyph":
-        if (game.depth === 0) {
-          const nag = Glyphs[token.glyph];
-          if (nag) addNag(game, nag);
-          else game.warnings.push(`Game ${game.number}: the sign ${token.glyph} on line ${token.line} was left out.`);
-        }
+      case "glyph": {
+        const nag = Glyphs[token.glyph];
+        if (!nag) game.warnings.push(`Game ${game.number}: the sign ${token.glyph} on line ${token.line} was left out.`);
+        else if (game.depth === 0) addNag(game, nag);
+        else addVariationNag(game, nag);
         break;
+      }
       case "number":
         break;
       case "move":
         if (game.depth === 0 && !game.error) playMove(game, token);
+        else if (game.depth > 0 && !game.error) playVariationMove(game, token);
         break;
       case "stray":
         if (game.depth === 0 || token.text === "}") {
           const what = token.text === "}" ? `"}" closes a comment that was never opened`
-                                          : `the sign "${token.text}" cannot stand here`;
+                                          : `the sign "${shortToken(token.text)}" cannot stand here`;
           fail(game, `, ${here(game)}: ${what} (line ${token.line}).`, token.line);
         }
         break;
@@ -471,12 +610,14 @@ const ScoreComment = new RegExp(`^${Score}$`);
 const TrailingScore = new RegExp(`(?:^|\\s)${Score}$`);
 
 // One game as PGN text. game: {headers, startFen, moves, result} where a move
-// is its SAN or {san, comment, nags}; options.annotations: per move
-// {nags: [n...], comment} added after the move's own (the review's marks and
-// scores). The result comes from game.result, else the Result header.
+// is its SAN or {san, comment, nags}, or {headers, tree, result} with the
+// game as a tree of moves (tree.js), written with its variations and the
+// shapes drawn on its positions; options.annotations: per move of the main
+// line {nags: [n...], comment} added after the move's own (the review's marks
+// and scores). The result comes from game.result, else the Result header.
 export function exportPgn(game, {annotations = []} = {}) {
   const headers = game.headers || {};
-  const startFen = game.startFen || StartFen;
+  const startFen = (game.tree && game.tree.startFen) || game.startFen || StartFen;
   const result = Results.has(game.result) ? game.result : Results.has(headers.Result) ? headers.Result : "*";
   const out = [];
   for (const name of Roster) {
@@ -489,7 +630,12 @@ export function exportPgn(game, {annotations = []} = {}) {
     out.push(`[${name} "${quote(value)}"]`);
   }
   if (custom) out.push(`[SetUp "1"]`, `[FEN "${quote(startFen)}"]`);
+  const words = game.tree ? treeWords(game.tree, annotations) : lineWords(game, startFen, annotations);
+  words.push(result);
+  return `${out.join("\n")}\n\n${wrap(words)}\n`;
+}
 
+function lineWords(game, startFen, annotations) {
   const fields = startFen.split(" ");
   let white = fields[1] !== "b";
   let full = Number(fields[5]) || 1;
@@ -498,31 +644,74 @@ export function exportPgn(game, {annotations = []} = {}) {
   let needNumber = true;
   (game.moves || []).forEach((entry, index) => {
     const move = typeof entry === "string" ? {san: entry} : entry;
-    const extra = annotations[index] || {};
     if (white) words.push(`${full}.`);
     else if (needNumber) words.push(`${full}...`);
-    needNumber = false;
-    // A move carries one judgement: a mark added replaces the move's own
-    // glyph (an earlier review's, read back in), and no NAG goes out twice.
-    const added = extra.nags || [];
-    const judged = added.some((nag) => GlyphOfNag[nag]);
-    const nags = [...(move.nags || []).filter((nag) => !(judged && GlyphOfNag[nag])), ...added]
-      .filter((nag, index, all) => all.indexOf(nag) === index);
-    const glyph = nags.find((nag) => GlyphOfNag[nag]);
-    words.push(move.san + (glyph ? GlyphOfNag[glyph] : ""));
-    for (const nag of nags) if (nag !== glyph) words.push(`$${nag}`);
-    // Likewise a score added replaces the one an earlier export put last in
-    // the move's comments (read back in, they are one text).
-    const own = extra.comment && ScoreComment.test(extra.comment) ?
-      (move.comment || "").replace(TrailingScore, "").trim() : move.comment;
-    for (const text of [own, extra.comment]) {
-      if (!text) continue;
-      words.push(...commentWords(text));
-      needNumber = true;
-    }
+    needNumber = moveWords(words, move, annotations[index] || {});
     if (!white) full++;
     white = !white;
   });
-  words.push(result);
-  return `${out.join("\n")}\n\n${wrap(words)}\n`;
+  return words;
+}
+
+// The move's SAN, glyph, NAGs and comments, with extra (the review's
+// annotation) merged in; returns whether a comment was written.
+function moveWords(words, move, extra) {
+  // A move carries one judgement: a mark added replaces the move's own
+  // glyph (an earlier review's, read back in), and no NAG goes out twice.
+  const added = extra.nags || [];
+  const judged = added.some((nag) => GlyphOfNag[nag]);
+  const nags = [...(move.nags || []).filter((nag) => !(judged && GlyphOfNag[nag])), ...added]
+    .filter((nag, index, all) => all.indexOf(nag) === index);
+  const glyph = nags.find((nag) => GlyphOfNag[nag]);
+  words.push(move.san + (glyph ? GlyphOfNag[glyph] : ""));
+  for (const nag of nags) if (nag !== glyph) words.push(`$${nag}`);
+  // Likewise a score added replaces the one an earlier export put last in
+  // the move's comments (read back in, they are one text).
+  const own = extra.comment && ScoreComment.test(extra.comment) ?
+    (move.comment || "").replace(TrailingScore, "").trim() : move.comment;
+  let commented = false;
+  for (const text of [own, extra.comment]) {
+    if (!text) continue;
+    words.push(...commentWords(text));
+    commented = true;
+  }
+  return commented;
+}
+
+// A node's comment with the shapes drawn on its position, as one text.
+const nodeText = (node) => [shapesText(node.shapes || []), node.comment].filter(Boolean).join(" ");
+
+// The tree's moves in reading order (tree.js's outline): each variation in
+// brackets after the move it replaces.
+function treeWords(tree, annotations) {
+  const words = [];
+  const start = nodeText(tree.root);
+  if (start) words.push(...commentWords(start));
+  let needNumber = true, open = 0, ply = 0;
+  for (const entry of outline(tree)) {
+    if (entry.type === "open") {
+      open++;
+      continue;
+    }
+    if (entry.type === "close") {
+      words[words.length - 1] += ")";
+      needNumber = true;
+      continue;
+    }
+    const at = words.length;
+    const node = entry.node;
+    if (node.before) {
+      words.push(...commentWords(node.before));
+      needNumber = true;
+    }
+    if (entry.colour === "w") words.push(`${entry.number}.`);
+    else if (needNumber || entry.label) words.push(`${entry.number}...`);
+    const extra = entry.depth === 0 ? annotations[ply++] || {} : {};
+    needNumber = moveWords(words, {san: node.san, nags: node.nags, comment: nodeText(node)}, extra);
+    if (open) {
+      words[at] = "(".repeat(open) + words[at];
+      open = 0;
+    }
+  }
+  return words;
 }

@@ -64,3 +64,12 @@ export function whiteShare(score) {
   if (score.mate !== undefined) return score.mate > 0 ? 1 : 0;
   return 1 / (1 + Math.exp(-0.00368208 * score.cp));
 }
+
+// A token quoted in a message, cut short when it is long: the first max
+// characters (never half of one outside the basic plane) and an ellipsis,
+// with the length it had, so that a pasted page of junk reads as one line.
+export function shortToken(text, max = 24) {
+  const chars = Array.from(String(text ?? ""));
+  if (chars.length <= max) return chars.join("");
+  return `${chars.slice(0, max).join("")}… (${chars.length.toLocaleString("en")} characters)`;
+}

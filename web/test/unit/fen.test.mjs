@@ -3,7 +3,7 @@ import assert from "node:assert/strict";
 import {Chess, validateFen} from "chess.js";
 import {load} from "./page-modules.mjs";
 
-const {fenProblem, completeFen} = await load("fen.js");
+const {fenProblem, completeFen, positionProblem} = await load("fen.js");
 
 test("bad FENs are named in a player's words, never in the library's", () => {
   const cases = [
@@ -19,6 +19,9 @@ test("bad FENs are named in a player's words, never in the library's", () => {
     ["r3k2r/8/8/8/8/8/8/R4K1R b KQkq - 0 1", /"K", but White cannot castle .* king on e1/],
     ["4k3/8/8/8/8/8/8/4K3 w - e3 0 1", /en-passant/], ["4k3/8/8/8/8/8/8/4K3 w - - -3 1", /since the last capture/],
     ["4k3/8/8/8/8/8/8/4K3 w - - 0 0", /move number/], ["4k3/8/8/8/8/8/8/4K3 w - - 0 1 9", /six fields/],
+    ["4k3/8/PPPPPPPP/PPP5/8/8/8/4K3 w - - 0 1", /White has 11 pawns; a side has 8 at most/],
+    ["4k3/pppppppp/8/8/8/8/1PPPPPP1/QQQQ1K2 w - - 0 1", /White has 3 pieces more than at the start but 6 pawns: only 2 could/],
+    ["nnnk4/pppppppp/8/8/8/8/8/4K3 w - - 0 1", /Black has 1 piece more than at the start but 8 pawns: only 0 could/],
   ];
   for (const [fen, pattern] of cases) {
     const problem = fenProblem(fen);
@@ -26,6 +29,29 @@ test("bad FENs are named in a player's words, never in the library's", () => {
     const library = validateFen(fen).error;
     if (library) assert.ok(!problem.includes(library.replace(/^Invalid FEN: /, "")), fen);
   }
+});
+
+test("promoted pieces stand where pawns are missing", () => {
+  for (const fen of ["4k3/8/8/8/8/8/1PPPPPP1/QQQ1K3 w - - 0 1", "rrrrk3/pppp4/8/8/8/8/8/4K3 b - - 0 1",
+                     "2bbbbk1/8/8/8/8/8/8/QQQQQQQK w - - 0 1", "4k3/8/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 0 1"])
+    assert.equal(fenProblem(fen), null, fen);
+});
+
+test("a position to set up, wherever its FEN comes from: the box's checks, the library's and the side in check", () => {
+  const cases = [
+    ["4k3/8/8/8/8/8/8/4K3 w KQ - 0 1", /"K", but White cannot castle/],
+    ["4k3/8/PPPPPPPP/PPP5/8/8/8/4K3 w - - 0 1", /11 pawns/],
+    ["4k3/8/8/8/8/8/4q3/4K3 b - - 0 1", /White is in check, but it is not their move/],
+    ["4k3/4R3/8/8/8/8/8/4K3 w", /Black is in check, but it is not their move/],
+    ["4k3/8/8/8/8/8/8/4K3 w", null], ["rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", null],
+    ["4k3/8/8/8/8/8/4q3/4K3 w - - 0 1", null],
+  ];
+  for (const [fen, expected] of cases) {
+    const problem = positionProblem(fen, Chess);
+    if (expected === null) assert.equal(problem, null, fen);
+    else assert.match(problem || "", expected, fen);
+  }
+  assert.match(positionProblem(undefined, Chess), /Type or paste/);
 });
 
 test("the positions of real games pass, with their last fields or without", () => {

@@ -4,6 +4,6 @@ import {dirname, join, resolve} from "node:path";
 import {fileURLToPath, pathToFileURL} from "node:url";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
-const folder = process.env.PAGE_DIR || join(root, "build/wasm/web");
+export const folder = process.env.PAGE_DIR || join(root, "build/wasm/web");
 
 export const load = (name) => import(pathToFileURL(join(folder, name)).href);

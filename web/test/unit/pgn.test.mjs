@@ -175,7 +175,7 @@ test("bad PGN says where it stopped, and the other games are still read", () => 
     ["1. e4 -- 2. d4 *", "Game 1, move 1 (Black): -- is a null move (a pass), which a game here cannot hold."],
     ["[White \"Ann]\n1. e4 *", "Game 1: the header on line 1 is not written as [Name \"value\"]: [White \"Ann]"],
     ["[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]\n\n1. e4 *",
-     "Game 1: the starting position in its FEN header cannot be set up (missing white king)."],
+     "Game 1: the starting position in its FEN header cannot be set up. White has no king."],
     ["[Variant \"Chess960\"]\n\n1. e4 *", "Game 1 is a game of Chess960, which the page cannot play."],
   ];
   for (const [text, message] of cases) {
@@ -303,5 +303,163 @@ test("a PGN file in UTF-8 or in Latin-1 reads with its names whole", () => {
     assert.equal(game.headers.White, "Müller, Jürgen", encoding);
     assert.equal(game.headers.Black, "Þórsson", encoding);
     assert.equal(game.comment, "Eröffnung", encoding);
+  }
+});
+
+// ---------------------------------------------------------------------------
+// Variations, comments, NAGs and shapes kept in the game's tree
+
+const {outline, mainLine} = await import("../../page/tree.js");
+
+// Each node of a tree against chess.js: its SAN replayed from its parent's
+// position gives its FEN, and its move in coordinates is its name.
+function checkTree(tree) {
+  const stack = [tree.root];
+  let count = 0;
+  assert.equal(tree.root.fen, new Chess(tree.startFen).fen());
+  while (stack.length) {
+    const node = stack.pop();
+    for (const child of node.children) {
+      const chess = new Chess(node.fen);
+      const move = chess.move(child.san);
+      assert.equal(child.fen, chess.fen(), child.san);
+      assert.equal(child.uci, move.from + move.to + (move.promotion || ""));
+      stack.push(child);
+      count++;
+    }
+  }
+  return count;
+}
+
+// What a tree holds, without the positions (which checkTree judges).
+const shape = (node) => ({san: node.san, comment: node.comment, before: node.before, nags: node.nags, shapes: node.shapes,
+                          children: node.children.map(shape)});
+const lines = (tree) => outline(tree).map((e) => (e.type === "move" ? e.node.san : e.type === "open" ? "(" : ")")).join(" ");
+
+test("variations are kept in the game's tree, each move checked with the rules library", () => {
+  const {games} = parsePgn(Collection, Chess);
+  for (const game of games) {
+    const count = checkTree(game.tree);
+    assert.deepEqual(mainLine(game.tree).slice(1).map((n) => n.san), game.moves.map((m) => m.san));
+    assert.deepEqual(game.dropped, []);
+    assert.ok(count >= game.moves.length);
+  }
+  const [spanish, blitz, , open] = games;
+  assert.equal(lines(spanish.tree).split(" ").slice(0, 24).join(" "),
+               "e4 e5 Nf3 Nc6 Bb5 Nf6 ( a6 Ba4 ( Bxc6 dxc6 O-O f6 ) Nf6 O-O Be7 ) O-O Nxe4 d4 Nd6 Bxc6");
+  const a6 = spanish.tree.root.children[0].children[0].children[0].children[0].children[0].children[1];
+  assert.equal(a6.san, "a6");
+  const be7 = a6.children[0].children[0].children[0].children[0];
+  assert.deepEqual([be7.san, be7.nags, be7.comment], ["Be7", [1], "the main line"]);
+  assert.equal(lines(blitz.tree).includes("Bd3 ( Ba2 e5 ) e5"), true);
+  assert.equal(lines(open.tree).split(" ").slice(0, 17).join(" "), "c4 ( Nf3 d5 ( Nf6 c4 ( g3 ) ) g3 ) e5 Nc3 Nf6 g3");
+  assert.equal(spanish.tree.root.comment, "A quiet Spanish.");
+});
+
+test("a tree written out and read back is the same tree, and chess.js reads the same main line", () => {
+  const {games} = parsePgn(Collection + `\n\n[Event "Shapes"]\n\n{[%csl Gd4] Where to go} 1. e4 {[%cal Ge2e4,Rd7d5] [%csl Ye4] the centre [%clk 0:03:00]}
+(1. d4 $5 {[%cal Bc1g5]} ({Or} 1. c4 e5 $14) 1... d5) 1... e5 ({A comment} 1... c5 2. Nf3 ?! ) 2. Nf3 *`, Chess);
+  for (const game of games) {
+    const text = exportPgn({headers: game.headers, tree: game.tree, result: game.result});
+    const again = parsePgn(text, Chess);
+    assert.equal(again.games.length, 1, text);
+    const read = again.games[0];
+    assert.equal(read.error, null, text);
+    assert.deepEqual(shape(read.tree.root), shape(game.tree.root), text);
+    assert.equal(read.tree.startFen, game.tree.startFen);
+    // Written again, the text is the same.
+    assert.equal(exportPgn({headers: read.headers, tree: read.tree, result: read.result}), text);
+    const oracle = new Chess();
+    oracle.loadPgn(text.replace(/\\"/g, "'"));
+    assert.deepEqual(oracle.history(), game.moves.map((m) => m.san));
+  }
+  const shapes = games[4].tree;
+  assert.deepEqual(shapes.root.shapes, [{brush: "green", orig: "d4"}]);
+  assert.equal(shapes.root.comment, "Where to go");
+  const e4 = shapes.root.children[0];
+  assert.deepEqual(e4.shapes, [{brush: "yellow", orig: "e4"}, {brush: "green", orig: "e2", dest: "e4"},
+                               {brush: "red", orig: "d7", dest: "d5"}], "circles first, as they are written");
+  assert.equal(e4.comment, "the centre [%clk 0:03:00]", "other commands stay in the text");
+  const [d4, c4] = shapes.root.children.slice(1);
+  assert.deepEqual([d4.san, d4.nags, d4.shapes, d4.children[0].san], ["d4", [5], [{brush: "blue", orig: "c1", dest: "g5"}], "d5"]);
+  assert.deepEqual([c4.san, c4.before, c4.children[0].nags], ["c4", "Or", [14]]);
+  assert.deepEqual(e4.children.map((n) => [n.san, n.before]), [["e5", ""], ["c5", "A comment"]]);
+  assert.deepEqual(e4.children[1].children[0].nags, [6]);
+  // The main line's own comment keeps the raw text, as an export of the moves alone writes it back.
+  assert.equal(games[4].moves[0].comment, "[%cal Ge2e4,Rd7d5] [%csl Ye4] the centre [%clk 0:03:00]");
+  const written = exportPgn({headers: {}, tree: shapes, result: "*"});
+  // Each variation after the move it replaces, d4's own inside it moved out beside it (the same tree).
+  assert.equal(written.split("\n\n")[1].replace(/\s+/g, " "), "{[%csl Gd4] Where to go} 1. e4 {[%csl Ye4] [%cal Ge2e4,Rd7d5] " +
+    "the centre [%clk 0:03:00]} (1. d4!? {[%cal Bc1g5]} 1... d5) ({Or} 1. c4 e5 $14) 1... e5 ({A comment} 1... c5 2. Nf3?!) 2. Nf3 * ");
+});
+
+test("a tree written with the review's marks: they go on the main line's moves only", () => {
+  const {games} = parsePgn("1. e4 e5 (1... c5 2. Nf3) 2. Nf3 Nc6 *", Chess);
+  const annotations = [{nags: [], comment: "+0.30"}, {nags: [2], comment: "+0.90"}, {nags: []}, {nags: [4], comment: "+3.00"}];
+  const text = exportPgn({headers: {}, tree: games[0].tree, result: "*"}, {annotations});
+  assert.match(text, /\n1\. e4 \{\+0\.30\} 1\.\.\. e5\? \{\+0\.90\} \(1\.\.\. c5 2\. Nf3\) 2\. Nf3 Nc6\?\? \{\+3\.00\} \*\n$/);
+});
+
+test("a variation that cannot be read is kept up to where it stops, and what was left out is said", () => {
+  const cases = [
+    ["1. e4 (1. d4 d5 2. Qxh7 Nf6) e5 *", "e4 ( d4 d5 ) e5",
+     "Game 1: the variation opened at move 1 (line 1) stops at Qxh7, which is not a legal move there; its moves from there are left out."],
+    ["1. e4 e5 (1... c5 2. Nf3 (2. xx Nc6) d6) 2. Nf3 *", "e4 e5 ( c5 Nf3 d6 ) Nf3",
+     "Game 1: the variation opened at move 2 (line 1) stops at \"xx\", which is not a move; its moves from there are left out."],
+    ["1. e4 (1. d4 -- 2. c4) e5 *", "e4 ( d4 ) e5",
+     "Game 1: the variation opened at move 1 (line 1) stops at --, a null move (a pass); its moves from there are left out."],
+    ["1. e4 ((1. c4) 1. d4) e5 *", "e4 ( d4 ) e5",
+     "Game 1: the variation on line 1 comes before any move of the one it is in (opened at move 1, line 1); it is left out."],
+  ];
+  for (const [pgn, kept, message] of cases) {
+    const {games} = parsePgn(pgn, Chess);
+    const [game] = games;
+    assert.equal(game.error, null, pgn);
+    assert.equal(lines(game.tree), kept, pgn);
+    assert.deepEqual(game.dropped.map((d) => d.text), [message], pgn);
+    assert.ok(game.warnings.includes(message));
+    checkTree(game.tree);
+  }
+  // A variation after the main line's error hangs on nothing: the error says it.
+  const broken = parsePgn("1. e4 e5 2. Nf3 Nf3 (2... Nc6) *", Chess).games[0];
+  assert.match(broken.error, /Nf3 is not a legal move/);
+  assert.equal(lines(broken.tree), "e4 e5 Nf3");
+});
+
+test("a FEN header is refused where the page's FEN box would refuse it", async () => {
+  const {fenProblem, positionProblem} = await import("../../page/fen.js");
+  const cases = [
+    "4k3/8/8/8/8/8/8/4K3 w KQ - 0 1",              // castling without the rooks
+    "4k3/8/PPPPPPPP/PPP5/8/8/8/4K3 w - - 0 1",     // 11 white pawns
+    "4k3/8/8/8/8/1PPPPPP1/QQQQ4/4K3 w - - 0 1",   // 4 queens and 6 pawns: 3 promotions from 2 pawns
+    "4k3/8/8/8/8/8/4q3/4K3 b - - 0 1",            // White in check with Black to move
+  ];
+  for (const fen of cases) {
+    const problem = positionProblem(fen, Chess);
+    assert.ok(problem, fen);
+    const {games} = parsePgn(`[SetUp "1"]\n[FEN "${fen}"]\n\n1. Kd1 *`, Chess);
+    assert.equal(games[0].error, `Game 1: the starting position in its FEN header cannot be set up. ${problem}`);
+    assert.deepEqual(games[0].moves, []);
+  }
+  assert.equal(fenProblem(cases[0]), positionProblem(cases[0], Chess));
+  // The page's own short FENs are read as the box reads them.
+  const {games} = parsePgn(`[FEN "4k3/8/8/8/8/8/4P3/4K3 w"]\n\n1. e4 *`, Chess);
+  assert.equal(games[0].error, null);
+  assert.equal(games[0].startFen, "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+});
+
+test("a long token is quoted cut short, however much was pasted", () => {
+  const cases = [
+    ["x".repeat(200000), /^Game 1, move 1 \(White\): "x{24}… \(200,000 characters\)" is not a move/],
+    [`1. e4 e5 2. ${"Nf3".repeat(50000)} *`, /^Game 1, move 2 \(White\): "(Nf3){8}… \(150,000 characters\)" is not a move/],
+    [`1. e4 (1. ${"Q".repeat(5000)}) e5 *`, null],
+    [`[White "${"a".repeat(9000)}]\n1. e4 *`, /^Game 1: the header on line 1 is not written as \[Name "value"\]: \[White "a{52}… \(9,009 characters\)$/],
+  ];
+  for (const [text, pattern] of cases) {
+    const {games} = parsePgn(text, Chess);
+    const words = [games[0].error, ...games[0].warnings].filter(Boolean);
+    for (const message of words) assert.ok(message.length < 200, message.slice(0, 300));
+    if (pattern) assert.match(games[0].error, pattern);
+    else assert.match(games[0].dropped[0].text, /stops at "Q{24}… \(5,000 characters\)", which is not a move/);
   }
 });

@@ -52,3 +52,16 @@ test("White's share: even at 0, symmetric, rising, the mates at the ends", () =>
   assert.equal(whiteShare({mate: -7}), 0);
   assert.equal(whiteShare({mate: 0, side: 1}), 1);
 });
+
+test("a long token in a message is cut short, and says how long it was", async () => {
+  const {shortToken} = await load("words.js");
+  const cases = [
+    ["Nf3", 24, "Nf3"], ["", 24, ""], [undefined, 24, ""], ["x".repeat(24), 24, "x".repeat(24)],
+    ["x".repeat(25), 24, `${"x".repeat(24)}… (25 characters)`],
+    ["x".repeat(200000), 24, `${"x".repeat(24)}… (200,000 characters)`],
+    // A character outside the basic plane is one, never half of a pair.
+    ["♞".repeat(3) + "🐴".repeat(5), 4, "♞♞♞🐴… (8 characters)"],
+    ["abcdef", 3, "abc… (6 characters)"],
+  ];
+  for (const [text, max, expected] of cases) assert.equal(shortToken(text, max), expected, String(text).slice(0, 30));
+});
