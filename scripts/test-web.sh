@@ -6,8 +6,9 @@
 # bench signature), the page modules' node tests, the browser tests in
 # headless Chromium against the page served by serve-web.sh (the page, the
 # page as players try it, a first visit in a fresh profile, games imported
-# and reviewed; the first two again with every page's CPU throttled four
-# times), and the speed line of bench-wasm.sh; prints the page's first-load
+# and reviewed, the analysis board's variations, link, shapes, training
+# and play basics; the first two and the last again with every page's CPU
+# throttled four times), and the speed line of bench-wasm.sh; prints the page's first-load
 # size with either engine. Each result is a PASS, FAIL or SKIP line; what
 # cannot be installed or run here is a SKIP, never a pass. Logs:
 # build/test-web/.
@@ -119,6 +120,9 @@ else
   # A first visit in a fresh profile: junk pasted, the phone's tap targets,
   # the opening names offline.
   browser_test first-visit first-visit-test.mjs ""
+  # The analysis board players know: variations, the link, drawn shapes,
+  # training, the play page's basics (screenshots also in SHOTS when set).
+  browser_test board board-test.mjs ", screenshots: build/wasm/screenshots/"
   # Games in and reviewed; the why against the native engine's reports.
   browser_test review review-test.mjs ""
   grep -E '^  review of ' "$logs/review.log" | sed 's/^  /    /' || true
@@ -127,6 +131,7 @@ else
   browser_test browser-slow browser-test.mjs ", CPU 4 times slower" 4
   grep -E '^  (not isolated: )?engine ready |stop ended the search' "$logs/browser-slow.log" | sed 's/^  /    /' || true
   browser_test player-slow player-test.mjs ", CPU 4 times slower" 4
+  browser_test board-slow board-test.mjs ", CPU 4 times slower" 4
 fi
 
 echo "=== speed and size"

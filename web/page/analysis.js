@@ -3,7 +3,7 @@
 // ctx as play.js describes it.
 import {searchSetup} from "./engine-session.js";
 import * as games from "./game.js";
-import {analysisOn, persist, searching, view} from "./page-state.js";
+import {analysisOn, persist, searching, shownGame, view} from "./page-state.js";
 
 export function createAnalysis(ctx) {
   const {state, session} = ctx;
@@ -18,7 +18,7 @@ export function createAnalysis(ctx) {
     // Without the shared queue nothing reaches a running search: the stop
     // replaces the worker, and a search that waited for "stop" would wait for ever.
     const go = session.engine.queue ? "go infinite" : "go depth 60";
-    const answer = await session.run({kind: "analysis", fen: position.fen, commands, position: games.positionCommand(state.game), go});
+    const answer = await session.run({kind: "analysis", fen: position.fen, commands, position: games.positionCommand(shownGame(state)), go});
     if (answer.cancelled) return;
     state.last = answer.search;
     if (!answer.search.stopped && view(state) === position) state.analysing = false;
@@ -70,7 +70,7 @@ export function createAnalysis(ctx) {
   function requestEvaluation() {
     const position = view(state);
     if (session.evaluations.has(position.fen) && !(session.evaluations.get(position.fen) instanceof Promise)) return;
-    session.evaluate(games.positionCommand(state.game), position.fen).then(() => {
+    session.evaluate(games.positionCommand(shownGame(state)), position.fen).then(() => {
       if (view(state).fen === position.fen) ctx.redraw();
     });
   }

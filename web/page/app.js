@@ -10,10 +10,12 @@ import * as games from "./game.js";
 import {createAnalysis} from "./analysis.js";
 import {createGamesIo} from "./games-io.js";
 import {loadOpenings} from "./openings.js";
-import {createPageState, forgetStale, keepScore, persist, premoving, shownClock, view} from "./page-state.js";
+import {createPageState, forgetStale, keepScore, persist, premoving, shownClock, shownGame, shownPath, syncTree, view} from "./page-state.js";
 import {applyTheme, render, renderAbout, renderControls, renderStatus} from "./page-view.js";
 import {decodePgnBytes} from "./pgn.js";
+import {serializeReview} from "./review-core.js";
 import {createPlay} from "./play.js";
+import * as trees from "./tree.js";
 import {createReview} from "./review-ctrl.js";
 import {loadReviewText, loadSaved} from "./settings.js";
 import {renderClocks} from "./views.js";
@@ -33,7 +35,7 @@ const session = createSession({
 const board = createBoard($("#board"), {
   movesFrom: (square) => {
     if (premoving(state, session)) return games.premovesFrom(view(state).fen, square).map((m) => ({to: m.to, promotion: m.promotion}));
-    return games.movesFrom(state.game, square).map((m) => ({to: m.to, promotion: m.promotion}));
+    return games.movesFrom(shownGame(state), square).map((m) => ({to: m.to, promotion: m.promotion}));
   },
   onMove: (move) => play.personMove(move),
   onEmpty: () => {
@@ -84,6 +86,7 @@ function wantOpenings() {
 
 // After the game changed: keep it, draw it, and let the engine go on.
 function changed() {
+  syncTree(state);
   review.matchReview();
   // A message, or a FEN typed in, was about the position before.
   state.messages.setup = "";
@@ -156,6 +159,7 @@ $("#fen").addEventListener("keydown", (event) => {
   if (event.key === "Enter") io.setUpFen($("#fen").value.trim());
 });
 $("#copy-fen").addEventListener("click", () => io.exportText(view(state).fen, "fen"));
+$("#copy-link").addEventListener("click", () => io.copyLink());
 $("#copy-pgn").addEventListener("click", () => io.exportText(io.exportedPgn(false), "pgn"));
 $("#export-pgn").addEventListener("click", () => io.exportText(io.exportedPgn($("#export-annotations").checked), "pgn"));
 $("#import-pgn").addEventListener("click", () => io.readPgn($("#pgn-input").value));
@@ -175,20 +179,23 @@ $("#why-line").addEventListener("click", review.explainLine);
 $("#review-marks").addEventListener("click", (event) => {
   const why = event.target.closest("[data-why]");
   if (why) {
-    play.goToPly(Number(why.dataset.why) + 1);
+    play.goToMain(Number(why.dataset.why) + 1);
     review.explainMove(Number(why.dataset.why));
     return;
   }
   const move = event.target.closest("[data-goto]");
-  if (move) play.goToPly(Number(move.dataset.goto));
+  if (move) play.goToMain(Number(move.dataset.goto));
 });
 $("#moves").addEventListener("click", (event) => {
-  const move = event.target.closest("[data-ply]");
-  if (move) play.goToPly(Number(move.dataset.ply));
+  const move = event.target.closest("[data-index]");
+  const paths = $("#moves").paths;
+  if (move && paths && paths[Number(move.dataset.index)]) play.showPath(paths[Number(move.dataset.index)]);
 });
+$("#promote-variation").addEventListener("click", () => play.promoteVariation());
+$("#delete-variation").addEventListener("click", () => play.deleteVariation());
 $("#graph").addEventListener("click", (event) => {
   const point = event.target.closest("[data-ply]");
-  if (point) play.goToPly(Number(point.dataset.ply));
+  if (point) play.goToMain(Number(point.dataset.ply));
 });
 // A press on a move of a line, on the graph or on a marked move holds it
 // still until its click: a search redraws them many times a second (a
@@ -234,9 +241,14 @@ document.addEventListener("keydown", (event) => {
   if (event.defaultPrevented || event.altKey || event.ctrlKey || event.metaKey) return;
   const target = event.target;
   if (target.closest && target.closest("input, select, textarea, dialog, .promotion")) return;
-  const game = state.game;
-  const keys = {ArrowLeft: () => play.goToPly(game.view - 1), ArrowRight: () => play.goToPly(game.view + 1),
-                Home: () => play.goToPly(0), End: () => play.goToPly(games.plies(game)), f: flip, F: flip};
+  const game = shownGame(state);
+  // → goes on with the first move tried after the position on view, End to
+  // the end of that line, as analysis boards step through a tree.
+  const path = shownPath(state);
+  const keys = {ArrowLeft: () => play.goToPly(game.view - 1), ArrowRight: () => play.showPath(trees.nextPath(state.tree, path) || path),
+                Home: () => play.goToPly(0), End: () => play.showPath(trees.lineEnd(state.tree, path) || path), f: flip, F: flip};
+  // Up and down go between variations where the game has some; else they scroll the page.
+  if (trees.variationCount(state.tree)) Object.assign(keys, {ArrowUp: () => play.stepVariation(-1), ArrowDown: () => play.stepVariation(1)});
   if (keys[event.key]) {
     event.preventDefault();
     keys[event.key]();
@@ -268,6 +280,16 @@ bindThreadsSelect($("#threads"), $("#threads-label"), session.engine, () => {
   renderAbout(session);
   analysis.searchAgain();
 });
+renderAbout(session);
+// A link opened: the page opens on its position or game (and its review).
+async function openLink(fragment) {
+  const opened = await io.openLink(fragment);
+  if (opened && opened.review) review.restoreReview(serializeReview(opened.review));
+  if (opened && opened.ply !== null) await play.goToMain(opened.ply);
+  redraw();
+}
+window.addEventListener("hashchange", () => openLink(location.hash));
+await openLink(location.hash);
 renderAbout(session);
 state.ready = true;
 play.runClock();

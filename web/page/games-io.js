@@ -5,9 +5,10 @@
 import {Chess} from "./lib/chess.js";
 import {completeFen, fenProblem} from "./fen.js";
 import * as games from "./game.js";
+import {gameLink, positionLink, readLink} from "./link.js";
 import {exportPgn, parsePgn} from "./pgn.js";
 import * as reviews from "./review-core.js";
-import {applyReviewScores, exportedOf, reviewTarget, sameGame, stopAll} from "./page-state.js";
+import {applyReviewScores, exportedOf, reviewTarget, sameGame, stopAll, view} from "./page-state.js";
 
 // The name the game's PGN gives the engine.
 const EngineName = "Marolith QV";
@@ -54,11 +55,6 @@ export function createGamesIo(ctx, {newGame}) {
   function exportedPgn(annotate) {
     const {game, settings} = state;
     const info = game.info;
-    const played = game.positions.slice(1);
-    // The imported comments hold while the moves are the imported ones.
-    let kept = 0;
-    while (info && kept < played.length && info.moves[kept] && info.moves[kept].uci === played[kept].uci) kept++;
-    const whole = info && info.moves.length === played.length && kept === played.length;
     const ended = games.result(game);
     const playing = settings.mode === "play";
     const headers = info ? {...info.headers} : {
@@ -67,10 +63,14 @@ export function createGamesIo(ctx, {newGame}) {
       White: playing && settings.colour === "b" ? EngineName : "Player",
       Black: playing && settings.colour === "w" ? EngineName : "Player",
     };
+    // An imported game's result holds while its moves are the imported ones.
+    const played = game.positions.slice(1).map((p) => p.uci);
+    const whole = info && info.moves.length === played.length && info.moves.every((m, i) => m.uci === played[i]);
     const result = ended ? ended.score : whole && info.result ? info.result : "*";
-    const moves = played.map((p, i) => (i < kept ? {san: p.san, comment: info.moves[i].comment, nags: info.moves[i].nags} : {san: p.san}));
     const annotations = annotate && state.review ? reviews.reviewAnnotations(state.review) : [];
-    return exportPgn({headers, startFen: game.startFen, moves, result, comment: info ? info.comment : ""}, {annotations});
+    // The tree: the main line with its variations, comments, NAGs and the
+    // shapes drawn on its positions.
+    return exportPgn({headers, tree: state.tree, result}, {annotations});
   }
 
   function readPgn(text) {
@@ -113,9 +113,12 @@ export function createGamesIo(ctx, {newGame}) {
     }
     const game = created;
     state.game = game;
+    state.line = null;
+    // The imported tree, with its variations and comments; it holds the same main line.
+    state.tree = chosen.tree && chosen.tree.startFen === game.startFen ? structuredClone(chosen.tree) : null;
     state.importedShown = {index, game};
     game.info = {headers: {...chosen.headers}, result: chosen.result, comment: chosen.comment || "",
-                 moves: chosen.moves.map((m) => ({uci: m.uci, comment: m.comment || "", nags: m.nags || []}))};
+                 moves: chosen.moves.map((m) => ({uci: m.uci}))};
     // The same game again keeps its review: its scores go on the new positions.
     if (state.review && sameGame(state.review, reviewTarget(game))) applyReviewScores(state);
     // An imported game is looked at, not played on against the engine.
@@ -131,5 +134,48 @@ export function createGamesIo(ctx, {newGame}) {
     ctx.changed();
   }
 
-  return {setUpFen, exportText, exportedPgn, readPgn, openImported};
+  // The link to share: the position on view when no move was made (or a
+  // variation is on view), else the whole game with its review, in the
+  // address after the "#". It is put in the address bar, shown and copied.
+  async function copyLink() {
+    const {game} = state;
+    const fragment = games.plies(game) === 0 || state.line ? positionLink(view(state).fen)
+      : await gameLink({pgn: exportedPgn(false), review: state.review, ply: game.view});
+    const address = `${location.href.split("#")[0]}${fragment}`;
+    history.replaceState(null, "", fragment);
+    state.signals.link = fragment.startsWith("#fen=") ? "position" : "game";
+    exportText(address, "link");
+  }
+
+  // A link opened: its position set up, or its game imported with its
+  // review and the move that was on view. The address loses its fragment,
+  // so that a reload keeps what the player did after. Returns the review
+  // shared ({review}) or null.
+  async function openLink(fragment) {
+    const link = await readLink(fragment, Chess);
+    if (link.kind === "none") return null;
+    history.replaceState(null, "", location.href.split("#")[0]);
+    if (link.kind === "error") {
+      state.messages.setup = link.error;
+      state.signals.linkOpened = "error";
+      ctx.redraw();
+      return null;
+    }
+    if (link.kind === "position") {
+      state.settings.mode = "analysis";
+      state.analysing = false;
+      await newGame(link.fen);
+      state.signals.linkOpened = "position";
+      ctx.redraw();
+      return null;
+    }
+    state.imported = link.games;
+    state.importedShown = null;
+    state.picked = 0;
+    await openImported(0);
+    state.signals.linkOpened = "game";
+    return {review: link.review && link.review.review ? link.review.review : null, ply: link.ply};
+  }
+
+  return {setUpFen, exportText, exportedPgn, readPgn, openImported, copyLink, openLink};
 }

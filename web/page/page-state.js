@@ -8,14 +8,19 @@ import * as games from "./game.js";
 import {openingsByPly} from "./openings.js";
 import {DefaultSeconds, planReview, scoreSeries} from "./review-core.js";
 import {save} from "./settings.js";
+import {Chess} from "./lib/chess.js";
+import * as trees from "./tree.js";
 
 // saved: what settings.js kept ({settings, game}).
 export function createPageState(saved) {
   const settings = saved.settings;
   if (!clocks.parseControl(settings.time)) settings.time = "move:1000";
+  const game = restoreGame(saved.game);
   return {
     settings,
-    game: restoreGame(saved.game),
+    game,
+    tree: restoreTree(game, saved.game && saved.game.tree),  // the game with its variations; its main line is the game's
+    line: null,         // the line on view when it leaves the main line: a game record of it (game.js)
     clock: restoreClock(settings, saved.game),
     analysing: false,   // the player wants the analysis to run
     stopped: null,      // ms of the player's last Stop, for the position it stopped on
@@ -57,6 +62,61 @@ function restoreGame(record) {
   }
 }
 
+// The tree kept with the game, while its main line is the game's moves.
+function restoreTree(game, kept) {
+  if (kept && kept.root && kept.startFen === game.startFen) {
+    const main = trees.mainLine(kept).slice(1).map((node) => node.uci);
+    const moves = game.positions.slice(1).map((p) => p.uci);
+    if (main.length === moves.length && main.every((uci, i) => uci === moves[i])) return kept;
+  }
+  return trees.treeOfMoves(game.startFen, games.moves(game), Chess);
+}
+
+// The tree follows the game's main line after it changed (a move at its end,
+// a take back, another game): a move of the game not in the tree is added,
+// one that stands as a variation becomes the main line, and what the tree
+// has after the game's end goes.
+export function syncTree(state) {
+  const game = state.game;
+  if (!state.tree || state.tree.startFen !== game.startFen) {
+    state.tree = trees.treeOfMoves(game.startFen, games.moves(game), Chess);
+    state.line = null;
+    return;
+  }
+  let node = state.tree.root, path = [], changed = false;
+  for (const position of game.positions.slice(1)) {
+    let at = node.children.findIndex((child) => child.uci === position.uci);
+    if (at < 0) {
+      trees.playAt(state.tree, path, position.uci, Chess);
+      at = node.children.length - 1;
+      changed = true;
+    }
+    if (at > 0) {
+      node.children.unshift(...node.children.splice(at, 1));
+      changed = true;
+    }
+    node = node.children[0];
+    path.push(position.uci);
+  }
+  if (node.children.length) {
+    node.children = [];
+    changed = true;
+  }
+  // A line on view that is no longer in the tree goes.
+  if (changed && state.line && !trees.nodeAt(state.tree, linePath(state.line))) state.line = null;
+}
+
+// The game record of the line through path: the path, then the first moves
+// after it to the line's end; the position at path on view.
+export function lineGame(tree, path) {
+  const nodes = trees.lineNodes(tree, path);
+  const game = games.createGame(tree.startFen, trees.movesOf(nodes), path.length);
+  return game;
+}
+
+// The uci moves from the start to the position on view of a game record.
+export const linePath = (game, ply = game.view) => game.positions.slice(1, ply + 1).map((p) => p.uci);
+
 function restoreClock(settings, record) {
   const control = clocks.parseControl(settings.time);
   if (!control || control.kind !== "clock") return null;
@@ -78,11 +138,15 @@ export function persist(state) {
   const clock = state.clock;
   const now = performance.now();
   const record = clock ? {...clock, w: clocks.remaining(clock, "w", now), b: clocks.remaining(clock, "b", now), since: 0} : null;
-  save(state.settings, state.game, record);
+  save(state.settings, state.game, record, state.tree);
 }
 
-export const view = (state) => games.position(state.game);
-export const atEnd = (state) => state.game.view === games.plies(state.game);
+// The game on view: a variation's line, or the game's main line.
+export const shownGame = (state) => state.line || state.game;
+export const view = (state) => games.position(shownGame(state));
+// The path of the position on view in the tree.
+export const shownPath = (state) => linePath(shownGame(state));
+export const atEnd = (state) => shownGame(state).view === games.plies(shownGame(state));
 export const engineSide = (state) => (state.settings.colour === "w" ? "b" : "w");
 // The engine plays in the game's last position, whichever one the player
 // looks at: its clock runs there.
@@ -121,7 +185,7 @@ export function premoving(state, session) {
 
 // The opening named at the position on view.
 export function shownOpening(state) {
-  const game = state.game;
+  const game = shownGame(state);
   if (!state.openings || game.view === 0) return null;
   return openingsByPly(game.positions.slice(0, game.view + 1).map((p) => p.fen), state.openings)[game.view];
 }
@@ -144,8 +208,10 @@ export function keepScore(position, search) {
 }
 
 // What a copy was made of: the position on view (a FEN), or the game (a PGN).
+// A link is of both, and of the review shared with it.
 export const exportedOf = (state, kind) => (kind === "fen" ? view(state).fen
-  : `${games.positionCommand(state.game, games.plies(state.game))} ${(games.result(state.game) || {}).score || ""}`);
+  : `${kind === "link" ? `${view(state).fen} ${Boolean(state.review)} ` : ""}` +
+    `${games.positionCommand(state.game, games.plies(state.game))} ${(games.result(state.game) || {}).score || ""}`);
 
 // The game as a review sees it: its start, its moves, and how it ended.
 export function reviewTarget(game) {

@@ -11,16 +11,17 @@ import {gameLabel} from "./pgn.js";
 import {renderReview} from "./review-view.js";
 import {renderThinking} from "./thinking-view.js";
 import {moveOfUci} from "./uci-lines.js";
-import {escapeHtml, renderClocks, renderEvalBar, renderEvaluation, renderGraph, renderMoves, setHtml} from "./views.js";
+import {escapeHtml, renderClocks, renderEvalBar, renderEvaluation, renderGraph, renderTreeMoves, setHtml} from "./views.js";
 import {scoreText} from "./words.js";
-import {ReviewTimes, analysisOn, atEnd, linesHidden, premoving, reviewProgress, searching, shownClock, shownOpening, shownSearch,
-        takeBackAllowed, twoLines, view} from "./page-state.js";
+import {ReviewTimes, analysisOn, atEnd, linesHidden, premoving, reviewProgress, searching, shownClock, shownGame, shownOpening,
+        shownPath, shownSearch, takeBackAllowed, twoLines, view} from "./page-state.js";
 
 const $ = (selector) => document.querySelector(selector);
 
 // The words of the status line (read out by screen readers).
 export function renderStatus({state}) {
-  const {game, settings} = state;
+  const {settings} = state;
+  const game = settings.mode === "play" ? state.game : shownGame(state);
   const position = view(state);
   const said = state.said && state.said.fen === position.fen ? state.said.text : "";
   // An analysis goes on past a flag fall: only the rules end it.
@@ -52,8 +53,9 @@ function shownScore({state, session}) {
     if (top) return games.lineScore(top, search.fen);
   }
   if (atEnd(state)) {
-    const result = games.result(state.game);
-    if (result && state.game.chess.isCheckmate()) return {mate: 0, side: result.score === "1-0" ? 1 : -1};
+    const shown = shownGame(state);
+    const result = games.result(shown);
+    if (result && shown.chess.isCheckmate()) return {mate: 0, side: result.score === "1-0" ? 1 : -1};
   }
   return view(state).score;
 }
@@ -77,7 +79,9 @@ export function render(ctx) {
              flipped: settings.flipped, movable, premove: state.premove, arrows});
   renderStatus(ctx);
   document.body.dataset.plies = String(games.plies(game));
-  document.body.dataset.view = String(game.view);
+  document.body.dataset.view = String(shownGame(state).view);
+  document.body.dataset.path = shownPath(state).join(" ");
+  document.body.dataset.line = state.line ? "variation" : "main";
   document.body.dataset.mode = settings.mode;
   document.body.dataset.search = session.search ? session.search.kind : "";
   document.body.dataset.premove = state.premove ? state.premove.from + state.premove.to : "";
@@ -92,7 +96,8 @@ export function render(ctx) {
   if (state.review) state.review.entries.forEach((entry, ply) => {
     if (entry && entry.mark) marks[ply + 1] = entry.mark;
   });
-  renderMoves($("#moves"), game, marks);
+  renderTreeMoves($("#moves"), state.tree, shownPath(state), marks);
+  $("#variation-buttons").hidden = !state.line;
   renderOpening(state);
   renderGameInfo(game);
   renderReviewPanel(state);

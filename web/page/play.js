@@ -6,8 +6,10 @@
 import * as clocks from "./clock.js";
 import {searchSetup} from "./engine-session.js";
 import * as games from "./game.js";
-import {atEnd, engineSide, keepScore, lastPosition, newClock, persist, searching, stopAll, takeBackAllowed,
-        view} from "./page-state.js";
+import {Chess} from "./lib/chess.js";
+import {atEnd, engineSide, keepScore, lastPosition, lineGame, linePath, newClock, persist, searching, shownGame, shownPath, stopAll,
+        takeBackAllowed, view} from "./page-state.js";
+import * as trees from "./tree.js";
 import {playSound} from "./sound.js";
 import {moveOfUci} from "./uci-lines.js";
 
@@ -103,23 +105,30 @@ export function createPlay(ctx) {
 
   async function personMove(move) {
     const {game, settings} = state;
+    if (settings.mode === "play" && !atEnd(state)) {
+      // Looking back never changes a game: the board goes back to the game
+      // as it stands, where the move can be made.
+      await goToPly(games.plies(game));
+      return false;
+    }
     if (settings.mode === "play" && searching(session, "play")) {
-      if (!atEnd(state)) return false;
       // The engine is thinking: the move waits for its reply.
       state.premove = {from: move.from, to: move.to, ...(move.promotion ? {promotion: move.promotion} : {})};
       ctx.redraw();
       return true;
     }
-    if (!games.movesFrom(game, move.from).some((m) => m.to === move.to && (!m.promotion || move.promotion))) return false;
+    if (!games.movesFrom(shownGame(state), move.from).some((m) => m.to === move.to && (!m.promotion || move.promotion))) return false;
     const mover = view(state).turn;
-    // In a game the player moves their own pieces only, also looking back.
+    // In a game the player moves their own pieces only.
     if (settings.mode === "play" && mover !== settings.colour) return false;
-    // The game's own move, made from a position looked back on: the game, and
-    // its review, stay whole.
-    if (games.isNextMove(game, move)) {
-      const next = game.positions[game.view + 1];
-      if (settings.sound) playSound(moveSound(next));
-      await goToPly(game.view + 1);
+    // In an analysis a move away from the end of the main line is a
+    // variation (or the step along one the tree already has): the main line
+    // and its review stay whole.
+    if (settings.mode !== "play" && (state.line || !atEnd(state))) {
+      const played = trees.playAt(state.tree, shownPath(state), move, Chess);
+      if (!played) return false;
+      if (settings.sound) playSound(moveSound(played.node));
+      await showPath(played.path);
       return true;
     }
     await stopAll(state, session);
@@ -128,6 +137,80 @@ export function createPlay(ctx) {
     moved(made, mover);
     ctx.changed();
     return true;
+  }
+
+  // The position at path in the tree on view: along the main line, or the
+  // line of a variation (its game record made once for the line).
+  async function showPath(path) {
+    const tree = state.tree;
+    if (!trees.nodeAt(tree, path)) return;
+    if (trees.isMainLine(tree, path)) {
+      if (state.line) {
+        state.line = null;
+        state.game.view = -1;  // a step, also to the ply the main line was left at
+      }
+      await goToPly(path.length);
+      return;
+    }
+    const line = state.line;
+    const same = line && path.length <= games.plies(line) && linePath(line, path.length).every((uci, i) => uci === path[i]);
+    if (!same) {
+      state.line = lineGame(tree, path);
+      state.line.view = -1;
+    }
+    await goToPly(path.length);
+  }
+
+  // Between the moves tried in the same position (step -1 up, +1 down); at a
+  // move without others, into the first variation of the next move.
+  async function stepVariation(step) {
+    const path = shownPath(state);
+    let target = trees.siblingPath(state.tree, path, step);
+    if (!target && step > 0) {
+      const node = trees.nodeAt(state.tree, path);
+      if (node && node.children.length > 1) target = [...path, node.children[1].uci];
+    }
+    if (target) await showPath(target);
+  }
+
+  // The variation on view moves one place up (into the main line when it
+  // was the first variation), or goes with all its moves.
+  async function promoteVariation() {
+    const path = shownPath(state);
+    if (!state.line || !trees.promote(state.tree, path)) return;
+    await rebuildFromTree(path);
+  }
+
+  async function deleteVariation() {
+    const path = shownPath(state);
+    if (!state.line) return;
+    const nodes = trees.nodesAt(state.tree, path);
+    // From the move where the line leaves the one above it.
+    let cut = path.length;
+    while (cut > 0 && nodes[cut - 1].children[0] === nodes[cut]) cut--;
+    const back = trees.removeAt(state.tree, path.slice(0, cut));
+    if (!back) return;
+    await rebuildFromTree(back);
+  }
+
+  // After the tree changed: the game is its main line again (its review and
+  // scores kept while its moves are the same), and path is on view.
+  async function rebuildFromTree(path) {
+    await stopAll(state, session);
+    const main = trees.mainLine(state.tree).slice(1).map((node) => node.uci);
+    const moves = state.game.positions.slice(1).map((p) => p.uci);
+    if (main.length !== moves.length || main.some((uci, i) => uci !== moves[i])) {
+      const info = state.game.info;
+      state.game = games.createGame(state.tree.startFen, trees.movesOf(trees.mainLine(state.tree)), 0);
+      state.game.info = info;
+    }
+    state.line = null;
+    if (!trees.isMainLine(state.tree, path)) {
+      state.line = lineGame(state.tree, path);
+    } else {
+      state.game.view = path.length;
+    }
+    ctx.changed();
   }
 
   // A move typed in: {move}, or {problem} in words when it cannot be made.
@@ -147,6 +230,7 @@ export function createPlay(ctx) {
   async function newGame(startFen = games.StartFen) {
     await stopAll(state, session);
     state.game = games.createGame(startFen);
+    state.line = null;
     state.premove = null;
     state.last = null;
     state.clock = newClock(state.settings);
@@ -161,6 +245,7 @@ export function createPlay(ctx) {
     await stopAll(state, session);
     const game = state.game;
     state.premove = null;
+    state.line = null;
     // The game's last move goes, whichever position is on view: a player
     // looking back loses one move, not all the moves after the one they see.
     let ply = games.plies(game);
@@ -174,8 +259,9 @@ export function createPlay(ctx) {
     ctx.changed();
   }
 
+  // A step along the line on view (a variation's, or the main line).
   async function goToPly(ply) {
-    const game = state.game;
+    const game = shownGame(state);
     ply = Math.min(Math.max(0, ply), games.plies(game));
     if (ply === game.view) return;
     state.premove = null;
@@ -191,7 +277,16 @@ export function createPlay(ctx) {
     // player steps through the game.
     if (state.reviewing || (state.settings.mode === "play" && searching(session, "play"))) return;
     await stopAll(state, session);
-    if (state.game.view === ply) ctx.changed();
+    if (shownGame(state) === game && game.view === ply) ctx.changed();
+  }
+
+  // A move of the main line (the move list's, the graph's, a review's mark).
+  async function goToMain(ply) {
+    if (state.line) {
+      state.line = null;
+      state.game.view = -1;
+    }
+    await goToPly(ply);
   }
 
   // A click on a move of an engine line: the line shown is played up to it
@@ -203,21 +298,28 @@ export function createPlay(ctx) {
       if (view(state).turn === state.settings.colour) await personMove(moveOfUci(line[0]));
       return;
     }
-    await stopAll(state, session);
-    const game = state.game;
-    for (const text of line) {
-      // Along the game's own moves the view steps on; the moves after them stay.
-      if (games.isNextMove(game, moveOfUci(text))) {
-        games.setView(game, game.view + 1);
-        ctx.announce(games.moveName(game));
-        continue;
+    // In an analysis the line goes into the tree from the position on view:
+    // along moves it has, else as a variation (or the main line's next moves
+    // at its end).
+    let path = shownPath(state);
+    if (!state.line && atEnd(state)) {
+      await stopAll(state, session);
+      const game = state.game;
+      for (const text of line) {
+        const mover = view(state).turn;
+        const made = games.play(game, moveOfUci(text));
+        if (!made) break;
+        moved(made, mover);
       }
-      const mover = view(state).turn;
-      const made = games.play(game, moveOfUci(text));
-      if (!made) break;
-      moved(made, mover);
+      ctx.changed();
+      return;
     }
-    ctx.changed();
+    for (const text of line) {
+      const played = trees.playAt(state.tree, path, text, Chess);
+      if (!played) break;
+      path = played.path;
+    }
+    await showPath(path);
   }
 
   function checkFlag() {
@@ -308,6 +410,7 @@ export function createPlay(ctx) {
     if (!levels.some((level) => level.value === state.settings.level)) state.settings.level = "depth:3";
   }
 
-  return {engineMove, askHint, personMove, readTypedMove, newGame, takeBack, goToPly, playLine, checkFlag, runClock,
+  return {engineMove, askHint, personMove, readTypedMove, newGame, takeBack, goToPly, goToMain, showPath, stepVariation,
+          promoteVariation, deleteVariation, playLine, checkFlag, runClock,
           chooseMode, chooseColour, chooseTime, chooseLevel, offerLevels};
 }

@@ -10,7 +10,7 @@ import * as reviews from "./review-core.js";
 import {saveReviewText} from "./settings.js";
 import {explainDifference} from "./terms.js";
 import {moveOfUci} from "./uci-lines.js";
-import {ReviewTimes, applyReviewScores, reviewTarget, sameGame, stopAll, twoLines, view} from "./page-state.js";
+import {ReviewTimes, applyReviewScores, reviewTarget, sameGame, shownGame, stopAll, twoLines, view} from "./page-state.js";
 
 const reviewSignal = (review) => (review ? (reviews.isComplete(review) ? "done" : "stopped") : "");
 
@@ -123,8 +123,7 @@ export function createReview(ctx, {engineMove}) {
   // The why of two lines ({played, better}, uci moves from the position at
   // ply): the engine's reports of their end positions, set against each other.
   // why is what the panel shows meanwhile.
-  async function explainTwoLines(why, ply, lines) {
-    const game = state.game;
+  async function explainTwoLines(why, ply, lines, game = state.game) {
     state.why = why;
     ctx.redraw();
     const base = game.positions[ply];
@@ -160,7 +159,7 @@ export function createReview(ctx, {engineMove}) {
     const betterWords = games.sanLine(position.fen, better), playedWords = games.sanLine(position.fen, played);
     if (betterWords.length !== length || playedWords.length !== length) return;
     const why = {fen: position.fen, san: playedWords[0].san, bestSan: betterWords[0].san, pending: true};
-    await explainTwoLines(why, state.game.view, {played, better});
+    await explainTwoLines(why, shownGame(state).view, {played, better}, shownGame(state));
   }
 
   return {matchReview, restoreReview, runReview, explainMove, explainLine};

@@ -3,6 +3,7 @@
 // game module's records and writes its own element; none keeps state.
 import {formatClock, remaining} from "./clock.js";
 import {MarkGlyph} from "./review-core.js";
+import {outline} from "./tree.js";
 import {describeRow, sectionName, Units} from "./terms.js";
 import {scoreNumber, scoreText, whiteShare} from "./words.js";
 
@@ -60,6 +61,92 @@ export function renderMoves(list, game, marks = []) {
     }
   } else if (game.view === 0) {
     // The start position: the list shows the first moves.
+    list.scrollTop = 0;
+  }
+}
+
+const NagGlyph = {1: "!", 2: "?", 3: "!!", 4: "??", 5: "!?", 6: "?!"};
+
+// The game's tree as the move list: the main line in numbered rows, and
+// after a move the variations that replace it, in brackets and indented, a
+// variation inside one further in, as analysis boards show them; the main
+// line goes on in a new row. Main-line moves carry their ply (data-ply) and
+// every move its place in the list (data-index; list.paths[index] is its
+// path). current: the path on view. marks[ply]: the review's marks.
+export function renderTreeMoves(list, tree, current, marks = []) {
+  const entries = outline(tree);
+  const paths = [];
+  let html = "", row = "", open = false, block = "", inBlock = false;
+  const flushRow = () => {
+    if (row) html += `<li>${row}</li>`;
+    row = "";
+  };
+  for (const entry of entries) {
+    if (entry.type === "open") {
+      if (!inBlock) {
+        // A white move left alone in its row: Black's answer comes after the variations.
+        flushRow();
+        inBlock = true;
+        block = "";
+      }
+      block += `<span class="variation depth-${Math.min(entry.depth, 4)}">(`;
+      continue;
+    }
+    if (entry.type === "close") {
+      block = block.replace(/ $/, "") + ")</span> ";
+      if (entry.depth === 1) {
+        html += `<li class="variations">${block}</li>`;
+        block = "";
+        inBlock = entry.depth !== 1;
+      }
+      continue;
+    }
+    const node = entry.node;
+    const index = paths.length;
+    paths.push(entry.path);
+    const nag = (node.nags || []).map((n) => NagGlyph[n] || "").join("");
+    if (entry.depth === 0) {
+      inBlock = false;
+      const ply = entry.path.length;
+      const mark = marks[ply];
+      const glyph = mark ? `<span class="glyph ${mark}" title="${MarkWords[mark]}">${MarkGlyph[mark]}</span>` : "";
+      const said = `${entry.number}${entry.colour === "w" ? "." : "…"} ${escapeHtml(node.san)}${mark ? `, ${MarkWords[mark]}` : ""}`;
+      const span = `<span data-ply="${ply}" data-index="${index}" data-uci="${node.uci}"${mark ? ` data-mark="${mark}"` : ""} class="move" ` +
+        `aria-label="${said}">${escapeHtml(node.san)}${escapeHtml(nag)}${glyph}</span>`;
+      if (entry.colour === "w") {
+        flushRow();
+        row = `<span class="number">${entry.number}.</span>${span}`;
+      } else {
+        if (!row) row = `<span class="number">${entry.number}.</span><span class="move gap">…</span>`;
+        row += span;
+        flushRow();
+      }
+      continue;
+    }
+    const said = `variation, ${entry.number}${entry.colour === "w" ? "." : "…"} ${escapeHtml(node.san)}`;
+    block += `${entry.label ? `<span class="number">${entry.label}</span>` : ""}<span class="move var" data-index="${index}" ` +
+      `aria-label="${said}">${escapeHtml(node.san)}${escapeHtml(nag)}</span> `;
+  }
+  flushRow();
+  const written = setHtml(list, html);
+  if (written) list.paths = paths;
+  const key = current.join(" ");
+  const at = (list.paths || []).findIndex((path) => path.length === current.length && path.join(" ") === key);
+  const before = list.querySelector(".move.current");
+  const shown = at >= 0 ? list.querySelector(`.move[data-index="${at}"]`) : null;
+  if (before === shown && !written) return;
+  if (before) {
+    before.classList.remove("current");
+    before.removeAttribute("aria-current");
+  }
+  if (shown) {
+    shown.classList.add("current");
+    shown.setAttribute("aria-current", "step");
+    const top = shown.offsetTop - list.offsetTop;
+    if (top < list.scrollTop || top > list.scrollTop + list.clientHeight - shown.offsetHeight) {
+      list.scrollTop = top - list.clientHeight / 2;
+    }
+  } else if (!current.length) {
     list.scrollTop = 0;
   }
 }

@@ -11,7 +11,7 @@ import {load} from "./page-modules.mjs";
 
 const {Chess} = await load("lib/chess.js");
 const {createSession} = await load("engine-session.js");
-const {createPageState, exportedOf, forgetStale} = await load("page-state.js");
+const {createPageState, exportedOf, forgetStale, syncTree} = await load("page-state.js");
 const {createPlay} = await load("play.js");
 const {createAnalysis} = await load("analysis.js");
 const {createReview} = await load("review-ctrl.js");
@@ -70,6 +70,7 @@ async function openPage(settings = {}) {
   const said = [];
   const ctx = {state, session, board: null, redraw: () => {}, scheduleRedraw: () => {}, announce: (text) => said.push(text),
                changed: () => {
+                 syncTree(state);
                  review.matchReview();
                  if (state.settings.mode === "play") play.engineMove();
                  else if (state.analysing) analysis.startAnalysis();
@@ -283,11 +284,18 @@ test("a review stopped part way keeps what it found and goes on from there; a mo
   assert.equal(searched.length, 6);
   assert.equal(new Set(searched).size, 5);
   assert.ok(state.game.positions.every((p) => p.score), "every position has the review's score");
-  // Stepping back and playing the game's own move keeps the review; another move ends it.
+  // Stepping back and playing the game's own move keeps the review, and so
+  // does another move there: it is a variation, the game stays whole. A move
+  // at the game's end changes the game and ends the review.
   await page.play.goToPly(2);
   await page.play.personMove({from: "g1", to: "f3"});
   assert.equal(state.signals.review, "done");
   await page.play.personMove({from: "b8", to: "a6"});
+  assert.equal(state.signals.review, "done");
+  assert.deepEqual(played(state), ["e2e4", "e7e5", "g1f3", "b8c6"]);
+  assert.deepEqual(state.line.positions.slice(1).map((p) => p.uci), ["e2e4", "e7e5", "g1f3", "b8a6"]);
+  await page.play.goToMain(4);
+  await page.play.personMove({from: "f1", to: "c4"});
   assert.equal(state.review, null);
   assert.equal(state.signals.review, "");
 });

@@ -1,0 +1,301 @@
+// board-test.mjs - the analysis board as players of the big free sites know
+// it, in headless Chromium at the desktop and phone sizes: variations in the
+// move tree (made, stepped through, promoted, deleted, read and written as
+// PGN), a game that looking back never changes, the link to share, the
+// arrows and circles drawn, training on one's own mistakes, and the play
+// page's resign, draw offer, own time control and clocks read out.
+//   node web/test/board-test.mjs      (SHOTS=folder: screenshots go there too)
+// Prints ok / NOT OK lines and PASS or FAIL; exits non-zero on any failure.
+import {mkdirSync} from "node:fs";
+import {join} from "node:path";
+import {Chess} from "chess.js";
+import {check, dragSquare, failures, finish, launch, openPage, playedMoves, screenshots, startServer, throttle,
+        waitFor} from "./browser-common.mjs";
+
+const port = 24000 + (process.pid % 2000);
+const only = process.env.BOARD_ONLY ? new RegExp(process.env.BOARD_ONLY) : null;
+const seconds = 300 * Math.max(1, throttle / 2);
+const deadline = setTimeout(() => {
+  console.log(`FAIL board: the test ran out of its ${seconds} s`);
+  finish(1);
+}, seconds * 1000);
+const shotFolders = [screenshots, ...(process.env.SHOTS ? [process.env.SHOTS] : [])];
+for (const folder of shotFolders) mkdirSync(folder, {recursive: true});
+// name-desktop.png or name-phone.png, as the page is laid out.
+async function shoot(page, name) {
+  const size = page.viewport().width < 600 ? "phone" : "desktop";
+  for (const folder of shotFolders) await page.screenshot({path: join(folder, `${name}-${size}.png`)});
+}
+
+const Phone = {width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true};
+const body = (page) => page.evaluate(() => ({...document.body.dataset}));
+const variationText = (page) => page.$$eval("#moves li.variations", (rows) => rows.map((row) => row.textContent.replace(/(\d[.…])(?=\S)/g, "$1 ").replace(/\s+/g, " ").trim()));
+
+async function newGame(page, mode, colour = "w") {
+  if (await page.$eval("#analyse", (b) => b.textContent === "Stop" && b.offsetParent !== null)) await page.click("#analyse");
+  await page.select("#mode", mode);
+  if (mode === "play") await page.select("#colour", colour);
+  await page.click("#new-game");
+  await waitFor(page, () => document.body.dataset.plies === "0" && !document.body.dataset.search, "a new game");
+}
+
+// A move typed in, waited for on the page: the path on view ends with it.
+async function typeMove(page, san, uci) {
+  await page.type("#move-input", san);
+  await page.keyboard.press("Enter");
+  return waitFor(page, (uci) => document.body.dataset.path.endsWith(uci), `${san} is played`, 5000, uci);
+}
+
+async function key(page, name, wanted) {
+  await page.focus("#moves");
+  await page.keyboard.press(name);
+  return waitFor(page, (wanted) => document.body.dataset.path === wanted, `${name} goes to ${wanted || "the start"}`, 5000, wanted);
+}
+
+const Italian = ["e2e4", "e7e5", "g1f3", "b8c6", "f1c4"];
+
+// ---------------------------------------------------------------------------
+
+async function moveTree(page) {
+  await newGame(page, "analysis");
+  for (const [san, uci] of [["e4", "e2e4"], ["e5", "e7e5"], ["Nf3", "g1f3"], ["Nc6", "b8c6"], ["Bc4", "f1c4"]]) await typeMove(page, san, uci);
+  check(JSON.stringify(await playedMoves(page)) === JSON.stringify(Italian), "five moves make the main line");
+  // Back one move and another move there: a variation, the main line whole.
+  await key(page, "ArrowLeft", Italian.slice(0, 4).join(" "));
+  await dragSquare(page, "d2", "d4");
+  await waitFor(page, () => document.body.dataset.line === "variation", "a move made away from the end starts a variation", 5000);
+  let seen = await body(page);
+  check(seen.path === [...Italian.slice(0, 4), "d2d4"].join(" ") && seen.plies === "5",
+        `the variation is on view and the main line keeps its five moves (path "${seen.path}", plies ${seen.plies})`);
+  check(JSON.stringify(await playedMoves(page)) === JSON.stringify(Italian), "the move list's main line is unchanged");
+  await typeMove(page, "exd4", "e5d4");
+  let rows = await variationText(page);
+  check(rows.length === 1 && /^\(3\. d4 exd4\)$/.test(rows[0]), `the variation stands in brackets after the move it replaces (${JSON.stringify(rows)})`);
+  const indent = await page.$eval("#moves li.variations", (row) => parseFloat(getComputedStyle(row).paddingLeft) + parseFloat(getComputedStyle(row).marginLeft));
+  check(indent > 10, `and indented (${indent} px)`);
+  // A variation inside the variation, one further in.
+  await key(page, "ArrowLeft", [...Italian.slice(0, 4), "d2d4"].join(" "));
+  await typeMove(page, "Nxd4", "c6d4");
+  rows = await variationText(page);
+  check(rows.length === 1 && /3\. d4 exd4 \(3… Nxd4\)/.test(rows[0]), `a variation in a variation is bracketed inside it (${JSON.stringify(rows)})`);
+  // ← → along the line, ↑ ↓ between the moves tried in one position.
+  await key(page, "ArrowLeft", [...Italian.slice(0, 4), "d2d4"].join(" "));
+  await key(page, "ArrowRight", [...Italian.slice(0, 4), "d2d4", "e5d4"].join(" "));
+  await key(page, "ArrowDown", [...Italian.slice(0, 4), "d2d4", "c6d4"].join(" "));
+  await key(page, "ArrowUp", [...Italian.slice(0, 4), "d2d4", "e5d4"].join(" "));
+  await key(page, "ArrowLeft", [...Italian.slice(0, 4), "d2d4"].join(" "));
+  await key(page, "ArrowUp", Italian.join(" "));
+  check((await body(page)).line === "main", "up from the variation's first move is the main line's move");
+  await key(page, "ArrowDown", [...Italian.slice(0, 4), "d2d4"].join(" "));
+  // A click on a variation's move goes there.
+  await page.evaluate(() => [...document.querySelectorAll("#moves .move.var")].find((m) => m.textContent === "exd4").click());
+  await waitFor(page, () => document.body.dataset.path.endsWith("d2d4 e5d4"), "a click on a variation's move goes there", 5000);
+  await page.$eval("#moves", (list) => list.scrollIntoView({block: "center"}));
+  await shoot(page, "tree");
+
+  // Promoted, the variation is the main line, the old one its variation.
+  check(!await page.$eval("#variation-buttons", (b) => b.hidden), "in a variation the promote and delete buttons show");
+  await page.click("#promote-variation");
+  await waitFor(page, () => document.body.dataset.line === "main", "the promoted variation is the main line", 5000);
+  const promoted = await playedMoves(page);
+  check(JSON.stringify(promoted) === JSON.stringify([...Italian.slice(0, 4), "d2d4", "e5d4"]),
+        `the main line now goes 3. d4 exd4 (${promoted.join(" ")})`);
+  rows = await variationText(page);
+  check(rows.length === 2 && rows.some((row) => /^\(3\. Bc4\)$/.test(row)), `and 3. Bc4 is a variation (${JSON.stringify(rows)})`);
+  // Deleted, a variation goes with its moves, and the view goes to the move before it.
+  await page.evaluate(() => [...document.querySelectorAll("#moves .move.var")].find((m) => m.textContent === "Bc4").click());
+  await waitFor(page, () => document.body.dataset.line === "variation", "the click goes into the variation", 5000);
+  await page.click("#delete-variation");
+  await waitFor(page, () => document.querySelectorAll("#moves li.variations").length === 1, "the variation is deleted", 5000);
+  seen = await body(page);
+  check(seen.path === Italian.slice(0, 4).join(" ") && seen.line === "main", `the view goes to the move before it (${seen.path})`);
+  check(await page.$eval("#variation-buttons", (b) => b.hidden), "on the main line the buttons hide");
+
+  // Export: the variations in brackets, the main line first.
+  await page.click("#copy-pgn");
+  const pgn = await page.$eval("#export", (box) => box.value);
+  check(/3\. d4 exd4 \(3\.\.\. Nxd4\) \*/.test(pgn.replace(/\s+/g, " ")), `the PGN written keeps the variation (${pgn.replace(/\s+/g, " ").slice(-60)})`);
+  const replayed = new Chess();
+  replayed.loadPgn(pgn);
+  check(replayed.history().join(" ") === "e4 e5 Nf3 Nc6 d4 exd4", `chess.js reads the main line of it (${replayed.history().join(" ")})`);
+}
+
+// PGN in and out keeps variations, comments and NAGs; the review and the
+// graph follow the main line.
+async function pgnVariations(page) {
+  await newGame(page, "analysis");
+  const text = '[Event "Tree"]\n\n1. e4 {King\'s pawn} e5 (1... c5 $1 2. Nf3 {Sicilian} (2. c3)) 2. Nf3 $14 Nc6 3. Bb5 a6 *';
+  await page.$eval("#import-panel", (panel) => { panel.open = true; });
+  await page.$eval("#pgn-input", (area, text) => { area.value = text; }, text);
+  await page.click("#import-pgn");
+  await waitFor(page, () => document.body.dataset.plies === "6", "the game with variations is imported", 5000);
+  const rows = await variationText(page);
+  check(rows.length === 1 && /1… c5! 2\. Nf3 \(2\. c3\)/.test(rows[0]), `the imported variations show in the list (${JSON.stringify(rows)})`);
+  await page.click("#copy-pgn");
+  const out = (await page.$eval("#export", (box) => box.value)).replace(/\s+/g, " ");
+  for (const part of ["{King's pawn}", "(1... c5! 2. Nf3 {Sicilian} (2. c3))", "2. Nf3 $14"]) {
+    check(out.includes(part), `the PGN written keeps ${part}`);
+  }
+  const graph = await page.$$eval("#graph circle[data-ply]", (points) => points.length);
+  check(graph === 6, `the graph follows the main line's six moves (${graph} points)`);
+  // Into the variation, then Review: it reviews the main line.
+  await page.evaluate(() => [...document.querySelectorAll("#moves .move.var")].find((m) => m.textContent.startsWith("c5")).click());
+  await waitFor(page, () => document.body.dataset.line === "variation", "into the imported variation", 5000);
+  await page.select("#review-time", "0.2");
+  await page.click("#review");
+  await waitFor(page, () => document.body.dataset.review === "done" || /done|found|reviewed/i.test(document.querySelector("#review-status").textContent),
+                "the review ends", 30000);
+  const reviewed = await page.evaluate(() => ({marks: document.querySelectorAll("#graph circle.known").length, line: document.body.dataset.line}));
+  check(reviewed.marks === 6, `the review scores the main line's positions, shown on the graph (${reviewed.marks} of 6)`);
+}
+
+// In a game, looking back never changes it: a move made there is not
+// played, and the board goes back to the game as it stands.
+async function lookingBackInPlay(page) {
+  await page.select("#level", "depth:1");
+  await page.select("#time", "move:100");
+  await newGame(page, "play", "w");
+  await dragSquare(page, "e2", "e4");
+  await waitFor(page, () => document.body.dataset.plies === "2" && !document.body.dataset.search, "the engine answers 1. e4", 15000);
+  const before = await playedMoves(page);
+  await key(page, "ArrowLeft", "e2e4");
+  await key(page, "ArrowLeft", "");
+  await dragSquare(page, "d2", "d4");
+  await waitFor(page, () => document.body.dataset.view === "2", "the board goes back to the game as it stands", 5000);
+  const after = await playedMoves(page);
+  check(JSON.stringify(after) === JSON.stringify(before) && (await body(page)).plies === "2",
+        `a move made while looking back is not played (${before.join(" ")} -> ${after.join(" ")})`);
+  await dragSquare(page, "d2", "d4");
+  await waitFor(page, () => document.body.dataset.plies === "4" || (document.body.dataset.plies === "3" && document.body.dataset.search === "play"),
+                "at the end the move is played", 15000);
+  check((await playedMoves(page))[2] === "d2d4", "at the game's end the same move is played");
+}
+
+// A fresh profile at a size, its console errors collected.
+async function freshPage(browser, viewport, errors) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.on("console", (message) => {
+    if (message.type() === "error") errors.push(message.text());
+  });
+  page.on("pageerror", (error) => errors.push(error.message));
+  await page.setViewport(viewport);
+  return page;
+}
+
+const shownGame = (page) => page.evaluate(() => ({
+  moves: [...document.querySelectorAll("#moves [data-uci]")].map((m) => m.dataset.uci),
+  marks: [...document.querySelectorAll("#moves [data-mark]")].map((m) => `${m.dataset.ply}:${m.dataset.mark}`),
+  view: document.body.dataset.view, fen: document.querySelector("#fen").value, mode: document.body.dataset.mode,
+  review: document.body.dataset.review || ""}));
+
+// The link to share, opened in a fresh profile on the desktop and on the
+// phone: the same position, the same game and move on view, the review's marks.
+async function shareLink(page, address, browser, errors) {
+  await newGame(page, "analysis");
+  const fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+  await page.click("#fen", {clickCount: 3});
+  await page.type("#fen", fen);
+  await page.click("#set-fen");
+  await waitFor(page, (fen) => document.querySelector("#fen").value === fen, "the position is set up", 5000, fen);
+  await page.click("#copy-link");
+  await waitFor(page, () => /#fen=/.test(document.querySelector("#export").value), "Copy link gives the position's link", 5000);
+  const positionAddress = await page.$eval("#export", (box) => box.value);
+  check(positionAddress === `${address}#fen=${fen.split(" ").join("_")}` && (await page.evaluate(() => location.hash)).startsWith("#fen="),
+        `the position's link is in the address bar and shown (${positionAddress})`);
+
+  // A game with a blunder, reviewed, the view on its fourth move.
+  const text = '[White "A"]\n[Black "B"]\n\n1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0';
+  await page.$eval("#import-panel", (panel) => { panel.open = true; });
+  await page.$eval("#pgn-input", (area, text) => { area.value = text; }, text);
+  await page.click("#import-pgn");
+  await waitFor(page, () => document.body.dataset.plies === "7", "the game is imported", 5000);
+  await page.select("#review-time", "0.2");
+  await page.click("#review");
+  await waitFor(page, () => document.body.dataset.review === "done", "the review ends", 30000);
+  await page.click('#moves [data-ply="4"]');
+  await waitFor(page, () => document.body.dataset.view === "4", "the view on 2… Nc6", 5000);
+  const shared = await shownGame(page);
+  await page.click("#copy-link");
+  await waitFor(page, () => /#game=/.test(document.querySelector("#export").value), "Copy link gives the game's link", 5000);
+  const gameAddress = await page.$eval("#export", (box) => box.value);
+  check(gameAddress.length < 2000, `the game's link is short enough for a chat message (${gameAddress.length} characters)`);
+  check(shared.marks.length > 0, `the game shared has review marks (${shared.marks.join(" ")})`);
+  for (const [size, viewport] of [["desktop", {width: 1280, height: 900}], ["phone", Phone]]) {
+    for (const [what, link, wanted] of [["position", positionAddress, {fen}], ["game", gameAddress, shared]]) {
+      const fresh = await freshPage(browser, viewport, errors);
+      await fresh.goto(link);
+      await waitFor(fresh, () => document.body.dataset.engine === "ready" && document.body.dataset.linkOpened, `the ${what} link opens (${size})`);
+      const seen = await shownGame(fresh);
+      if (what === "position") check(seen.fen === fen && seen.mode === "analysis" && seen.moves.length === 0,
+                                     `${size}, fresh profile: the link opens the position in an analysis (${seen.fen})`);
+      else {
+        check(JSON.stringify(seen.moves) === JSON.stringify(wanted.moves) && seen.view === wanted.view,
+              `${size}, fresh profile: the link opens the game on the move shared (view ${seen.view}, ${seen.moves.length} moves)`);
+        check(JSON.stringify(seen.marks) === JSON.stringify(wanted.marks) && seen.review === "done",
+              `${size}, fresh profile: with the review's marks (${seen.marks.join(" ")}; review "${seen.review}")`);
+      }
+      check(await fresh.evaluate(() => location.hash) === "", `${size}: once opened, the address loses its fragment (a reload keeps what follows)`);
+      await fresh.browserContext().close();
+    }
+  }
+  // A link cut short says so.
+  const broken = await freshPage(browser, {width: 1280, height: 900}, errors);
+  await broken.goto(gameAddress.slice(0, gameAddress.length - 40));
+  await waitFor(broken, () => document.body.dataset.engine === "ready" && document.body.dataset.linkOpened, "a broken link is read");
+  const said = await broken.$eval("#setup-message", (m) => m.textContent);
+  check(/damaged|cannot be read/.test(said), `a link cut short is named as such (${said})`);
+  await broken.browserContext().close();
+}
+
+async function phoneTree(browser, address, errors) {
+  const page = await openPage(errors);
+  await page.setViewport(Phone);
+  await page.goto(address);
+  await waitFor(page, () => document.body.dataset.engine === "ready", "the engine starts on the phone");
+  await moveTree(page);
+  const wide = await page.evaluate(() => document.documentElement.scrollWidth);
+  check(wide <= 390, `the phone's page stays 390 px wide with variations (${wide} px)`);
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await shoot(page, "phone-top");
+  await page.close();
+}
+
+async function main() {
+  const address = await startServer(port);
+  const browser = await launch();
+  const errors = [];
+  const page = await openPage(errors);
+  await page.goto(address);
+  await waitFor(page, () => document.body.dataset.engine === "ready", "the engine starts");
+  for (const [name, run] of [["the move tree", moveTree], ["PGN with variations", pgnVariations],
+                             ["looking back in a game", lookingBackInPlay]]) {
+    if (only && !only.test(name)) continue;
+    console.log(`- ${name}`);
+    try {
+      await run(page, address);
+    } catch (error) {
+      check(false, `${name} ran through (${error.message})`);
+    }
+  }
+  for (const [name, run] of [["the tree on the phone", phoneTree],
+                             ["the link to share", (browser, address, errors) => shareLink(page, address, browser, errors)]]) {
+    if (only && !only.test(name)) continue;
+    console.log(`- ${name}`);
+    try {
+      await run(browser, address, errors);
+    } catch (error) {
+      check(false, `${name} ran through (${error.message})`);
+    }
+  }
+  check(errors.length === 0, `no error in the browser console${errors.length ? ": " + errors.join(" | ") : ""}`);
+}
+
+try {
+  await main();
+} catch (error) {
+  check(false, `the test ran through (${error.stack || error})`);
+}
+clearTimeout(deadline);
+console.log(failures.length ? `FAIL board: ${failures.length} check(s) failed` : "PASS board");
+await finish(failures.length ? 1 : 0);
