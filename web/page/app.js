@@ -38,6 +38,12 @@ const board = createBoard($("#board"), {
     return games.movesFrom(shownGame(state), square).map((m) => ({to: m.to, promotion: m.promotion}));
   },
   onMove: (move) => play.personMove(move),
+  // An arrow or a circle drawn: kept on the position on view, in the tree.
+  onShape: (shape) => {
+    trees.toggleShape(state.tree, shownPath(state), shape);
+    persist(state);
+    redraw();
+  },
   onEmpty: () => {
     if (state.premove) {
       state.premove = null;
@@ -128,6 +134,14 @@ const chosen = (handler) => (event) => handler(event.target.value);
 $("#new-game").addEventListener("click", () => play.newGame());
 $("#take-back").addEventListener("click", play.takeBack);
 $("#flip").addEventListener("click", flip);
+$("#draw").addEventListener("click", () => {
+  state.drawing = !state.drawing;
+  redraw();
+});
+$("#draw-brush").addEventListener("change", chosen((brush) => {
+  state.brush = brush;
+  redraw();
+}));
 $("#hint").addEventListener("click", play.askHint);
 $("#analyse").addEventListener("click", analysis.toggleAnalysis);
 $("#mode").addEventListener("change", chosen(play.chooseMode));

@@ -10,6 +10,7 @@ import {openingText} from "./openings.js";
 import {gameLabel} from "./pgn.js";
 import {renderReview} from "./review-view.js";
 import {renderThinking} from "./thinking-view.js";
+import * as trees from "./tree.js";
 import {moveOfUci} from "./uci-lines.js";
 import {escapeHtml, renderClocks, renderEvalBar, renderEvaluation, renderGraph, renderTreeMoves, setHtml} from "./views.js";
 import {scoreText} from "./words.js";
@@ -75,8 +76,12 @@ export function render(ctx) {
   const search = shownSearch(state, session);
   if (!playing && search && search.lines.get(1)) arrows.push({...moveOfUci(search.lines.get(1).pv[0]), kind: "best"});
   if (state.hint && state.hint.fen === position.fen) arrows.push({...moveOfUci(state.hint.uci), kind: "hint"});
+  const node = trees.nodeAt(state.tree, shownPath(state));
   board.set({pieces: games.piecesOf(position.fen), lastMove: position.move || null, check: position.check,
-             flipped: settings.flipped, movable, premove: state.premove, arrows});
+             flipped: settings.flipped, movable, premove: state.premove, arrows, shapes: node ? node.shapes : [],
+             drawing: state.drawing, brush: state.brush});
+  $("#draw").setAttribute("aria-pressed", String(state.drawing));
+  $("#draw-brush-label").hidden = !state.drawing;
   renderStatus(ctx);
   document.body.dataset.plies = String(games.plies(game));
   document.body.dataset.view = String(shownGame(state).view);

@@ -9,7 +9,7 @@
 import {mkdirSync} from "node:fs";
 import {join} from "node:path";
 import {Chess} from "chess.js";
-import {check, dragSquare, failures, finish, launch, openPage, playedMoves, screenshots, startServer, throttle,
+import {check, clickSquare, dragSquare, failures, squareCentre, finish, launch, openPage, playedMoves, screenshots, startServer, throttle,
         waitFor} from "./browser-common.mjs";
 
 const port = 24000 + (process.pid % 2000);
@@ -248,6 +248,90 @@ async function shareLink(page, address, browser, errors) {
   await broken.browserContext().close();
 }
 
+const shapesShown = (page) => page.$$eval("#board svg .shape:not(.drawing)", (shapes) =>
+  shapes.map((s) => `${[...s.classList].find((c) => ["green", "red", "blue", "yellow"].includes(c))}:${s.dataset.orig}${s.dataset.dest || ""}`).sort());
+
+// A right-button drag (or click, to the same square) with keys held.
+async function rightDrag(page, from, to, keys = []) {
+  const a = await squareCentre(page, from), b = await squareCentre(page, to);
+  for (const name of keys) await page.keyboard.down(name);
+  await page.mouse.move(a.x, a.y);
+  await page.mouse.down({button: "right"});
+  await page.mouse.move((a.x + b.x) / 2, (a.y + b.y) / 2, {steps: 3});
+  await page.mouse.move(b.x, b.y, {steps: 3});
+  await page.mouse.up({button: "right"});
+  for (const name of keys) await page.keyboard.up(name);
+}
+
+// Arrows and circles drawn on a position: four colours by the keys held,
+// kept on the position, written and read as [%cal] and [%csl].
+async function drawnShapes(page) {
+  await newGame(page, "analysis");
+  await typeMove(page, "e4", "e2e4");
+  const drawn = [["d2", "d4", [], "green:d2d4"], ["g1", "f3", ["Shift"], "red:g1f3"], ["b1", "c3", ["Alt"], "blue:b1c3"],
+                 ["f1", "c4", ["Shift", "Alt"], "yellow:f1c4"], ["d5", "d5", [], "green:d5"], ["e5", "e5", ["Shift"], "red:e5"]];
+  for (const [from, to, keys, wanted] of drawn) {
+    await rightDrag(page, from, to, keys);
+    await waitFor(page, (wanted) => [...document.querySelectorAll("#board svg .shape:not(.drawing)")].some((s) =>
+      s.classList.contains(wanted.split(":")[0]) && `${s.dataset.orig}${s.dataset.dest || ""}` === wanted.split(":")[1]),
+      `the right button draws ${wanted} (keys: ${keys.join("+") || "none"})`, 5000, wanted);
+  }
+  const all = drawn.map((d) => d[3]).sort();
+  check(JSON.stringify(await shapesShown(page)) === JSON.stringify(all), `six shapes on the position (${(await shapesShown(page)).join(" ")})`);
+  check(!await page.$("#board .square.selected"), "drawing picks no piece up");
+  await shoot(page, "arrows");
+  // The same shape again takes it away.
+  await rightDrag(page, "e5", "e5", ["Shift"]);
+  await waitFor(page, () => !document.querySelector('#board svg .shape.circle[data-orig="e5"]'), "the same circle again takes it away", 5000);
+  // Kept on their position: another position has none, and they come back.
+  await key(page, "ArrowLeft", "");
+  check((await shapesShown(page)).length === 0, "the start position has none of them");
+  await key(page, "ArrowRight", "e2e4");
+  check((await shapesShown(page)).length === 5, `back on 1. e4 they are there again (${(await shapesShown(page)).join(" ")})`);
+  await page.click("#copy-pgn");
+  const pgn = (await page.$eval("#export", (box) => box.value)).replace(/\s+/g, " ");
+  check(/1\. e4 \{\[%csl Gd5\] \[%cal Gd2d4,Rg1f3,Bb1c3,Yf1c4\]\}/.test(pgn), `the PGN keeps them as [%csl] and [%cal] (${pgn.slice(-80)})`);
+  // Read in, a PGN's shapes are drawn.
+  await page.$eval("#import-panel", (panel) => { panel.open = true; });
+  await page.$eval("#pgn-input", (area) => { area.value = "1. e4 e5 { [%cal Rg1f3] [%csl Bf7] } 2. Nf3 *"; });
+  await page.click("#import-pgn");
+  await waitFor(page, () => document.body.dataset.plies === "3", "the game with shapes is imported", 5000);
+  await key(page, "Home", "");
+  await key(page, "ArrowRight", "e2e4");
+  await key(page, "ArrowRight", "e2e4 e7e5");
+  check(JSON.stringify(await shapesShown(page)) === JSON.stringify(["blue:f7", "red:g1f3"]), `an imported PGN's shapes are drawn (${(await shapesShown(page)).join(" ")})`);
+}
+
+// On the phone the Draw button makes taps draw, in the colour chosen.
+async function phoneShapes(browser, address, errors) {
+  const page = await openPage(errors);
+  await page.setViewport(Phone);
+  await page.goto(address);
+  await waitFor(page, () => document.body.dataset.engine === "ready", "the engine starts on the phone");
+  await newGame(page, "analysis");
+  await page.tap("#draw");
+  await waitFor(page, () => document.querySelector("#draw").getAttribute("aria-pressed") === "true" &&
+                !document.querySelector("#draw-brush-label").hidden, "Draw is on, the colour offered", 5000);
+  const tap = async (square) => {
+    const {x, y} = await squareCentre(page, square);
+    await page.touchscreen.tap(x, y);
+  };
+  await tap("e2");
+  await tap("e4");
+  await waitFor(page, () => document.querySelector('#board svg .shape.arrow.green[data-orig="e2"][data-dest="e4"]'), "two taps draw an arrow", 5000);
+  await page.select("#draw-brush", "red");
+  await tap("d5");
+  await tap("d5");
+  await waitFor(page, () => document.querySelector('#board svg .shape.circle.red[data-orig="d5"]'), "two taps on one square draw a circle, in red", 5000);
+  check((await body(page)).plies === "0", "while drawing, taps move no piece");
+  await shoot(page, "arrows");
+  await page.tap("#draw");
+  await tap("e2");
+  await tap("e4");
+  await waitFor(page, () => document.body.dataset.plies === "1", "with Draw off taps move again", 5000);
+  await page.close();
+}
+
 async function phoneTree(browser, address, errors) {
   const page = await openPage(errors);
   await page.setViewport(Phone);
@@ -269,7 +353,7 @@ async function main() {
   await page.goto(address);
   await waitFor(page, () => document.body.dataset.engine === "ready", "the engine starts");
   for (const [name, run] of [["the move tree", moveTree], ["PGN with variations", pgnVariations],
-                             ["looking back in a game", lookingBackInPlay]]) {
+                             ["looking back in a game", lookingBackInPlay], ["drawn arrows and circles", drawnShapes]]) {
     if (only && !only.test(name)) continue;
     console.log(`- ${name}`);
     try {
@@ -278,7 +362,7 @@ async function main() {
       check(false, `${name} ran through (${error.message})`);
     }
   }
-  for (const [name, run] of [["the tree on the phone", phoneTree],
+  for (const [name, run] of [["the tree on the phone", phoneTree], ["shapes drawn on the phone", phoneShapes],
                              ["the link to share", (browser, address, errors) => shareLink(page, address, browser, errors)]]) {
     if (only && !only.test(name)) continue;
     console.log(`- ${name}`);
