@@ -15,6 +15,7 @@ import {applyTheme, render, renderAbout, renderControls, renderStatus} from "./p
 import {decodePgnBytes} from "./pgn.js";
 import {serializeReview} from "./review-core.js";
 import {createPlay} from "./play.js";
+import {createTrainingCtrl} from "./training-ctrl.js";
 import * as trees from "./tree.js";
 import {createReview} from "./review-ctrl.js";
 import {loadReviewText, loadSaved} from "./settings.js";
@@ -37,7 +38,7 @@ const board = createBoard($("#board"), {
     if (premoving(state, session)) return games.premovesFrom(view(state).fen, square).map((m) => ({to: m.to, promotion: m.promotion}));
     return games.movesFrom(shownGame(state), square).map((m) => ({to: m.to, promotion: m.promotion}));
   },
-  onMove: (move) => play.personMove(move),
+  onMove: (move) => (training.active() ? training.tryMove(move) : play.personMove(move)),
   // An arrow or a circle drawn: kept on the position on view, in the tree.
   onShape: (shape) => {
     trees.toggleShape(state.tree, shownPath(state), shape);
@@ -112,6 +113,8 @@ const play = createPlay(ctx);
 const analysis = createAnalysis(ctx);
 const review = createReview(ctx, {engineMove: play.engineMove});
 const io = createGamesIo(ctx, {newGame: play.newGame});
+const training = createTrainingCtrl(ctx, {goToMain: play.goToMain, explainMove: review.explainMove});
+ctx.training = training;
 
 setInterval(() => {
   if (session.search) scheduleRedraw();
@@ -186,6 +189,12 @@ $("#pgn-file").addEventListener("change", async (event) => {
 });
 $("#pgn-pick").addEventListener("change", (event) => io.openImported(Number(event.target.value)));
 $("#review").addEventListener("click", review.runReview);
+$("#train-w").addEventListener("click", () => training.start("w"));
+$("#train-b").addEventListener("click", () => training.start("b"));
+$("#train-hint-button").addEventListener("click", training.hint);
+$("#train-solution").addEventListener("click", training.showSolution);
+$("#train-next").addEventListener("click", training.next);
+$("#train-stop").addEventListener("click", training.stop);
 $("#review-time").addEventListener("change", (event) => {
   state.reviewSeconds = Number(event.target.value);
 });
@@ -245,7 +254,8 @@ $("#move-form").addEventListener("submit", async (event) => {
   redraw();
   if (!move) return;
   input.value = "";
-  await play.personMove(move);
+  if (training.active()) await training.tryMove(move);
+  else await play.personMove(move);
 });
 
 // The keys of the game, where no text field or the promotion's choice takes

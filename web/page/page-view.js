@@ -76,6 +76,10 @@ export function render(ctx) {
   const search = shownSearch(state, session);
   if (!playing && search && search.lines.get(1)) arrows.push({...moveOfUci(search.lines.get(1).pv[0]), kind: "best"});
   if (state.hint && state.hint.fen === position.fen) arrows.push({...moveOfUci(state.hint.uci), kind: "hint"});
+  const training = state.training;
+  const puzzle = training && !training.done ? training.session.puzzles[training.session.index] : null;
+  // While a position is to solve, the engine's lines would give it away.
+  if (puzzle && puzzle.fen === position.fen) arrows.splice(0, arrows.length, ...training.arrows);
   const node = trees.nodeAt(state.tree, shownPath(state));
   board.set({pieces: games.piecesOf(position.fen), lastMove: position.move || null, check: position.check,
              flipped: settings.flipped, movable, premove: state.premove, arrows, shapes: node ? node.shapes : [],
@@ -106,6 +110,7 @@ export function render(ctx) {
   renderOpening(state);
   renderGameInfo(game);
   renderReviewPanel(state);
+  renderTraining(ctx);
   if (state.pressed !== "graph") renderGraph($("#graph"), game);
   renderEvaluation($("#evaluation"), session.evaluations.get(position.fen));
   const score = shownScore(ctx);
@@ -229,8 +234,49 @@ function renderReviewPanel(state) {
   select.value = String(state.reviewSeconds);
   if (state.pressed === "marks") return;
   const {done, total} = reviewProgress(state.review);
+  // While training, the why of the position solved stands under it.
+  const whyElement = state.training ? $("#train-why") : $("#why");
+  const other = state.training ? $("#why") : $("#train-why");
+  if (other.textContent) setHtml(other, "");
   renderReview({button: $("#review"), progress: $("#review-progress"), status: $("#review-status"), summary: $("#review-summary"),
-                marks: $("#review-marks"), why: $("#why")}, state.game,
+                marks: $("#review-marks"), why: whyElement}, state.game,
                {review: state.review, running: state.reviewing, done, total, why: state.why}, games.sanLine);
   $("#review").disabled = !state.reviewing && games.plies(state.game) === 0;
+}
+
+// Learning from one's mistakes: the sides' buttons after a complete review,
+// then the task, its answer, the progress and what can be done.
+function renderTraining({state, training: controller}) {
+  const counts = controller ? controller.counts() : null;
+  const training = state.training;
+  const panel = $("#training");
+  panel.hidden = !counts && !training;
+  if (panel.hidden) return;
+  for (const side of ["w", "b"]) {
+    const button = $(`#train-${side}`);
+    const count = counts ? counts[side] : 0;
+    const text = `Train ${side === "w" ? "White" : "Black"}'s mistakes (${count})`;
+    if (button.textContent !== text) button.textContent = text;
+    button.disabled = !count;
+  }
+  $("#train-start").hidden = Boolean(training && !training.done);
+  $("#train-task").hidden = !training;
+  if (!training) return;
+  const text = training.text || "";
+  if ($("#train-text").textContent !== text) $("#train-text").textContent = text;
+  const hint = training.hint || "";
+  if ($("#train-hint").textContent !== hint) $("#train-hint").textContent = hint;
+  const {text: progress} = trainingProgress(training);
+  $("#train-progress").textContent = progress;
+  const open = !training.done;
+  $("#train-hint-button").disabled = !open || training.busy || training.solved;
+  $("#train-solution").disabled = !open || training.busy || training.solved;
+  $("#train-next").disabled = !open || training.busy;
+  $("#train-next").textContent = training.solved ? "Next position" : "Skip";
+}
+
+function trainingProgress(training) {
+  const states = training.session.states;
+  const found = states.filter((s) => s.status === "found").length;
+  return {text: `${found} of ${states.length} found`};
 }

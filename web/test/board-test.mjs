@@ -332,6 +332,76 @@ async function phoneShapes(browser, address, errors) {
   await page.close();
 }
 
+// Learning from one's mistakes after a review: Black's blunder in a quick
+// mate is the position to solve; the game's move and a bad one are refused
+// with the engine's reply, a hint names the piece, the engine's move is
+// found, the review's why follows, and the progress counts it.
+async function trainingMode(page) {
+  await newGame(page, "analysis");
+  const text = "1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0";
+  await page.$eval("#import-panel", (panel) => { panel.open = true; });
+  await page.$eval("#pgn-input", (area, text) => { area.value = text; }, text);
+  await page.click("#import-pgn");
+  await waitFor(page, () => document.body.dataset.plies === "7", "the game is imported", 5000);
+  check(await page.$eval("#training", (panel) => panel.hidden), "before a review there is nothing to train");
+  await page.select("#review-time", "0.2");
+  await page.click("#review");
+  await waitFor(page, () => document.body.dataset.review === "done" && !document.querySelector("#training").hidden, "the review ends, training on offer", 30000);
+  const offered = await page.evaluate(() => [document.querySelector("#train-w").textContent, document.querySelector("#train-b").textContent]);
+  check(/\(0\)/.test(offered[0]) && /\(1\)/.test(offered[1]), `White has nothing to learn here, Black one position (${offered.join(", ")})`);
+  const best = await page.$eval('#review-marks li[data-ply="5"] [data-best]', (b) => b.textContent.trim());
+  await page.click("#train-b");
+  await waitFor(page, () => document.body.dataset.training === "open", "training starts", 5000);
+  const chess = new Chess();
+  for (const san of ["e4", "e5", "Qh5", "Nc6", "Bc4"]) chess.move(san);
+  let seen = await page.evaluate(() => ({fen: document.querySelector("#fen").value, text: document.querySelector("#train-text").textContent,
+                                         progress: document.querySelector("#train-progress").textContent}));
+  check(seen.fen === chess.fen() && seen.text === "Find a better move for Black than Nf6." && seen.progress === "0 of 1 found",
+        `the board is set before the blunder, with the task and the progress (${JSON.stringify(seen)})`);
+  const judged = (pattern, what) => waitFor(page, (pattern) => document.body.dataset.training !== "judging" &&
+    new RegExp(pattern).test(document.querySelector("#train-text").textContent), what, 20000, pattern);
+  await dragSquare(page, "g8", "f6");
+  await judged("move of the game", "the game's own move is refused");
+  await dragSquare(page, "a7", "a6");
+  await judged("not enough.*Qxf7#", "a bad move is refused with the engine's reply, mate");
+  check(await page.$('#board .arrow.reply[data-from="h5"][data-to="f7"]') !== null, "the engine's reply is drawn on the board");
+  check((await body(page)).plies === "7" && (await playedMoves(page)).length === 7, "a move tried is not played in the game");
+  await page.click("#train-hint-button");
+  const hint = await page.$eval("#train-hint", (h) => h.textContent);
+  check(/^Move your (pawn|knight|bishop|rook|queen|king) on [a-h][1-8]\.$/.test(hint), `a hint names the piece to move (${hint})`);
+  const move = new Chess(chess.fen()).move(best);
+  await dragSquare(page, move.from, move.to);
+  await judged(`${best.replace(/[+]/g, "\\+")} is the engine's move`, `the engine's move ${best} is found`);
+  await waitFor(page, () => document.body.dataset.training === "solved" && document.querySelector("#train-progress").textContent === "1 of 1 found",
+                "the progress counts it", 5000);
+  await waitFor(page, () => /Why Nf6 is worse/.test(document.querySelector("#train-why").textContent) &&
+                document.querySelector("#train-why li"), "the review's why of the blunder follows under the task", 30000);
+  if (page.viewport().width < 600) await page.$eval("#train-task", (task) => task.scrollIntoView({block: "start"}));
+  await shoot(page, "training");
+  await page.click("#train-next");
+  await waitFor(page, () => document.body.dataset.training === "done" && /All done: 1 of 1 found/.test(document.querySelector("#train-text").textContent),
+                "after the last position, all done", 5000);
+  await page.click("#train-stop");
+  await waitFor(page, () => document.body.dataset.training === "", "training stops", 5000);
+  // Shown, a solution counts as not found.
+  await page.click("#train-b");
+  await waitFor(page, () => document.body.dataset.training === "open", "training again", 5000);
+  await page.click("#train-solution");
+  await waitFor(page, () => document.body.dataset.training === "solved", "the solution is shown", 5000);
+  seen = await page.evaluate(() => [document.querySelector("#train-text").textContent, document.querySelector("#train-progress").textContent]);
+  check(seen[0] === `The engine's move was ${best}.` && seen[1] === "0 of 1 found", `the solution shown is not found (${seen.join(" / ")})`);
+  await page.click("#train-stop");
+}
+
+async function phoneTraining(browser, address, errors) {
+  const page = await openPage(errors);
+  await page.setViewport(Phone);
+  await page.goto(address);
+  await waitFor(page, () => document.body.dataset.engine === "ready", "the engine starts on the phone");
+  await trainingMode(page);
+  await page.close();
+}
+
 async function phoneTree(browser, address, errors) {
   const page = await openPage(errors);
   await page.setViewport(Phone);
@@ -353,7 +423,8 @@ async function main() {
   await page.goto(address);
   await waitFor(page, () => document.body.dataset.engine === "ready", "the engine starts");
   for (const [name, run] of [["the move tree", moveTree], ["PGN with variations", pgnVariations],
-                             ["looking back in a game", lookingBackInPlay], ["drawn arrows and circles", drawnShapes]]) {
+                             ["looking back in a game", lookingBackInPlay], ["drawn arrows and circles", drawnShapes],
+                             ["training", trainingMode]]) {
     if (only && !only.test(name)) continue;
     console.log(`- ${name}`);
     try {
@@ -363,6 +434,7 @@ async function main() {
     }
   }
   for (const [name, run] of [["the tree on the phone", phoneTree], ["shapes drawn on the phone", phoneShapes],
+                             ["training on the phone", phoneTraining],
                              ["the link to share", (browser, address, errors) => shareLink(page, address, browser, errors)]]) {
     if (only && !only.test(name)) continue;
     console.log(`- ${name}`);
