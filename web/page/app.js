@@ -20,6 +20,7 @@ import * as trees from "./tree.js";
 import {createReview} from "./review-ctrl.js";
 import {loadReviewText, loadSaved} from "./settings.js";
 import {renderClocks} from "./views.js";
+import * as clocks from "./clock.js";
 
 const $ = (selector) => document.querySelector(selector);
 
@@ -121,7 +122,24 @@ setInterval(() => {
   if (!state.clock) return;
   play.checkFlag();
   renderClocks($("#clock-top"), $("#clock-bottom"), shownClock(state), state.settings.flipped, performance.now());
+  sayClock();
 }, 100);
+
+// The running clock read out at its whole minutes, and every ten seconds in
+// its last minute (an element the screen reader hears as it changes), never
+// at each tick.
+let clockSaid = {};
+function sayClock() {
+  const clock = shownClock(state);
+  if (!clock || !clock.running) return;
+  const side = clock.running;
+  const bucket = clocks.announcedBucket(clocks.remaining(clock, side, performance.now()));
+  if (clockSaid.clock === clock && clockSaid[side] && clockSaid[side] !== bucket.key) {
+    $("#clock-said").textContent = `${side === "w" ? "White" : "Black"}: ${bucket.words} left`;
+  }
+  if (clockSaid.clock !== clock) clockSaid = {clock};
+  clockSaid[side] = bucket.key;
+}
 
 // ---------------------------------------------------------------------------
 // Controls
@@ -146,6 +164,14 @@ $("#draw-brush").addEventListener("change", chosen((brush) => {
   redraw();
 }));
 $("#hint").addEventListener("click", play.askHint);
+$("#resign").addEventListener("click", play.resign);
+$("#offer-draw").addEventListener("click", play.offerDraw);
+$("#custom-set").addEventListener("click", () => {
+  const value = clocks.customControl($("#custom-minutes").value, $("#custom-increment").value);
+  state.messages.move = value ? "" : "A time control takes from 0.25 to 180 minutes and an increment of 0 to 60 seconds.";
+  if (value) play.chooseTime(value);
+  else redraw();
+});
 $("#analyse").addEventListener("click", analysis.toggleAnalysis);
 $("#mode").addEventListener("change", chosen(play.chooseMode));
 $("#colour").addEventListener("change", chosen(play.chooseColour));

@@ -46,6 +46,7 @@ export function createPageState(saved) {
     lineCounts: 0,      // how many lines an analysis may show, once the engine has said
     linesFen: null,     // the position whose engine lines the thinking view shows
     linesHeld: false,   // those lines stay as they are while a move of them is pressed
+    customTime: false,  // the player's own minutes and increment are being set
     drawing: false,     // taps on the board draw arrows and circles
     brush: "green",     // their colour
     signals: {},        // what the page has done, for whoever waits on it: name -> text, on the body's data

@@ -156,7 +156,7 @@ export function renderControls({state, session}) {
   // Checkmate or stalemate: there is nothing to analyse.
   analyse.disabled = !analysing && games.noMoves(view(state));
   for (const element of document.querySelectorAll("[data-mode]")) {
-    if (element !== document.body) element.hidden = element.dataset.mode !== settings.mode;
+    if (element !== document.body && element.id !== "custom-time") element.hidden = element.dataset.mode !== settings.mode;
   }
   $("#multipv-label").hidden = settings.mode !== "analysis" || !session.has("MultiPV");
   $("#why-line").hidden = settings.mode !== "analysis" || !twoLines(state, session);
@@ -164,8 +164,15 @@ export function renderControls({state, session}) {
   $("#hint").disabled = Boolean(session.search) || view(state).turn !== settings.colour || Boolean(games.result(game) && atEnd(state));
   $("#mode").value = settings.mode;
   $("#colour").value = settings.colour;
-  setHtml($("#time"), clocks.TimeControls.map((c) => `<option value="${c.value}">${c.text}</option>`).join(""));
-  $("#time").value = settings.time;
+  // The player's own time control stands in the list beside the fixed ones.
+  const controls = clocks.TimeControls.some((c) => c.value === settings.time) ? clocks.TimeControls
+    : [...clocks.TimeControls, {value: settings.time, text: `${settings.time} (own)`}];
+  setHtml($("#time"), [...controls, {value: "custom", text: "Custom…"}].map((c) => `<option value="${c.value}">${c.text}</option>`).join(""));
+  $("#time").value = state.customTime ? "custom" : settings.time;
+  $("#custom-time").hidden = settings.mode !== "play" || !state.customTime;
+  const over = Boolean(games.result(game));
+  $("#resign").disabled = over;
+  $("#offer-draw").disabled = over || games.plies(game) === 0;
   setHtml($("#level"), state.levels.map((level) => `<option value="${level.value}">${level.text}</option>`).join(""));
   if (state.levels.some((level) => level.value === settings.level)) $("#level").value = settings.level;
   setHtml($("#multipv"), Array.from({length: state.lineCounts}, (_, i) => `<option>${i + 1}</option>`).join(""));

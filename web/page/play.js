@@ -16,6 +16,10 @@ import {moveOfUci} from "./uci-lines.js";
 // The sound of the move that led to a position.
 export const moveSound = (position) => (position.check ? "check" : position.captured ? "capture" : "move");
 
+// The engine takes a draw from this move on, with its score within this of equal.
+const DrawFromMove = 20;
+const DrawMarginCentipawns = 30;
+
 export function createPlay(ctx) {
   const {state, session} = ctx;
 
@@ -322,6 +326,51 @@ export function createPlay(ctx) {
     await showPath(path);
   }
 
+  // The player gives the game up: the engine wins.
+  async function resign() {
+    const {game, settings} = state;
+    if (settings.mode !== "play" || games.result(game)) return;
+    await stopAll(state, session);
+    state.premove = null;
+    const loser = settings.colour === "w" ? "White" : "Black", winner = settings.colour === "w" ? "Black" : "White";
+    game.ended = {score: settings.colour === "w" ? "0-1" : "1-0", text: `${loser} resigns: ${winner} wins`};
+    if (state.clock) clocks.pause(state.clock, performance.now());
+    if (settings.sound) playSound("end");
+    games.setView(game, games.plies(game));
+    ctx.announce(game.ended.text, lastPosition(state));
+    persist(state);
+    ctx.redraw();
+  }
+
+  // A draw offered: the engine takes it when its own score of the game's
+  // last position is near equal and the game is past the opening.
+  async function offerDraw() {
+    const {game, settings} = state;
+    if (settings.mode !== "play" || games.result(game)) return;
+    const last = lastPosition(state);
+    const moveNumber = games.moveNumberAt(game, games.plies(game));
+    const score = last.score || (games.plies(game) > 0 ? game.positions[games.plies(game) - 1].score : null);
+    let answer;
+    if (moveNumber < DrawFromMove) answer = `The engine declines the draw: the game is still in its opening (move ${moveNumber}).`;
+    else if (!score || typeof score.cp !== "number" || Math.abs(score.cp) > DrawMarginCentipawns) {
+      answer = "The engine declines the draw: it plays on.";
+    }
+    if (answer) {
+      ctx.announce(answer, view(state));
+      ctx.redraw();
+      return;
+    }
+    await stopAll(state, session);
+    state.premove = null;
+    game.ended = {score: "1/2-1/2", text: "Draw agreed"};
+    if (state.clock) clocks.pause(state.clock, performance.now());
+    if (settings.sound) playSound("end");
+    games.setView(game, games.plies(game));
+    ctx.announce("The engine accepts the draw. Draw agreed", lastPosition(state));
+    persist(state);
+    ctx.redraw();
+  }
+
   function checkFlag() {
     const {clock, game, settings} = state;
     if (!clock || settings.mode !== "play" || games.result(game)) return;
@@ -380,6 +429,14 @@ export function createPlay(ctx) {
   }
 
   async function chooseTime(time) {
+    // "Custom…" opens the player's own minutes and increment.
+    if (time === "custom") {
+      state.customTime = true;
+      ctx.redraw();
+      return;
+    }
+    if (!clocks.parseControl(time)) return;
+    state.customTime = false;
     state.settings.time = time;
     // New clocks from this move on.
     state.clock = newClock(state.settings);
@@ -411,6 +468,6 @@ export function createPlay(ctx) {
   }
 
   return {engineMove, askHint, personMove, readTypedMove, newGame, takeBack, goToPly, goToMain, showPath, stepVariation,
-          promoteVariation, deleteVariation, playLine, checkFlag, runClock,
+          promoteVariation, deleteVariation, playLine, resign, offerDraw, checkFlag, runClock,
           chooseMode, chooseColour, chooseTime, chooseLevel, offerLevels};
 }

@@ -402,6 +402,63 @@ async function phoneTraining(browser, address, errors) {
   await page.close();
 }
 
+// Play: resign, a draw offered (declined in the opening, taken in a level
+// ending), an own time control, and the clock read out at its moments.
+async function playBasics(page) {
+  await page.select("#level", "depth:1");
+  await page.select("#time", "move:100");
+  await newGame(page, "play", "w");
+  await dragSquare(page, "e2", "e4");
+  await waitFor(page, () => document.body.dataset.plies === "2" && !document.body.dataset.search, "the engine answers", 15000);
+  await page.click("#offer-draw");
+  await waitFor(page, () => /declines the draw/.test(document.querySelector("#game-status").textContent), "in the opening the draw is declined", 5000);
+  check((await body(page)).plies === "2" && !(await page.$eval("#game-status", (s) => s.dataset.result)), "and the game goes on");
+  await page.click("#resign");
+  await waitFor(page, () => document.querySelector("#game-status").dataset.result === "0-1", "Resign ends the game", 5000);
+  let seen = await page.evaluate(() => ({status: document.querySelector("#game-status").textContent, movable: document.body.dataset.movable,
+                                         resign: document.querySelector("#resign").disabled}));
+  check(/White resigns: Black wins/.test(seen.status) && seen.movable === "" && seen.resign,
+        `resigned, Black wins and nothing moves (${JSON.stringify(seen)})`);
+  await page.click("#copy-pgn");
+  check(/\[Result "0-1"\]/.test(await page.$eval("#export", (b) => b.value)), "the PGN gives the result 0-1");
+  // A level ending past the opening: the draw is taken.
+  await newGame(page, "play", "w");
+  await page.click("#fen", {clickCount: 3});
+  await page.type("#fen", "1r2k3/8/8/8/8/8/8/4K1R1 w - - 0 40");
+  await page.click("#set-fen");
+  await waitFor(page, () => document.querySelector("#fen").value.startsWith("1r2k3/"), "the ending is set up", 5000);
+  await dragSquare(page, "g1", "g2");
+  await waitFor(page, () => document.body.dataset.plies === "2" && !document.body.dataset.search, "the engine answers in the ending", 15000);
+  await page.click("#offer-draw");
+  const said = await page.evaluate(() => document.querySelector("#score").textContent);
+  await waitFor(page, () => document.querySelector("#game-status").dataset.result === "1/2-1/2", `in a level ending the draw is taken (score ${said})`, 5000);
+  check(/Draw agreed/.test(await page.$eval("#game-status", (s) => s.textContent)), "the status says Draw agreed");
+
+  // An own time control: a quarter of a minute each and no increment, read out at 10 s.
+  await page.select("#time", "custom");
+  await waitFor(page, () => !document.querySelector("#custom-time").hidden, "Custom… opens the minutes and increment", 5000);
+  await page.$eval("#custom-minutes", (input) => { input.value = "0.25"; });
+  await page.$eval("#custom-increment", (input) => { input.value = "0"; });
+  await page.click("#custom-set");
+  await waitFor(page, () => document.querySelector("#time").value === "0.25+0" && document.querySelector("#custom-time").hidden, "the own time control is chosen", 5000);
+  await newGame(page, "play", "w");
+  seen = await page.evaluate(() => [document.querySelector("#clock-bottom").textContent, document.querySelector("#time").selectedOptions[0].textContent]);
+  check(seen[0] === "White 0:15" && /own/.test(seen[1]), `the clocks start at 15 s (${seen.join(", ")})`);
+  await page.evaluate(() => {
+    window.clockWords = [];
+    new MutationObserver(() => window.clockWords.push(document.querySelector("#clock-said").textContent))
+      .observe(document.querySelector("#clock-said"), {childList: true, characterData: true, subtree: true});
+  });
+  await dragSquare(page, "e2", "e4");
+  await waitFor(page, () => document.body.dataset.plies === "2", "the engine answers on the clock", 15000);
+  await waitFor(page, () => window.clockWords.includes("White: 10 seconds left"), "White's clock is read out at 10 seconds", 15000);
+  const words = await page.evaluate(() => window.clockWords);
+  check(words.length <= 3 && words.every((w) => /^(White|Black): (\d+ seconds|1 minute|\d+ minutes) left$/.test(w)),
+        `the clock is read out at its moments only, not each tick (${JSON.stringify(words)})`);
+  await page.click("#resign");
+  await page.select("#time", "move:100");
+}
+
 async function phoneTree(browser, address, errors) {
   const page = await openPage(errors);
   await page.setViewport(Phone);
@@ -424,7 +481,7 @@ async function main() {
   await waitFor(page, () => document.body.dataset.engine === "ready", "the engine starts");
   for (const [name, run] of [["the move tree", moveTree], ["PGN with variations", pgnVariations],
                              ["looking back in a game", lookingBackInPlay], ["drawn arrows and circles", drawnShapes],
-                             ["training", trainingMode]]) {
+                             ["training", trainingMode], ["play: resign, draw, own time, clocks read out", playBasics]]) {
     if (only && !only.test(name)) continue;
     console.log(`- ${name}`);
     try {
