@@ -206,6 +206,7 @@ $("#copy-link").addEventListener("click", () => io.copyLink());
 $("#copy-pgn").addEventListener("click", () => io.exportText(io.exportedPgn(false), "pgn"));
 $("#export-pgn").addEventListener("click", () => io.exportText(io.exportedPgn($("#export-annotations").checked), "pgn"));
 $("#import-pgn").addEventListener("click", () => io.readPgn($("#pgn-input").value));
+$("#undo-import").addEventListener("click", () => io.undoImport());
 $("#pgn-file").addEventListener("change", async (event) => {
   const file = event.target.files && event.target.files[0];
   if (!file) return;
@@ -233,18 +234,34 @@ $("#review-marks").addEventListener("click", (event) => {
     return;
   }
   const move = event.target.closest("[data-goto]");
-  if (move) play.goToMain(Number(move.dataset.goto));
+  if (move) {
+    play.goToMain(Number(move.dataset.goto));
+    keepBoardInView();
+  }
 });
+// On a phone the board stands above the lists: a move chosen in one of them
+// brings the board back into view, to see the position chosen.
+function keepBoardInView() {
+  if (window.innerWidth > 700) return;
+  const rect = $("#board").getBoundingClientRect();
+  if (rect.top < 0 || rect.bottom > window.innerHeight) $("#board").scrollIntoView({block: "start"});
+}
 $("#moves").addEventListener("click", (event) => {
   const move = event.target.closest("[data-index]");
   const paths = $("#moves").paths;
-  if (move && paths && paths[Number(move.dataset.index)]) play.showPath(paths[Number(move.dataset.index)]);
+  if (move && paths && paths[Number(move.dataset.index)]) {
+    play.showPath(paths[Number(move.dataset.index)]);
+    keepBoardInView();
+  }
 });
 $("#promote-variation").addEventListener("click", () => play.promoteVariation());
 $("#delete-variation").addEventListener("click", () => play.deleteVariation());
 $("#graph").addEventListener("click", (event) => {
   const point = event.target.closest("[data-ply]");
-  if (point) play.goToMain(Number(point.dataset.ply));
+  if (point) {
+    play.goToMain(Number(point.dataset.ply));
+    keepBoardInView();
+  }
 });
 // A press on a move of a line, on the graph or on a marked move holds it
 // still until its click: a search redraws them many times a second (a

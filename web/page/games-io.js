@@ -3,12 +3,15 @@
 // the board. ctx as play.js describes it; newGame: play.js's, for a position
 // set up.
 import {Chess} from "./lib/chess.js";
-import {completeFen, fenProblem} from "./fen.js";
+import {completeFen, positionProblem} from "./fen.js";
 import * as games from "./game.js";
 import {gameLink, positionLink, readLink} from "./link.js";
 import {exportPgn, parsePgn} from "./pgn.js";
 import * as reviews from "./review-core.js";
 import {applyReviewScores, exportedOf, reviewTarget, sameGame, stopAll, view} from "./page-state.js";
+
+// A text this long is read in a worker.
+const LongText = 100000;
 
 // The name the game's PGN gives the engine.
 const EngineName = "Marolith QV";
@@ -16,31 +19,15 @@ const EngineName = "Marolith QV";
 export function createGamesIo(ctx, {newGame}) {
   const {state, session} = ctx;
 
+  // The same checks wherever a FEN comes from (the box, a PGN's header, a link).
   async function setUpFen(text) {
-    let problem = fenProblem(text);
-    let chess = null;
-    if (!problem) {
-      try {
-        chess = new Chess(completeFen(text));
-      } catch {
-        problem = "This position cannot be set up: check the castling and en-passant fields against the pieces.";
-      }
-    }
-    if (chess) {
-      // The side that has just moved may not be left in check.
-      const fields = chess.fen().split(" ");
-      fields[1] = fields[1] === "w" ? "b" : "w";
-      fields[3] = "-";
-      try {
-        if (new Chess(fields.join(" ")).inCheck()) problem = `${fields[1] === "w" ? "White" : "Black"} is in check, but it is not their move.`;
-      } catch {}
-    }
+    const problem = positionProblem(text, Chess);
     if (problem) {
       state.messages.setup = problem;
       ctx.redraw();
       return;
     }
-    await newGame(chess.fen());
+    await newGame(new Chess(completeFen(text)).fen(), "Position set up");
   }
 
   function exportText(text, kind) {
@@ -73,18 +60,74 @@ export function createGamesIo(ctx, {newGame}) {
     return exportPgn({headers, tree: state.tree, result}, {annotations});
   }
 
-  function readPgn(text) {
-    const {games: found, error} = parsePgn(text, Chess);
+  // A long text is read in a worker, its progress shown, so that the page
+  // goes on answering; a short one at once.
+  let readings = 0;
+  function parseAway(text) {
+    if (text.length < LongText || typeof Worker === "undefined") return Promise.resolve(parsePgn(text, Chess));
+    const id = ++readings;
+    return new Promise((resolve) => {
+      const worker = new Worker("pgn-worker.js", {type: "module"});
+      worker.onmessage = (event) => {
+        if (event.data.id !== id) return;
+        if (event.data.result) {
+          worker.terminate();
+          resolve(event.data.result);
+          return;
+        }
+        state.importProgress = event.data.progress;
+        ctx.scheduleRedraw();
+      };
+      worker.onerror = () => {
+        worker.terminate();
+        resolve(parsePgn(text, Chess));
+      };
+      worker.postMessage({id, text});
+    });
+  }
+
+  async function readPgn(text) {
+    if (state.importProgress !== null) return;
+    state.importProgress = text.length < LongText ? null : 0;
+    state.signals.importing = "reading";
+    ctx.redraw();
+    const {games: found, error} = await parseAway(text);
+    state.importProgress = null;
+    state.signals.importing = "";
     if (error) {
       state.imported = null;
       state.messages.import = error;
       ctx.redraw();
       return;
     }
+    // The game on the board, kept so that the import can be undone.
+    const before = {game: state.game, tree: state.tree, line: state.line, mode: state.settings.mode, clock: state.clock,
+                    review: state.review, imported: state.imported, importedShown: state.importedShown, picked: state.picked};
     state.imported = found;
     state.importedShown = null;
     state.picked = 0;
-    openImported(0);
+    const opened = await openImported(0);
+    if (opened && games.plies(before.game) > 0) {
+      state.undoImport = before;
+      state.messages.import = [`The game on the board was replaced: Undo the import brings it back.`, state.messages.import]
+        .filter(Boolean).join(" ");
+      ctx.redraw();
+    }
+  }
+
+  // The game the import replaced, back as it was (its review and clocks too).
+  async function undoImport() {
+    const before = state.undoImport;
+    if (!before) return;
+    await stopAll(state, session);
+    state.undoImport = null;
+    Object.assign(state, {game: before.game, tree: before.tree, line: before.line, clock: before.clock, review: before.review,
+                          imported: before.imported, importedShown: before.importedShown, picked: before.picked});
+    state.settings.mode = before.mode;
+    if (state.review) applyReviewScores(state);
+    state.messages.import = "The import is undone: the game before it is back.";
+    ctx.announce("The game before the import is back");
+    ctx.changed();
   }
 
   // One game of the text read: its moves to step through from the start, its
@@ -132,6 +175,7 @@ export function createGamesIo(ctx, {newGame}) {
     const count = games.moveCount(game);
     ctx.announce(`Game ${chosen.number} imported: ${count} ${count === 1 ? "move" : "moves"}`);
     ctx.changed();
+    return true;
   }
 
   // The link to share: the position on view when no move was made (or a
@@ -164,7 +208,7 @@ export function createGamesIo(ctx, {newGame}) {
     if (link.kind === "position") {
       state.settings.mode = "analysis";
       state.analysing = false;
-      await newGame(link.fen);
+      await newGame(link.fen, "Position from the link set up");
       state.signals.linkOpened = "position";
       ctx.redraw();
       return null;
@@ -177,5 +221,5 @@ export function createGamesIo(ctx, {newGame}) {
     return {review: link.review && link.review.review ? link.review.review : null, ply: link.ply};
   }
 
-  return {setUpFen, exportText, exportedPgn, readPgn, openImported, copyLink, openLink};
+  return {setUpFen, exportText, exportedPgn, readPgn, undoImport, openImported, copyLink, openLink};
 }

@@ -46,6 +46,8 @@ export function createPageState(saved) {
     lineCounts: 0,      // how many lines an analysis may show, once the engine has said
     linesFen: null,     // the position whose engine lines the thinking view shows
     linesHeld: false,   // those lines stay as they are while a move of them is pressed
+    importProgress: null,  // how far a long PGN's reading is (0 to 1), while it is read
+    undoImport: null,   // what an import replaced ({game, tree, ...}), to bring back
     customTime: false,  // the player's own minutes and increment are being set
     drawing: false,     // taps on the board draw arrows and circles
     brush: "green",     // their colour

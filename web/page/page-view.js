@@ -111,14 +111,21 @@ export function render(ctx) {
   renderGameInfo(game);
   renderReviewPanel(state);
   renderTraining(ctx);
-  if (state.pressed !== "graph") renderGraph($("#graph"), game);
+  const hidden = linesHidden(state);
+  // With the engine's thinking hidden in a game under way, its verdict is
+  // hidden too: the bar, the score and the graph would give it away (a
+  // hint asked for shows its own score).
+  const verdictHidden = hidden && !result && !(state.hint && state.hint.fen === position.fen);
+  if (state.pressed !== "graph") renderGraph($("#graph"), game, {scores: !verdictHidden});
+  $("#graph").classList.toggle("verdict-hidden", verdictHidden);
   renderEvaluation($("#evaluation"), session.evaluations.get(position.fen));
-  const score = shownScore(ctx);
+  const score = verdictHidden ? null : shownScore(ctx);
   renderEvalBar($("#eval-bar"), score, settings.flipped);
+  $("#eval-bar").classList.toggle("verdict-hidden", verdictHidden);
+  if (verdictHidden) $("#eval-bar").setAttribute("aria-label", "evaluation: hidden with the engine's thinking");
   $("#score").textContent = score ? (score.mate === 0 ? "Checkmate" : scoreText(score)) +
     (score.depth ? ` · depth ${score.depth}` : "") : "";
   renderClocks($("#clock-top"), $("#clock-bottom"), shownClock(state), settings.flipped, performance.now());
-  const hidden = linesHidden(state);
   renderThinking($("#thinking-summary"), $("#thinking"), {
     search, fen: position.fen, hidden, stopped: state.stopped,
     limit: search && search.kind === "analysis" && session.has("MultiPV") ? Number(settings.multipv) : 1,
@@ -197,10 +204,15 @@ export function applyTheme(settings) {
 
 // The messages are read out as they change, not at every drawing.
 function renderMessages(state) {
+  const reading = state.importProgress !== null ? `Reading the PGN… ${Math.round(state.importProgress * 100)} %` : null;
   for (const [id, text] of [["#setup-message", state.messages.setup], ["#move-message", state.messages.move],
-                            ["#import-message", state.messages.import]]) {
+                            ["#import-message", reading ?? state.messages.import]]) {
     if ($(id).textContent !== text) $(id).textContent = text;
   }
+  const progress = $("#import-progress");
+  progress.hidden = state.importProgress === null;
+  if (state.importProgress !== null) progress.value = state.importProgress;
+  $("#undo-import").hidden = !state.undoImport;
   // The games of the text read, to pick one; the list names the one chosen.
   const found = state.imported || [];
   setHtml($("#pgn-pick"), found.map((g, index) => `<option value="${index}">${escapeHtml(gameLabel(g))}</option>`).join(""));

@@ -433,7 +433,9 @@ function lastMainNode(tree) {
 
 // Every game of the text. Chess is the rules library's class. Returns
 // {games, error}: error is set when the text holds no game at all.
-export function parsePgn(text, Chess) {
+// onProgress(fraction), when given, hears how far the reading is, every
+// few hundred tokens (a long file is read in a worker, and the page shows it).
+export function parsePgn(text, Chess, {onProgress = null} = {}) {
   const tokens = tokenize(String(text ?? ""));
   const games = [];
   let game = null;
@@ -441,7 +443,9 @@ export function parsePgn(text, Chess) {
     game = newGame(games.length + 1, token.line);
     return game;
   };
+  let counted = 0;
   for (const token of tokens) {
+    if (onProgress && ++counted % 500 === 0) onProgress(counted / tokens.length);
     if (token.type === "tag" || token.type === "bad-tag") {
       // A header after moves begins the next game, even without a result;
       // so does a header the game has already, after a blank line: the game

@@ -231,7 +231,8 @@ export function createPlay(ctx) {
     return {move};
   }
 
-  async function newGame(startFen = games.StartFen) {
+  // said: the words for the status line ("Position set up" for a FEN).
+  async function newGame(startFen = games.StartFen, said = "New game") {
     await stopAll(state, session);
     state.game = games.createGame(startFen);
     state.line = null;
@@ -239,7 +240,7 @@ export function createPlay(ctx) {
     state.last = null;
     state.clock = newClock(state.settings);
     session.engine.send("ucinewgame");
-    ctx.announce("New game");
+    ctx.announce(said);
     ctx.changed();
   }
 

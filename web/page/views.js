@@ -155,7 +155,8 @@ export function renderTreeMoves(list, tree, current, marks = []) {
 // or two is a clear lean, a won game is near the edge), with the pawns
 // marked on the left and move numbers below. A tap anywhere in a ply's
 // column goes there.
-export function renderGraph(svg, game) {
+// scores: false draws the moves without their scores (the verdict hidden).
+export function renderGraph(svg, game, {scores = true} = {}) {
   const width = Math.max(240, Math.round(svg.clientWidth || 400)), height = 150;
   const left = 34, right = 8, top = 8, bottom = 22;
   svg.setAttribute("viewBox", `0 0 ${width} ${height}`);
@@ -184,7 +185,7 @@ export function renderGraph(svg, game) {
     `<text class="axis title" x="${left}" y="${height - bottom - 3}">Black</text>`;
   const points = [];
   for (let ply = 1; ply <= plies; ply++) {
-    const score = game.positions[ply].score;
+    const score = scores ? game.positions[ply].score : null;
     points.push({ply, score, share: score ? whiteShare(score) : null});
   }
   const line = points.filter((p) => p.score).map((p) => `${x(p.ply).toFixed(1)},${y(p.share).toFixed(1)}`).join(" ");

@@ -459,6 +459,124 @@ async function playBasics(page) {
   await page.select("#time", "move:100");
 }
 
+async function importText(page, text) {
+  await page.$eval("#import-panel", (panel) => { panel.open = true; });
+  await page.$eval("#pgn-input", (area, text) => { area.value = text; }, text);
+  await page.click("#import-pgn");
+}
+
+const KingsIndian = "1. d4 Nf6 2. c4 g6 3. Nc3 Bg7 4. e4 d6 5. Nf3 O-O 6. Be2 e5 7. O-O Nc6 *";
+const KingsIndianMoves = "d2d4 g8f6 c2c4 g7g6 b1c3 f8g7 e2e4 d7d6 g1f3 e8g8 f1e2 e7e5 e1g1 b8c6";
+const LongName = "E97 King's Indian: orthodox, Aronin-Taimanov variation (Yugoslav attack / Mar del Plata variation)";
+
+// The faults a player found, each checked where it showed.
+async function faults(page) {
+  // Hidden thinking hides the verdict: the bar, the score line, the graph.
+  await page.select("#level", "depth:9");
+  await page.select("#time", "move:2000");
+  await newGame(page, "play", "w");
+  if (await page.$eval("#show-line", (box) => box.checked)) await page.click("#show-line");
+  await dragSquare(page, "e2", "e4");
+  await waitFor(page, () => document.body.dataset.search === "play" && document.querySelector("#thinking-summary").textContent.includes("depth"),
+                "the engine thinks, its line hidden", 10000);
+  let seen = await page.evaluate(() => ({bar: document.querySelector("#eval-bar").classList.contains("verdict-hidden"),
+    score: document.querySelector("#score").textContent, known: document.querySelectorAll("#graph circle.known").length}));
+  check(seen.bar && seen.score === "" && seen.known === 0, `with the thinking hidden, no bar, score or graph gives the verdict (${JSON.stringify(seen)})`);
+  await page.click("#show-line");
+  await waitFor(page, () => !document.querySelector("#eval-bar").classList.contains("verdict-hidden") && document.querySelector("#score").textContent,
+                "shown again, the verdict is there", 10000);
+  await page.click("#resign");
+  await page.select("#level", "depth:1");
+  await page.select("#time", "move:100");
+
+  // The status is read whole with a long opening's name, and a FEN set up says so.
+  await newGame(page, "analysis");
+  await importText(page, KingsIndian);
+  await waitFor(page, () => document.body.dataset.plies === "14", "the King's Indian is imported", 5000);
+  await key(page, "End", KingsIndianMoves);
+  await waitFor(page, (name) => document.querySelector("#game-status").textContent.includes(name), "the status names the long opening", 10000, LongName);
+  seen = await page.$eval("#game-status", (s) => ({cut: s.scrollWidth > s.clientWidth + 1 || s.scrollHeight > s.clientHeight + 1,
+                                                    style: getComputedStyle(s).textOverflow, text: s.textContent}));
+  check(!seen.cut, `the status line is not cut (${seen.text})`);
+  await page.click("#fen", {clickCount: 3});
+  await page.type("#fen", "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+  await page.click("#set-fen");
+  await waitFor(page, () => document.body.dataset.plies === "0", "the FEN is set up", 5000);
+  const status = await page.$eval("#game-status", (s) => s.textContent);
+  check(!/New game/.test(status) && /Position set up/.test(status), `after a FEN set up the status says so, not "New game" (${status})`);
+
+  // A FEN is refused alike from the box, a PGN's header and a link.
+  for (const [what, fen] of [["castling without rooks", "4k3/8/8/8/8/8/8/4K3 w KQ - 0 1"], ["eleven white pawns", "4k3/8/8/8/PPPPPPPP/PPP5/8/4K3 w - - 0 1"]]) {
+    await page.click("#fen", {clickCount: 3});
+    await page.type("#fen", fen);
+    await page.click("#set-fen");
+    await waitFor(page, () => document.querySelector("#setup-message").textContent, `the box refuses ${what}`, 5000);
+    const box = await page.$eval("#setup-message", (m) => m.textContent);
+    await importText(page, `[SetUp "1"]\n[FEN "${fen}"]\n\n*`);
+    await waitFor(page, () => document.querySelector("#import-message").textContent, `the PGN header with ${what} is answered`, 5000);
+    const header = await page.$eval("#import-message", (m) => m.textContent);
+    check(box.length > 0 && header.includes(box), `${what}: the PGN header is refused with the box's words (${box} | ${header})`);
+  }
+
+  // An import over a game in progress can be undone, and the variations it drops are said.
+  await newGame(page, "analysis");
+  for (const [san, uci] of [["e4", "e2e4"], ["e5", "e7e5"], ["Nf3", "g1f3"]]) await typeMove(page, san, uci);
+  await importText(page, "1. e4 e5 2. Nf3 Nf3 *");
+  await waitFor(page, () => !document.querySelector("#undo-import").hidden, "an import over a game offers its undo", 5000);
+  const message = await page.$eval("#import-message", (m) => m.textContent);
+  check(/Undo the import/.test(message) && /Nf3/.test(message), `the message says the game was replaced and what was wrong (${message})`);
+  await page.click("#undo-import");
+  await waitFor(page, () => document.body.dataset.plies === "3" && document.querySelector("#undo-import").hidden, "Undo brings the game back", 5000);
+  check(JSON.stringify(await playedMoves(page)) === JSON.stringify(["e2e4", "e7e5", "g1f3"]), "the game before the import is back, move for move");
+  await importText(page, "1. e4 (1. d4 d5 2. Qxh7 Nf6) e5 *");
+  await waitFor(page, () => /left out/.test(document.querySelector("#import-message").textContent), "the moves of a variation left out are said", 5000);
+  await page.click("#copy-pgn");
+  check(/\(1\. d4 d5\) 1\.\.\. e5/.test(await page.$eval("#export", (b) => b.value)), "and the export keeps what was read of it");
+
+  // A long PGN is read in a worker with its progress shown: the page answers.
+  const one = (n) => `[Event "Game ${n}"]\n[White "A"]\n[Black "B"]\n[Result "1/2-1/2"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 8. c3 O-O 9. h3 Nb8 10. d4 Nbd7 1/2-1/2\n`;
+  const text = Array.from({length: 3000}, (_, n) => one(n + 1)).join("\n");
+  await page.$eval("#pgn-input", (area, text) => { area.value = text; }, text);
+  await page.evaluate(() => {
+    window.beats = {last: performance.now(), longest: 0, progress: []};
+    window.beat = setInterval(() => {
+      const now = performance.now();
+      window.beats.longest = Math.max(window.beats.longest, now - window.beats.last);
+      window.beats.last = now;
+      const bar = document.querySelector("#import-progress");
+      if (!bar.hidden) window.beats.progress.push(bar.value);
+    }, 20);
+  });
+  await page.click("#import-pgn");
+  await waitFor(page, () => document.querySelector("#pgn-pick").options.length === 3000 && !document.body.dataset.importing, "the 3000 games are read", 60000);
+  const beats = await page.evaluate(() => {
+    clearInterval(window.beat);
+    return window.beats;
+  });
+  console.log(`  reading ${(text.length / 1e6).toFixed(2)} MB of PGN (3000 games): the page's longest pause ${Math.round(beats.longest)} ms`);
+  check(beats.progress.some((v) => v > 0 && v < 1), `the progress is shown while it reads (${beats.progress.length} looks, up to ${Math.max(0, ...beats.progress).toFixed(2)})`);
+  check(beats.longest < 1500 * throttle, `the page answers while the games are read (its longest pause ${Math.round(beats.longest)} ms)`);
+}
+
+// On the phone a move chosen in the list brings the board back into view.
+async function phoneBoardInView(browser, address, errors) {
+  const page = await openPage(errors);
+  await page.setViewport(Phone);
+  await page.goto(address);
+  await waitFor(page, () => document.body.dataset.engine === "ready", "the engine starts on the phone");
+  await newGame(page, "analysis");
+  await importText(page, KingsIndian);
+  await waitFor(page, () => document.body.dataset.plies === "14", "the game is imported on the phone", 5000);
+  await page.evaluate(() => window.scrollTo(0, document.querySelector("#moves").getBoundingClientRect().top + window.scrollY - 20));
+  const before = await page.$eval("#board", (b) => Math.round(b.getBoundingClientRect().bottom));
+  await page.tap('#moves [data-ply="5"]');
+  await waitFor(page, () => document.body.dataset.view === "5", "the tap goes to the move", 5000);
+  const rect = await page.$eval("#board", (b) => ({top: Math.round(b.getBoundingClientRect().top), bottom: Math.round(b.getBoundingClientRect().bottom),
+                                                    height: window.innerHeight, scrollY: Math.round(window.scrollY)}));
+  check(before < 0 && rect.top >= 0 && rect.bottom <= rect.height, `the board, off screen before the tap (bottom ${before}), is in view after it (${JSON.stringify(rect)})`);
+  await page.close();
+}
+
 async function phoneTree(browser, address, errors) {
   const page = await openPage(errors);
   await page.setViewport(Phone);
@@ -481,7 +599,8 @@ async function main() {
   await waitFor(page, () => document.body.dataset.engine === "ready", "the engine starts");
   for (const [name, run] of [["the move tree", moveTree], ["PGN with variations", pgnVariations],
                              ["looking back in a game", lookingBackInPlay], ["drawn arrows and circles", drawnShapes],
-                             ["training", trainingMode], ["play: resign, draw, own time, clocks read out", playBasics]]) {
+                             ["training", trainingMode], ["play: resign, draw, own time, clocks read out", playBasics],
+                             ["the faults found", faults]]) {
     if (only && !only.test(name)) continue;
     console.log(`- ${name}`);
     try {
@@ -491,7 +610,7 @@ async function main() {
     }
   }
   for (const [name, run] of [["the tree on the phone", phoneTree], ["shapes drawn on the phone", phoneShapes],
-                             ["training on the phone", phoneTraining],
+                             ["training on the phone", phoneTraining], ["the board in view on the phone", phoneBoardInView],
                              ["the link to share", (browser, address, errors) => shareLink(page, address, browser, errors)]]) {
     if (only && !only.test(name)) continue;
     console.log(`- ${name}`);

@@ -757,7 +757,7 @@ async function readableThinking(page) {
             pv: document.querySelector("#thinking tbody tr .pv-move")?.textContent, bar: document.querySelector("#eval-bar").dataset.share,
             score: document.querySelector("#score").textContent};
   });
-  check(shown.oneLine && /^analysing · depth \d+ · .*nodes\/s · \d+ s$/.test(shown.summary) && !/\d+\/\d+|≤|≥/.test(shown.summary),
+  check(shown.oneLine && /^analysing · depth \d+ · .*nodes\/s · \d+(\.\d)? s$/.test(shown.summary) && !/\d+\/\d+|≤|≥/.test(shown.summary),
         `depth, nodes and speed on one line ("${shown.summary}")`);
   check(shown.scores.every((t) => /^([+−]?\d+\.\d\d \((Equal|(White|Black) is (slightly better|better|winning))\)|(White|Black) mates in \d+)$/.test(t)),
         `scores in words from White's side (${shown.scores.join(" | ")})`);
