@@ -81,6 +81,6 @@ export function figuresText(search, {fen, hidden = false, lines = 1, now}) {
   if (nodes !== undefined) parts.push(`${estimated ? "≈ " : ""}${bigNumber(nodes)} nodes`);
   if (nps !== undefined) parts.push(`${bigNumber(nps)} nodes/s`);
   const seconds = running ? elapsed / 1000 : (latest.time || elapsed) / 1000;
-  parts.push(seconds < 10 ? `${seconds.toFixed(1)} s` : `${Math.floor(seconds)} s`);
+  parts.push(seconds < 9.95 ? `${seconds.toFixed(1)} s` : `${Math.floor(Math.max(10, seconds))} s`);
   return parts.join(" · ");
 }

@@ -136,6 +136,10 @@ async function pgnVariations(page) {
   for (const part of ["{King's pawn}", "(1... c5! 2. Nf3 {Sicilian} (2. c3))", "2. Nf3 $14"]) {
     check(out.includes(part), `the PGN written keeps ${part}`);
   }
+  // The tree is kept with the game: a reload shows its variations again.
+  await page.reload();
+  await waitFor(page, () => document.body.dataset.engine === "ready" && document.querySelector("#moves li.variations"), "the page reloads with the tree", 20000);
+  check(JSON.stringify(await variationText(page)) === JSON.stringify(rows), `after a reload the variations are there (${JSON.stringify(await variationText(page))})`);
   const graph = await page.$$eval("#graph circle[data-ply]", (points) => points.length);
   check(graph === 6, `the graph follows the main line's six moves (${graph} points)`);
   // Into the variation, then Review: it reviews the main line.
@@ -488,6 +492,26 @@ async function faults(page) {
   await page.click("#resign");
   await page.select("#level", "depth:1");
   await page.select("#time", "move:100");
+
+  // With three lines the figures never name a "new best" (a move that
+  // improves is any line's), and their time is in tenths, not "0 s".
+  await newGame(page, "analysis");
+  await page.select("#multipv", "3");
+  await page.evaluate(() => {
+    window.figures = [];
+    new MutationObserver(() => window.figures.push(document.querySelector("#thinking-summary").textContent))
+      .observe(document.querySelector("#thinking-summary"), {childList: true, characterData: true, subtree: true});
+  });
+  await page.click("#analyse");
+  await waitFor(page, () => Number(/depth (\d+)/.exec(document.querySelector("#thinking-summary").textContent)?.[1] || 0) >= 9,
+                "the analysis of three lines reaches depth 9", 30000);
+  await page.click("#analyse");
+  const figures = await page.evaluate(() => window.figures.filter((f) => f.startsWith("analysing")));
+  check(figures.length > 3 && !figures.some((f) => /new best/.test(f)), `with three lines no "new best" is named (${figures.length} figures, e.g. "${figures[figures.length - 1]}")`);
+  const counted = figures.filter((f) => /nodes/.test(f));
+  check(counted.length > 0 && counted.every((f) => /· (\d\.\d|\d\d+) s$/.test(f) && !(/\d M nodes(?!\/)/.test(f) && /· 0\.0 s$/.test(f))),
+        `the time is the search's, in tenths under ten seconds, never 0 beside millions of nodes (${[...counted.filter((f) => !/· (\d\.\d|\d\d+) s$/.test(f) || /\d M nodes(?!\/)/.test(f) && /· 0\.0 s$/.test(f)), ...counted].slice(0, 2).join(" | ")})`);
+  await waitFor(page, () => !document.body.dataset.search, "the analysis stops", 5000);
 
   // The status is read whole with a long opening's name, and a FEN set up says so.
   await newGame(page, "analysis");

@@ -23,6 +23,7 @@ test("the figures line names a new best move only when it is line 1's and new, a
     ["hidden lines", search({currmove: deeper("g1f3")}), {lines: 1, hidden: true, now: 300}, "depth 12 · 3.36 M nodes · 11.5 M nodes/s · 0.3 s"],
     ["a move of the iteration done", search({currmove: {move: "g1f3", depth: 12, nps: 1}}), {lines: 1, now: 300}, "depth 12 · 3.36 M nodes · 1 nodes/s · 0.3 s"],
     ["a long iteration", search({time: 3000, nodes: 52400000, nps: 17000000}), {lines: 1, now: 10000}, "depth 12 · ≈ 170.0 M nodes · 17.0 M nodes/s · 10 s"],
+    ["just under ten seconds", search({time: 9960}), {lines: 1, now: 9960}, "depth 12 · 3.36 M nodes · 11.2 M nodes/s · 10 s"],
     ["a finished search", search({done: true, time: 2500}), {lines: 1, now: 60000}, "depth 12 · 3.36 M nodes · 11.2 M nodes/s · 2.5 s"],
   ]) {
     assert.equal(figuresText(record, {fen: Start, ...options}), wanted, what);
