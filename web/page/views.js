@@ -69,7 +69,7 @@ const NagGlyph = {1: "!", 2: "?", 3: "!!", 4: "??", 5: "!?", 6: "?!"};
 
 // The game's tree as the move list: the main line in numbered rows, and
 // after a move the variations that replace it, in brackets and indented, a
-// variation inside one further in, as analysis boards show them; the main
+// variation inside one in brackets of its own, as analysis boards show them; the main
 // line goes on in a new row. Main-line moves carry their ply (data-ply) and
 // every move its place in the list (data-index; list.paths[index] is its
 // path). current: the path on view. marks[ply]: the review's marks.
