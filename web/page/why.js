@@ -59,9 +59,9 @@ import {Terms, explainDifference, sideName, signedPawns} from "./terms.js";
 
 export const MaxPlies = 8;
 export const MaxSettle = 10;
-export const SettleLimit = {depth: 6};
+export const SettleLimit = {nodes: 50000};
 // The search that scores a line the caller gave no score for.
-export const ScoreLimit = {depth: 10};
+export const ScoreLimit = {nodes: 1000000};
 // Terms smaller than this, in pawns, are noise of the static judgement.
 export const TermThreshold = 0.15;
 // Two lines whose search scores differ by less than this, in centipawns,
