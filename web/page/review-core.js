@@ -85,7 +85,7 @@ export function moveAccuracy(drop) {
 
 // The win percentage there, from White's view, as lichess counts it: the
 // score capped at 10 pawns either way, a mate as the cap.
-const whiteWinPercent = (centipawns) => 50 + 50 * (2 / (1 + Math.exp(-0.00368208 * centipawns)) - 1);
+const whiteWinPercent = (centipawns) => winPercent({kind: "cp", value: centipawns});
 
 const populationDeviation = (values) => {
   const mean = values.reduce((sum, v) => sum + v, 0) / values.length;
