@@ -195,9 +195,34 @@ function pieceWords(list, had) {
 
 const joinWords = (words) => (words.length <= 1 ? words.join("") : `${words.slice(0, -1).join(", ")} and ${words[words.length - 1]}`);
 
-function kinds(net, sign) {
+// A knight for a bishop is no material won or lost: the two cancel.
+function minorsNetted(net) {
+  const both = net.n * net.b < 0 ? Math.min(Math.abs(net.n), Math.abs(net.b)) : 0;
+  return {...net, n: net.n - Math.sign(net.n) * both, b: net.b - Math.sign(net.b) * both};
+}
+
+function kinds(counts, sign) {
+  const net = minorsNetted(counts);
   return Object.keys(Values).filter((k) => sign * net[k] > 0).sort((a, b) => Values[b] - Values[a])
     .map((k) => ({piece: k, count: Math.abs(net[k])}));
+}
+
+// The capture that decides a kind's count along a line: the last capture of
+// a piece of that kind by the side that gains it, that is neither a
+// recapture nor answered by one on the same square (a trade on the way is
+// not the loss).
+function decidingCapture(moves, side, piece, sign) {
+  const gainer = (m) => (sign > 0 ? m.colour === side : m.colour !== side);
+  let found = null;
+  moves.forEach((m, i) => {
+    if (m.captured !== piece || !gainer(m)) return;
+    const before = moves[i - 1];
+    const next = moves[i + 1];
+    if (before && before.captured && before.to === m.to) return;
+    if (next && next.captured && next.to === m.to) return;
+    found = {move: m, index: i};
+  });
+  return found;
 }
 
 // The material of the two settled lines against each other and against the
@@ -213,20 +238,19 @@ function materialStory(baseFen, side, played, better) {
   if (value > -1) return {value, after, lost: [], won: [], words: null};
   const lostNet = Object.fromEntries(Object.keys(Values).map((k) => [k, net.played[k] - net.base[k]]));
   const wonNet = Object.fromEntries(Object.keys(Values).map((k) => [k, net.better[k] - net.base[k]]));
-  const losesOwn = worth(lostNet) <= -1;
-  const story = {value, after, lost: kinds(losesOwn ? lostNet : diff, -1), won: kinds(losesOwn ? lostNet : diff, 1)};
-  if (losesOwn) {
-    // Where it goes: the opponent's capture of the biggest piece lost.
-    const piece = story.lost[0].piece;
-    const taking = played.moves.filter((m) => m.colour !== side && m.captured === piece);
-    story.capture = taking.length ? taking[taking.length - 1] : null;
+  // What the played line is short of against the better one, a minor piece
+  // for a minor piece not counted.
+  const story = {value, after, lost: kinds(diff, -1), won: kinds(diff, 1)};
+  if (!story.lost.length) story.lost = [{piece: "p", count: Math.round(-value)}];
+  const piece = story.lost[0].piece;
+  if (worth(lostNet) <= -1) {
+    // Where it goes: the opponent's capture that leaves the count where it ends.
+    const found = decidingCapture(played.moves, side, piece, -1);
+    story.capture = found ? found.move : null;
     story.kind = "loses";
   } else if (worth(wonNet) >= 1) {
-    story.lost = kinds(wonNet, 1);
-    story.won = kinds(wonNet, -1);
-    const piece = story.lost[0].piece;
-    const index = better.moves.findIndex((m) => m.colour === side && m.captured === piece);
-    story.winning = index >= 0 ? better.moves.slice(0, index + 1) : better.moves;
+    const found = decidingCapture(better.moves, side, piece, 1);
+    story.winning = found ? better.moves.slice(0, found.index + 1) : better.moves;
     story.kind = "misses";
   } else {
     story.kind = "down";
@@ -234,14 +258,19 @@ function materialStory(baseFen, side, played, better) {
   return story;
 }
 
-function materialHeadline(story, had) {
+function materialHeadline(story, had, played) {
   const lost = story.lost;
   const won = story.won;
+  const value = Math.round(-story.value);
   // A rook for a bishop or a knight is the exchange.
   const exchange = lost.length === 1 && lost[0].piece === "r" && lost[0].count === 1 && won.length === 1 &&
     (won[0].piece === "n" || won[0].piece === "b") && won[0].count === 1;
-  const what = exchange ? "the exchange" : joinWords(pieceWords(lost, had)) + (won.length ? ` for ${joinWords(pieceWords(won))}` : "");
+  // Pieces traded for pieces on the way: the balance is what counts.
+  const tangled = !exchange && won.some((w) => w.piece !== "p");
+  const what = exchange ? "the exchange" : tangled ? (value === 1 ? "a pawn" : value === 2 ? "two pawns" : `material worth ${value} pawns`)
+    : joinWords(pieceWords(lost, had)) + (won.length ? ` for ${joinWords(pieceWords(won))}` : "");
   if (story.kind === "loses") {
+    if (tangled) return `loses ${what} in the exchanges that follow: ${sanText(played.moves)}`;
     const capture = story.capture;
     const single = lost.length === 1 && lost[0].count === 1 && !won.length;
     const where = capture ? `: ${sanText([capture])} takes ${single || exchange ? "it" : `the ${Names[capture.captured]}`} on ${capture.to}` : "";
@@ -288,7 +317,7 @@ function termPhrase(term, worse) {
     "QUEEN positional table sum": [`'s queen stands worse`, `'s queen stands better`],
   };
   const pair = table[label] || (/covered passed pawn|king's support|rook supports|7th/.test(label) ?
-    [`'s ${term.short} count for less`, `'s ${term.short} count for more`] : [`'s ${term.short} is worse`, `'s ${term.short} is better`]);
+    [`'s ${term.short}: worth less`, `'s ${term.short}: worth more`] : [`'s ${term.short} is worse`, `'s ${term.short} is better`]);
   return side + pair[worse ? 0 : 1];
 }
 
@@ -372,7 +401,7 @@ export async function explainLines(engine, request) {
     said = `is about as good as ${betterWords}: the difference is small`;
   } else if (story.value <= -1) {
     kind = "material";
-    said = materialHeadline(story, had);
+    said = materialHeadline(story, had, lines.played);
   } else {
     const reasons = terms.filter((t) => t.figure <= -TermThreshold && termSentence(t)).sort((x, y) => x.figure - y.figure);
     if (gap === null && !reasons.length) {
@@ -388,7 +417,7 @@ export async function explainLines(engine, request) {
   }
   const headline = `${subject} ${said}.`;
   const details = [];
-  if (story.value !== 0 || kind === "material") {
+  if (story.value !== 0 && kind !== "mate" && kind !== "small") {
     const mine = story.after.played;
     const theirs = story.after.better;
     const name = sideName(side);

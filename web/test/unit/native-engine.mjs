@@ -59,7 +59,7 @@ export function startNativeEngine(path) {
       return parseReport(lines);
     },
     async setoption(name, value) {
-      await ask([`setoption name ${name} value ${value}`, "isready"], (line) => line === "readyok");
+      await ask([`setoption name ${name}${value === undefined ? "" : ` value ${value}`}`, "isready"], (line) => line === "readyok");
     },
     close() {
       child.stdin.end("quit\n");
