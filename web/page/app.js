@@ -14,7 +14,7 @@ import {decodePgnBytes, exportPgn, gameLabel, parsePgn} from "./pgn.js";
 import * as reviews from "./review-core.js";
 import {renderReview} from "./review-view.js";
 import {loadReviewText, loadSaved, save, saveReviewText} from "./settings.js";
-import {explainDifference} from "./terms.js";
+import {explainLines, whyText} from "./why.js";
 import {playSound} from "./sound.js";
 import {lineScore, renderThinking} from "./thinking-view.js";
 import {moveOfUci} from "./uci-lines.js";
@@ -41,6 +41,7 @@ const page = {
   reviewing: false,   // a review is running
   reviewSearches: 0,  // the review's searches since the page was loaded
   why: null,          // the why of a marked move, as review-view.js draws it
+  whyTexts: null,     // {review, texts}: the whys of its marked moves for the export, as words
   openings: null,     // the table of openings, once loaded
   imported: null,     // the games of the last PGN read, for the pick list
   importedShown: null,  // {index, game}: the one of them opened last, and its game
@@ -694,7 +695,7 @@ async function openImported(index) {
 // The game's PGN with its headers (an imported game's own), its comments
 // while its moves are the imported ones, and the review's scores and marks
 // when asked.
-function exportedPgn(annotate) {
+function exportedPgn(annotate, whys = []) {
   const info = game.info;
   const played = game.positions.slice(1);
   // The imported comments hold while the moves are the imported ones.
@@ -712,7 +713,7 @@ function exportedPgn(annotate) {
   };
   const result = ended ? ended.score : whole && info.result ? info.result : "*";
   const moves = played.map((p, i) => (i < kept ? {san: p.san, comment: info.moves[i].comment, nags: info.moves[i].nags} : {san: p.san}));
-  const annotations = annotate && page.review ? reviews.reviewAnnotations(page.review) : [];
+  const annotations = annotate && page.review ? reviews.reviewAnnotations(page.review, whys) : [];
   return exportPgn({headers, startFen: game.startFen, moves, result, comment: info ? info.comment : ""}, {annotations});
 }
 
@@ -859,9 +860,15 @@ async function runReview() {
   if (searchedAll && settings.mode === "play") engineMove();
 }
 
-// The why of the move at ply (the position it was played in): the engine's
-// report at the end of the line played against the one at the end of its
-// better line.
+// The engine as the why asks for it: short searches that wait behind the
+// page's own and keep out of its lines, and the reports of ".e".
+const whyEngine = {
+  search: (position, limit) => session.probe(position, "nodes" in limit ? `go nodes ${limit.nodes}` : `go depth ${limit.depth}`),
+  evaluate: (position, fen) => session.evaluate(position, fen),
+};
+
+// The why of the move at ply (the position it was played in): its line
+// against the engine's better one (why.js).
 async function explainMove(ply) {
   const review = page.review;
   const lines = review && reviews.whyLines(review, ply);
@@ -869,57 +876,39 @@ async function explainMove(ply) {
   if (!lines || !played) return;
   const base = game.positions[ply];
   const bestWord = games.sanLine(base.fen, [review.entries[ply].best])[0];
-  const why = {ply, san: played.san, bestSan: bestWord ? bestWord.san : review.entries[ply].best, pending: true};
+  const why = {ply, san: played.san, bestSan: bestWord ? bestWord.san : review.entries[ply].best, mark: review.entries[ply].mark,
+               pending: true};
   await explainTwoLines(why, ply, lines);
 }
 
-// The why of two lines ({played, better}, uci moves from the position at
-// ply): the engine's reports of their end positions, set against each other.
-// why is what the panel shows meanwhile.
-async function explainTwoLines(why, ply, lines) {
+// The why of two lines ({played, better, scores}, uci moves from the
+// position at ply, scores from its side to move). why is what the panel
+// shows meanwhile.
+async function explainTwoLines(why, ply, lines, subject) {
   page.why = why;
   render();
-  const base = game.positions[ply];
-  const end = (line) => {
-    const chess = new Chess(base.fen);
-    for (const uci of line) chess.move(moveOfUci(uci));
-    return chess.fen();
-  };
-  let fens;
+  let result;
   try {
-    fens = [end(lines.played), end(lines.better)];
-  } catch {
-    page.why = {...why, pending: false, error: "The engine's line cannot be played out here."};
+    result = await whyOf(ply, lines, subject);
+  } catch (error) {
+    console.error("why:", error);
+    if (page.why === why) page.why = {...why, pending: false, error: "The engine's line cannot be played out here."};
     render();
     return;
   }
-  const [a, b] = await Promise.all([session.evaluate(games.positionCommand(game, ply, lines.played), fens[0]),
-                                    session.evaluate(games.positionCommand(game, ply, lines.better), fens[1])]);
   if (page.why !== why) return;
-  const playedWords = games.sanLine(base.fen, lines.played);
-  const betterWords = games.sanLine(base.fen, lines.better);
-  const result = explainLines(a, b, playedWords, betterWords, fens);
-  page.why = {...why, pending: false, result, played: playedWords, better: betterWords, fens};
+  page.why = {...why, pending: false, result};
   render();
 }
 
-// How a line of the why ends, where the game cannot go on there.
-function lineEnd(fen) {
-  const chess = new Chess(fen);
-  const side = chess.turn() === "w" ? "white" : "black";
-  return chess.isCheckmate() ? {kind: "checkmate", side} : chess.isStalemate() ? {kind: "stalemate", side} : null;
+function whyOf(ply, lines, subject) {
+  return explainLines(whyEngine, {Chess, fen: game.startFen, moves: game.positions.slice(1, ply + 1).map((p) => p.uci),
+                                  played: lines.played, better: lines.better, scores: lines.scores, subject});
 }
 
-// The why of two lines (their SAN words and end positions) from the
-// engine's reports a and b of those ends.
-function explainLines(a, b, playedWords, betterWords, fens) {
-  const words = (line) => line.map((w) => w.san).join(" ");
-  return explainDifference(a, b, {limit: 3, after: words(playedWords), ends: {played: lineEnd(fens[0]), better: lineEnd(fens[1])},
-                                  betterAfter: words(betterWords)});
-}
-
-// The same why in an analysis: the first line of the last search against
-// the second, once the search has ended (the reports wait for the engine).
+// The same why in an analysis: the second line of the last search against
+// the first, once the search has ended (the why's searches wait for the
+// engine).
 function twoLines() {
   const search = page.last;
   return Boolean(!session.search && search && search.fen === view().fen && search.lines.get(1) && search.lines.get(2));
@@ -928,13 +917,36 @@ function twoLines() {
 async function explainLine() {
   if (!twoLines()) return;
   const position = view();
-  const first = page.last.lines.get(1).pv, second = page.last.lines.get(2).pv;
-  const length = Math.min(first.length, second.length, 8);
-  const better = first.slice(0, length), played = second.slice(0, length);
-  const betterWords = games.sanLine(position.fen, better), playedWords = games.sanLine(position.fen, played);
-  if (betterWords.length !== length || playedWords.length !== length) return;
+  const [first, second] = [page.last.lines.get(1), page.last.lines.get(2)];
+  const score = (info) => ({kind: info.scoreKind === "mate" ? "mate" : "cp", value: info.score});
+  const betterWords = games.sanLine(position.fen, first.pv.slice(0, 1)), playedWords = games.sanLine(position.fen, second.pv.slice(0, 1));
+  if (!betterWords.length || !playedWords.length) return;
   const why = {fen: position.fen, san: playedWords[0].san, bestSan: betterWords[0].san, pending: true};
-  await explainTwoLines(why, game.view, {played, better});
+  await explainTwoLines(why, game.view, {played: second.pv, better: first.pv, scores: {played: score(second), better: score(first)}},
+                        `The second line (${playedWords[0].number.replace("…", "...")}${playedWords[0].number.endsWith(".") ? " " : ""}${playedWords[0].san})`);
+}
+
+// The whys of every marked move, for the export: each asked of the engine
+// once, then kept with the review.
+async function reviewWhys() {
+  const review = page.review;
+  const texts = [];
+  if (!review) return texts;
+  page.whyTexts = page.whyTexts && page.whyTexts.review === review ? page.whyTexts : {review, texts: []};
+  for (let ply = 0; ply < review.moves.length; ply++) {
+    const entry = review.entries[ply];
+    if (!entry || !entry.mark) continue;
+    if (page.whyTexts.texts[ply] === undefined) {
+      const lines = reviews.whyLines(review, ply);
+      try {
+        page.whyTexts.texts[ply] = lines ? whyText(await whyOf(ply, lines)) : "";
+      } catch {
+        page.whyTexts.texts[ply] = "";
+      }
+    }
+    texts[ply] = page.whyTexts.texts[ply];
+  }
+  return texts;
 }
 
 function renderReviewPanel() {
@@ -1065,7 +1077,23 @@ $("#fen").addEventListener("keydown", (event) => {
 });
 $("#copy-fen").addEventListener("click", () => exportText(view().fen, "fen"));
 $("#copy-pgn").addEventListener("click", () => exportText(exportedPgn(false), "pgn"));
-$("#export-pgn").addEventListener("click", () => exportText(exportedPgn($("#export-annotations").checked), "pgn"));
+// With the review, each marked move's why goes in its comment.
+$("#export-pgn").addEventListener("click", async () => {
+  const annotate = $("#export-annotations").checked;
+  if (!annotate || !page.review) {
+    exportText(exportedPgn(annotate), "pgn");
+    return;
+  }
+  const button = $("#export-pgn");
+  button.disabled = true;
+  document.body.dataset.exporting = "whys";
+  try {
+    exportText(exportedPgn(true, await reviewWhys()), "pgn");
+  } finally {
+    button.disabled = false;
+    document.body.dataset.exporting = "";
+  }
+});
 $("#import-pgn").addEventListener("click", () => readPgn($("#pgn-input").value));
 $("#pgn-file").addEventListener("change", async (event) => {
   const file = event.target.files && event.target.files[0];
