@@ -121,7 +121,7 @@ function renderWhy(element, why) {
   }).join("");
   const [played, better] = why.fen ? ["the second line", "the first"] : ["the move played", "the better line"];
   const title = why.fen ? `Why the second line (${why.san}) is worse than the first (${why.bestSan})`
-    : `Why ${why.san} is ${why.mark ? `a ${why.mark}` : "worse"}`;
+    : `Why ${why.san} is ${why.mark ? `${/^[aeiou]/.test(why.mark) ? "an" : "a"} ${why.mark}` : "worse"}`;
   setHtml(element, `<h3>${escape(title)}</h3>` +
     `<p class="why-text" data-ply="${why.ply ?? ""}" data-kind="${result.kind}" ` +
     `data-fens="${escape([result.lines.played.fen, result.lines.better.fen].join("|"))}" ` +

@@ -110,6 +110,10 @@ export function sanText(moves) {
   return moves.map((m, i) => (m.white ? `${m.number}. ${m.san}` : i === 0 ? `${m.number}...${m.san}` : m.san)).join(" ");
 }
 
+// A line in a sentence: its first moves, the rest left to the details.
+const ShownPlies = 8;
+const lineWords = (moves) => sanText(moves.slice(0, ShownPlies)) + (moves.length > ShownPlies ? " ..." : "");
+
 // Something is still to be taken, given or made: the side to move is in
 // check, or has a capture, a check or a promotion among its moves.
 function pending(chess) {
@@ -238,9 +242,11 @@ function materialStory(baseFen, side, played, better) {
   if (value > -1) return {value, after, lost: [], won: [], words: null};
   const lostNet = Object.fromEntries(Object.keys(Values).map((k) => [k, net.played[k] - net.base[k]]));
   const wonNet = Object.fromEntries(Object.keys(Values).map((k) => [k, net.better[k] - net.base[k]]));
-  // What the played line is short of against the better one, a minor piece
-  // for a minor piece not counted.
-  const story = {value, after, lost: kinds(diff, -1), won: kinds(diff, 1)};
+  // What the played line gives up, where it gives something up; else what
+  // the better line wins; else what one ends short of against the other. A
+  // minor piece for a minor piece is not counted.
+  const named = worth(lostNet) <= -1 ? lostNet : worth(wonNet) >= 1 ? Object.fromEntries(Object.entries(wonNet).map(([k, n]) => [k, -n])) : diff;
+  const story = {value, after, lost: kinds(named, -1), won: kinds(named, 1), worth: worth(named)};
   if (!story.lost.length) story.lost = [{piece: "p", count: Math.round(-value)}];
   const piece = story.lost[0].piece;
   if (worth(lostNet) <= -1) {
@@ -261,7 +267,7 @@ function materialStory(baseFen, side, played, better) {
 function materialHeadline(story, had, played) {
   const lost = story.lost;
   const won = story.won;
-  const value = Math.round(-story.value);
+  const value = Math.round(-story.worth);
   // A rook for a bishop or a knight is the exchange.
   const exchange = lost.length === 1 && lost[0].piece === "r" && lost[0].count === 1 && won.length === 1 &&
     (won[0].piece === "n" || won[0].piece === "b") && won[0].count === 1;
@@ -270,13 +276,13 @@ function materialHeadline(story, had, played) {
   const what = exchange ? "the exchange" : tangled ? (value === 1 ? "a pawn" : value === 2 ? "two pawns" : `material worth ${value} pawns`)
     : joinWords(pieceWords(lost, had)) + (won.length ? ` for ${joinWords(pieceWords(won))}` : "");
   if (story.kind === "loses") {
-    if (tangled) return `loses ${what} in the exchanges that follow: ${sanText(played.moves)}`;
+    if (tangled) return `loses ${what} in the exchanges that follow: ${lineWords(played.moves)}`;
     const capture = story.capture;
     const single = lost.length === 1 && lost[0].count === 1 && !won.length;
     const where = capture ? `: ${sanText([capture])} takes ${single || exchange ? "it" : `the ${Names[capture.captured]}`} on ${capture.to}` : "";
     return `loses ${what}${where}`;
   }
-  if (story.kind === "misses") return `misses winning ${what}: ${sanText(story.winning)}`;
+  if (story.kind === "misses") return `misses winning ${what}: ${lineWords(story.winning)}`;
   return `ends ${what} down against the better line`;
 }
 
@@ -313,7 +319,7 @@ function termPhrase(term, worse) {
     "rook on open line": [`'s rooks lose an open file`, `'s rooks get an open file`],
     "rook on half-open line": [`'s rooks lose a half-open file`, `'s rooks get a half-open file`],
     "ROOK positional table sum": [`'s rooks stand worse`, `'s rooks stand better`],
-    "too early developed queen": [`'s queen comes out too early`, `'s queen is not out too early`],
+    "too early developed queen": [`'s queen comes out too early`, `'s queen is no longer out early`],
     "QUEEN positional table sum": [`'s queen stands worse`, `'s queen stands better`],
   };
   const pair = table[label] || (/covered passed pawn|king's support|rook supports|7th/.test(label) ?
