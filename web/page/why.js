@@ -112,7 +112,7 @@ export function sanText(moves) {
 
 // A line in a sentence: its first moves, the rest left to the details.
 const ShownPlies = 8;
-const lineWords = (moves) => sanText(moves.slice(0, ShownPlies)) + (moves.length > ShownPlies ? " ..." : "");
+const lineWords = (moves) => sanText(moves.slice(0, ShownPlies)) + (moves.length > ShownPlies ? " …" : "");
 
 // Something is still to be taken, given or made: the side to move is in
 // check, or has a capture, a check or a promotion among its moves.
@@ -421,7 +421,7 @@ export async function explainLines(engine, request) {
       said = `is worse than ${betterWords}, for what the engine sees further ahead rather than the position at the end of the lines`;
     }
   }
-  const headline = `${subject} ${said}.`;
+  const headline = `${subject} ${said}${said.endsWith("…") ? "" : "."}`;
   const details = [];
   if (story.value !== 0 && kind !== "mate" && kind !== "small") {
     const mine = story.after.played;
