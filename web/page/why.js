@@ -28,16 +28,20 @@
 //              the played line's first move by default;
 //   maxPlies   optional: how far each line is followed before it is
 //              settled (8);
-//   limit      optional: the search that settles a line ({depth: 6}).
+//   limit      optional: the search that settles a line ({nodes: 50000});
+//   scoreLimit optional: the search that scores a line without a score
+//              ({nodes: 1000000}).
 // }
 // why: {
 //   headline   the first sentence, what decides: "8. Qh5 loses the queen:
 //              8...gxh5 takes it on h5.";
 //   kind       "mate" | "material" | "position" | "small" | "end";
 //   mate       null or {moves, by: "played" | "better", line: SAN text};
-//   material   {lost: [{piece, count}], won: [...], value (pawns, from the
-//              mover's view, played line minus better), square, capture}
-//              or null when the material is level between the lines;
+//   material   {lost: [{piece, count}], won: [...] (what the sentence
+//              names), value (pawns, from the mover's view, the played
+//              line's end minus the better one's), square and capture (SAN)
+//              of the capture that decides it} or null when the two ends
+//              are within a pawn;
 //   details    at most three sentences, [{text, figure}], figure in pawns
 //              from the mover's view (negative: worse for the mover);
 //   terms      every term that differs, for the details table: terms.js's
@@ -47,6 +51,8 @@
 //              {uci: [...], san: "8. Qh5 gxh5 ...", fen, settled (plies
 //              added past the given line to reach a quiet position)};
 //   reports    {played, better}: the two reports read;
+//   scores     {played, better}: the scores used, from the mover's view;
+//   subject    the subject of the first sentence.
 // }
 // whyText(why) gives the same why as one plain paragraph, for a comment.
 //
