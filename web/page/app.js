@@ -102,7 +102,7 @@ const ctx = {state, session, board, redraw, scheduleRedraw, changed, announce};
 const play = createPlay(ctx);
 const analysis = createAnalysis(ctx);
 const review = createReview(ctx, {engineMove: play.engineMove});
-const io = createGamesIo(ctx, {newGame: play.newGame});
+const io = createGamesIo(ctx, {newGame: play.newGame, reviewWhys: review.reviewWhys});
 
 setInterval(() => {
   if (session.search) scheduleRedraw();
@@ -156,8 +156,8 @@ $("#fen").addEventListener("keydown", (event) => {
   if (event.key === "Enter") io.setUpFen($("#fen").value.trim());
 });
 $("#copy-fen").addEventListener("click", () => io.exportText(view(state).fen, "fen"));
-$("#copy-pgn").addEventListener("click", () => io.exportText(io.exportedPgn(false), "pgn"));
-$("#export-pgn").addEventListener("click", () => io.exportText(io.exportedPgn($("#export-annotations").checked), "pgn"));
+$("#copy-pgn").addEventListener("click", () => io.exportPgnText(false));
+$("#export-pgn").addEventListener("click", () => io.exportPgnText($("#export-annotations").checked));
 $("#import-pgn").addEventListener("click", () => io.readPgn($("#pgn-input").value));
 $("#pgn-file").addEventListener("change", async (event) => {
   const file = event.target.files && event.target.files[0];

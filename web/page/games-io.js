@@ -1,7 +1,7 @@
 // games-io.js - games in and out: a position set up from a FEN, the FEN or
 // the PGN copied out, and the games of a PGN read in, one of them opened on
 // the board. ctx as play.js describes it; newGame: play.js's, for a position
-// set up.
+// set up; reviewWhys: review-ctrl.js's, the whys of the marked moves.
 import {Chess} from "./lib/chess.js";
 import {completeFen, fenProblem} from "./fen.js";
 import * as games from "./game.js";
@@ -12,7 +12,7 @@ import {applyReviewScores, exportedOf, reviewTarget, sameGame, stopAll} from "./
 // The name the game's PGN gives the engine.
 const EngineName = "Marolith QV";
 
-export function createGamesIo(ctx, {newGame}) {
+export function createGamesIo(ctx, {newGame, reviewWhys}) {
   const {state, session} = ctx;
 
   async function setUpFen(text) {
@@ -51,7 +51,7 @@ export function createGamesIo(ctx, {newGame}) {
   // The game's PGN with its headers (an imported game's own), its comments
   // while its moves are the imported ones, and the review's scores and marks
   // when asked.
-  function exportedPgn(annotate) {
+  function exportedPgn(annotate, whys = []) {
     const {game, settings} = state;
     const info = game.info;
     const played = game.positions.slice(1);
@@ -69,8 +69,27 @@ export function createGamesIo(ctx, {newGame}) {
     };
     const result = ended ? ended.score : whole && info.result ? info.result : "*";
     const moves = played.map((p, i) => (i < kept ? {san: p.san, comment: info.moves[i].comment, nags: info.moves[i].nags} : {san: p.san}));
-    const annotations = annotate && state.review ? reviews.reviewAnnotations(state.review) : [];
+    const annotations = annotate && state.review ? reviews.reviewAnnotations(state.review, whys) : [];
     return exportPgn({headers, startFen: game.startFen, moves, result, comment: info ? info.comment : ""}, {annotations});
+  }
+
+  // The game's PGN copied out; with the review's annotations each marked
+  // move's why goes in its comment.
+  async function exportPgnText(annotate) {
+    if (!annotate || !state.review) {
+      exportText(exportedPgn(annotate), "pgn");
+      return;
+    }
+    state.exporting = true;
+    state.signals.exporting = "whys";
+    ctx.redraw();
+    try {
+      exportText(exportedPgn(true, await reviewWhys()), "pgn");
+    } finally {
+      state.exporting = false;
+      state.signals.exporting = "";
+      ctx.redraw();
+    }
   }
 
   function readPgn(text) {
@@ -131,5 +150,5 @@ export function createGamesIo(ctx, {newGame}) {
     ctx.changed();
   }
 
-  return {setUpFen, exportText, exportedPgn, readPgn, openImported};
+  return {setUpFen, exportText, exportPgnText, readPgn, openImported};
 }
