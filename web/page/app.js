@@ -102,7 +102,7 @@ const ctx = {state, session, board, redraw, scheduleRedraw, changed, announce};
 const play = createPlay(ctx);
 const analysis = createAnalysis(ctx);
 const review = createReview(ctx, {engineMove: play.engineMove});
-const io = createGamesIo(ctx, {newGame: play.newGame, reviewWhys: review.reviewWhys});
+const gamesIo = createGamesIo(ctx, {newGame: play.newGame, reviewWhys: review.reviewWhys});
 
 setInterval(() => {
   if (session.search) scheduleRedraw();
@@ -148,25 +148,25 @@ $("#theme").addEventListener("change", (event) => {
   persist(state);
 });
 $("#about-button").addEventListener("click", () => $("#about").showModal());
-$("#set-fen").addEventListener("click", () => io.setUpFen($("#fen").value.trim()));
+$("#set-fen").addEventListener("click", () => gamesIo.setUpFen($("#fen").value.trim()));
 $("#fen").addEventListener("input", () => {
   state.fenEdit = view(state).fen;
 });
 $("#fen").addEventListener("keydown", (event) => {
-  if (event.key === "Enter") io.setUpFen($("#fen").value.trim());
+  if (event.key === "Enter") gamesIo.setUpFen($("#fen").value.trim());
 });
-$("#copy-fen").addEventListener("click", () => io.exportText(view(state).fen, "fen"));
-$("#copy-pgn").addEventListener("click", () => io.exportPgnText(false));
-$("#export-pgn").addEventListener("click", () => io.exportPgnText($("#export-annotations").checked));
-$("#import-pgn").addEventListener("click", () => io.readPgn($("#pgn-input").value));
+$("#copy-fen").addEventListener("click", () => gamesIo.exportText(view(state).fen, "fen"));
+$("#copy-pgn").addEventListener("click", () => gamesIo.exportPgnText(false));
+$("#export-pgn").addEventListener("click", () => gamesIo.exportPgnText($("#export-annotations").checked));
+$("#import-pgn").addEventListener("click", () => gamesIo.readPgn($("#pgn-input").value));
 $("#pgn-file").addEventListener("change", async (event) => {
   const file = event.target.files && event.target.files[0];
   if (!file) return;
   const text = decodePgnBytes(new Uint8Array(await file.arrayBuffer()));
   $("#pgn-input").value = text;
-  io.readPgn(text);
+  gamesIo.readPgn(text);
 });
-$("#pgn-pick").addEventListener("change", (event) => io.openImported(Number(event.target.value)));
+$("#pgn-pick").addEventListener("change", (event) => gamesIo.openImported(Number(event.target.value)));
 $("#review").addEventListener("click", review.runReview);
 $("#review-time").addEventListener("change", (event) => {
   state.reviewSeconds = Number(event.target.value);
