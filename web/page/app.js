@@ -1,14 +1,14 @@
 // app.js - the page: a game against the engine, or an analysis, on the
 // board. It makes the state (page-state.js), the engine's session and the
 // board, hands them to the controllers (play.js, analysis.js,
-// review-ctrl.js, games-io.js) with the page's redraw (page-view.js), and
+// review-ctrl.js, games-gamesIo.js) with the page's redraw (page-view.js), and
 // joins the page's controls, keys and timer to what they do.
 import {createBoard} from "./board.js";
 import {bindThreadsSelect} from "./engine-build.js";
 import {createSession} from "./engine-session.js";
 import * as games from "./game.js";
 import {createAnalysis} from "./analysis.js";
-import {createGamesIo} from "./games-io.js";
+import {createGamesIo} from "./games-gamesIo.js";
 import {loadOpenings} from "./openings.js";
 import {createPageState, forgetStale, keepScore, persist, premoving, shownClock, shownGame, shownPath, syncTree, view} from "./page-state.js";
 import {applyTheme, render, renderAbout, renderControls, renderStatus} from "./page-view.js";
@@ -113,7 +113,7 @@ const ctx = {state, session, board, redraw, scheduleRedraw, changed, announce};
 const play = createPlay(ctx);
 const analysis = createAnalysis(ctx);
 const review = createReview(ctx, {engineMove: play.engineMove});
-const io = createGamesIo(ctx, {newGame: play.newGame});
+const gamesIo = createGamesIo(ctx, {newGame: play.newGame, reviewWhys: review.reviewWhys});
 const training = createTrainingCtrl(ctx, {goToMain: play.goToMain, explainMove: review.explainMove});
 ctx.training = training;
 
@@ -194,27 +194,27 @@ $("#theme").addEventListener("change", (event) => {
   persist(state);
 });
 $("#about-button").addEventListener("click", () => $("#about").showModal());
-$("#set-fen").addEventListener("click", () => io.setUpFen($("#fen").value.trim()));
+$("#set-fen").addEventListener("click", () => gamesIo.setUpFen($("#fen").value.trim()));
 $("#fen").addEventListener("input", () => {
   state.fenEdit = view(state).fen;
 });
 $("#fen").addEventListener("keydown", (event) => {
-  if (event.key === "Enter") io.setUpFen($("#fen").value.trim());
+  if (event.key === "Enter") gamesIo.setUpFen($("#fen").value.trim());
 });
-$("#copy-fen").addEventListener("click", () => io.exportText(view(state).fen, "fen"));
-$("#copy-link").addEventListener("click", () => io.copyLink());
-$("#copy-pgn").addEventListener("click", () => io.exportText(io.exportedPgn(false), "pgn"));
-$("#export-pgn").addEventListener("click", () => io.exportText(io.exportedPgn($("#export-annotations").checked), "pgn"));
-$("#import-pgn").addEventListener("click", () => io.readPgn($("#pgn-input").value));
-$("#undo-import").addEventListener("click", () => io.undoImport());
+$("#copy-fen").addEventListener("click", () => gamesIo.exportText(view(state).fen, "fen"));
+$("#copy-link").addEventListener("click", () => gamesIo.copyLink());
+$("#copy-pgn").addEventListener("click", () => gamesIo.exportPgnText(false));
+$("#export-pgn").addEventListener("click", () => gamesIo.exportPgnText($("#export-annotations").checked));
+$("#import-pgn").addEventListener("click", () => gamesIo.readPgn($("#pgn-input").value));
+$("#undo-import").addEventListener("click", () => gamesIo.undoImport());
 $("#pgn-file").addEventListener("change", async (event) => {
   const file = event.target.files && event.target.files[0];
   if (!file) return;
   const text = decodePgnBytes(new Uint8Array(await file.arrayBuffer()));
   $("#pgn-input").value = text;
-  io.readPgn(text);
+  gamesIo.readPgn(text);
 });
-$("#pgn-pick").addEventListener("change", (event) => io.openImported(Number(event.target.value)));
+$("#pgn-pick").addEventListener("change", (event) => gamesIo.openImported(Number(event.target.value)));
 $("#review").addEventListener("click", review.runReview);
 $("#train-w").addEventListener("click", () => training.start("w"));
 $("#train-b").addEventListener("click", () => training.start("b"));
@@ -350,7 +350,7 @@ bindThreadsSelect($("#threads"), $("#threads-label"), session.engine, () => {
 renderAbout(session);
 // A link opened: the page opens on its position or game (and its review).
 async function openLink(fragment) {
-  const opened = await io.openLink(fragment);
+  const opened = await gamesIo.openLink(fragment);
   if (opened && opened.review) review.restoreReview(serializeReview(opened.review));
   if (opened && opened.ply !== null) await play.goToMain(opened.ply);
   redraw();

@@ -1,7 +1,7 @@
 // games-io.js - games in and out: a position set up from a FEN, the FEN or
 // the PGN copied out, and the games of a PGN read in, one of them opened on
 // the board. ctx as play.js describes it; newGame: play.js's, for a position
-// set up.
+// set up; reviewWhys: review-ctrl.js's, the whys of the marked moves.
 import {Chess} from "./lib/chess.js";
 import {completeFen, positionProblem} from "./fen.js";
 import * as games from "./game.js";
@@ -16,7 +16,7 @@ const LongText = 100000;
 // The name the game's PGN gives the engine.
 const EngineName = "Marolith QV";
 
-export function createGamesIo(ctx, {newGame}) {
+export function createGamesIo(ctx, {newGame, reviewWhys}) {
   const {state, session} = ctx;
 
   // The same checks wherever a FEN comes from (the box, a PGN's header, a link).
@@ -39,7 +39,7 @@ export function createGamesIo(ctx, {newGame}) {
   // The game's PGN with its headers (an imported game's own), its comments
   // while its moves are the imported ones, and the review's scores and marks
   // when asked.
-  function exportedPgn(annotate) {
+  function exportedPgn(annotate, whys = []) {
     const {game, settings} = state;
     const info = game.info;
     const ended = games.result(game);
@@ -54,10 +54,29 @@ export function createGamesIo(ctx, {newGame}) {
     const played = game.positions.slice(1).map((p) => p.uci);
     const whole = info && info.moves.length === played.length && info.moves.every((m, i) => m.uci === played[i]);
     const result = ended ? ended.score : whole && info.result ? info.result : "*";
-    const annotations = annotate && state.review ? reviews.reviewAnnotations(state.review) : [];
+    const annotations = annotate && state.review ? reviews.reviewAnnotations(state.review, whys) : [];
     // The tree: the main line with its variations, comments, NAGs and the
     // shapes drawn on its positions.
     return exportPgn({headers, tree: state.tree, result}, {annotations});
+  }
+
+  // The game's PGN copied out; with the review's annotations each marked
+  // move's why goes in its comment.
+  async function exportPgnText(annotate) {
+    if (!annotate || !state.review) {
+      exportText(exportedPgn(annotate), "pgn");
+      return;
+    }
+    state.exporting = true;
+    state.signals.exporting = "whys";
+    ctx.redraw();
+    try {
+      exportText(exportedPgn(true, await reviewWhys()), "pgn");
+    } finally {
+      state.exporting = false;
+      state.signals.exporting = "";
+      ctx.redraw();
+    }
   }
 
   // A long text is read in a worker, its progress shown, so that the page
@@ -221,5 +240,5 @@ export function createGamesIo(ctx, {newGame}) {
     return {review: link.review && link.review.review ? link.review.review : null, ply: link.ply};
   }
 
-  return {setUpFen, exportText, exportedPgn, readPgn, undoImport, openImported, copyLink, openLink};
+  return {setUpFen, exportText, exportedPgn, exportPgnText, readPgn, undoImport, openImported, copyLink, openLink};
 }

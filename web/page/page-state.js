@@ -33,6 +33,7 @@ export function createPageState(saved) {
     reviewSearches: 0,  // the review's searches since the page was loaded
     reviewSeconds: DefaultSeconds,  // the review's time per position, as chosen
     why: null,          // the why of a marked move, as review-view.js draws it
+    whyTexts: null,     // {review, texts}: the whys of its marked moves for the export, as words
     openings: null,     // the table of openings, once loaded
     imported: null,     // the games of the last PGN read, for the pick list
     picked: 0,          // the one of them chosen in the list
@@ -41,6 +42,7 @@ export function createPageState(saved) {
     fenEdit: null,      // the FEN of the position on view when the player edited the FEN field
     pressed: null,      // "thinking", "graph" or "marks" while a click on it is under way
     exported: null,     // {kind, of, text}: the text in the export box, and what it was copied from
+    exporting: false,   // the export's whys are being asked of the engine
     messages: {setup: "", move: "", import: ""},  // the set-up's, the typed move's and the import's words
     levels: [],         // the levels on offer, [{value, text}], once the engine has said what it can
     lineCounts: 0,      // how many lines an analysis may show, once the engine has said
@@ -195,8 +197,9 @@ export function shownOpening(state) {
   return openingsByPly(game.positions.slice(0, game.view + 1).map((p) => p.fen), state.openings)[game.view];
 }
 
-// The same why in an analysis: the first line of the last search against
-// the second, once the search has ended (the reports wait for the engine).
+// The same why in an analysis: the second line of the last search against
+// the first, once the search has ended (the why's searches wait for the
+// engine).
 export function twoLines(state, session) {
   const search = state.last;
   return Boolean(!session.search && search && search.fen === view(state).fen && search.lines.get(1) && search.lines.get(2));

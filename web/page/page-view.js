@@ -223,6 +223,7 @@ function renderMessages(state) {
 // The text copied, while it is the position's or the game's.
 function renderExport(state) {
   const box = $("#export");
+  $("#export-pgn").disabled = state.exporting;
   box.hidden = !state.exported;
   if (state.exported && box.value !== state.exported.text) box.value = state.exported.text;
 }

@@ -1,15 +1,14 @@
 // review-ctrl.js - the review of the game on the page: its searches one
 // position after another, the scores it finds set on the game's positions,
 // the record kept with the game, and the why of a marked move or of an
-// analysis's two lines. The arithmetic is review-core.js's. ctx as play.js
-// describes it; engineMove: the engine's move in a game, which waits while
-// a review runs.
+// analysis's two lines. The arithmetic is review-core.js's, the why's
+// reasoning why.js's. ctx as play.js describes it; engineMove: the
+// engine's move in a game, which waits while a review runs.
 import {Chess} from "./lib/chess.js";
 import * as games from "./game.js";
 import * as reviews from "./review-core.js";
 import {saveReviewText} from "./settings.js";
-import {explainDifference} from "./terms.js";
-import {moveOfUci} from "./uci-lines.js";
+import {explainLines, whyText} from "./why.js";
 import {ReviewTimes, applyReviewScores, reviewTarget, sameGame, shownGame, stopAll, twoLines, view} from "./page-state.js";
 
 const reviewSignal = (review) => (review ? (reviews.isComplete(review) ? "done" : "stopped") : "");
@@ -106,9 +105,15 @@ export function createReview(ctx, {engineMove}) {
     if (searchedAll && state.settings.mode === "play") engineMove();
   }
 
-  // The why of the move at ply (the position it was played in): the engine's
-  // report at the end of the line played against the one at the end of its
-  // better line.
+  // The engine as the why asks for it: short searches that wait behind the
+  // page's own and keep out of its lines, and the reports of ".e".
+  const whyEngine = {
+    search: (position, limit) => session.probe(position, "nodes" in limit ? `go nodes ${limit.nodes}` : `go depth ${limit.depth}`),
+    evaluate: (position, fen) => session.evaluate(position, fen),
+  };
+
+  // The why of the move at ply (the position it was played in): its line
+  // against the engine's better one (why.js).
   async function explainMove(ply) {
     const {game, review} = state;
     const lines = review && reviews.whyLines(review, ply);
@@ -116,66 +121,75 @@ export function createReview(ctx, {engineMove}) {
     if (!lines || !played) return;
     const base = game.positions[ply];
     const bestWord = games.sanLine(base.fen, [review.entries[ply].best])[0];
-    const why = {ply, san: played.san, bestSan: bestWord ? bestWord.san : review.entries[ply].best, pending: true};
+    const why = {ply, san: played.san, bestSan: bestWord ? bestWord.san : review.entries[ply].best, mark: review.entries[ply].mark,
+                 pending: true};
     await explainTwoLines(why, ply, lines);
   }
 
-  // The why of two lines ({played, better}, uci moves from the position at
-  // ply): the engine's reports of their end positions, set against each other.
-  // why is what the panel shows meanwhile.
-  async function explainTwoLines(why, ply, lines, game = state.game) {
+  // The why of two lines ({played, better, scores}, uci moves from the
+  // position at ply of game, the main line unless given, scores from its
+  // side to move). why is what the panel shows meanwhile.
+  async function explainTwoLines(why, ply, lines, subject, game = state.game) {
     state.why = why;
     ctx.redraw();
-    const base = game.positions[ply];
-    const end = (line) => {
-      const chess = new Chess(base.fen);
-      for (const uci of line) chess.move(moveOfUci(uci));
-      return chess.fen();
-    };
-    let fens;
+    let result;
     try {
-      fens = [end(lines.played), end(lines.better)];
-    } catch {
-      state.why = {...why, pending: false, error: "The engine's line cannot be played out here."};
+      result = await whyOf(ply, lines, subject, game);
+    } catch (error) {
+      console.error("why:", error);
+      if (state.why === why) state.why = {...why, pending: false, error: "The engine's line cannot be played out here."};
       ctx.redraw();
       return;
     }
-    const [a, b] = await Promise.all([session.evaluate(games.positionCommand(game, ply, lines.played), fens[0]),
-                                      session.evaluate(games.positionCommand(game, ply, lines.better), fens[1])]);
     if (state.why !== why) return;
-    const playedWords = games.sanLine(base.fen, lines.played);
-    const betterWords = games.sanLine(base.fen, lines.better);
-    const result = explainLines(a, b, playedWords, betterWords, fens);
-    state.why = {...why, pending: false, result, played: playedWords, better: betterWords, fens};
+    state.why = {...why, pending: false, result};
     ctx.redraw();
   }
 
+  function whyOf(ply, lines, subject, game = state.game) {
+    return explainLines(whyEngine, {Chess, fen: game.startFen, moves: game.positions.slice(1, ply + 1).map((p) => p.uci),
+                                    played: lines.played, better: lines.better, scores: lines.scores, subject});
+  }
+
+  // The same why in an analysis: the second line of the last search against
+  // the first (twoLines says when there are two).
   async function explainLine() {
     if (!twoLines(state, session)) return;
     const position = view(state);
-    const first = state.last.lines.get(1).pv, second = state.last.lines.get(2).pv;
-    const length = Math.min(first.length, second.length, 8);
-    const better = first.slice(0, length), played = second.slice(0, length);
-    const betterWords = games.sanLine(position.fen, better), playedWords = games.sanLine(position.fen, played);
-    if (betterWords.length !== length || playedWords.length !== length) return;
+    const [first, second] = [state.last.lines.get(1), state.last.lines.get(2)];
+    const score = (info) => ({kind: info.scoreKind === "mate" ? "mate" : "cp", value: info.score});
+    const betterWords = games.sanLine(position.fen, first.pv.slice(0, 1)), playedWords = games.sanLine(position.fen, second.pv.slice(0, 1));
+    if (!betterWords.length || !playedWords.length) return;
     const why = {fen: position.fen, san: playedWords[0].san, bestSan: betterWords[0].san, pending: true};
-    await explainTwoLines(why, shownGame(state).view, {played, better}, shownGame(state));
+    // In a variation, the line on view is the game the lines go on from.
+    const game = shownGame(state);
+    await explainTwoLines(why, game.view, {played: second.pv, better: first.pv, scores: {played: score(second), better: score(first)}},
+                          `The second line (${playedWords[0].number.replace("…", "...")}${playedWords[0].number.endsWith(".") ? " " : ""}${playedWords[0].san})`,
+                          game);
   }
 
-  return {matchReview, restoreReview, runReview, explainMove, explainLine};
-}
+  // The whys of every marked move, for the export: each asked of the engine
+  // once, then kept with the review.
+  async function reviewWhys() {
+    const review = state.review;
+    const texts = [];
+    if (!review) return texts;
+    state.whyTexts = state.whyTexts && state.whyTexts.review === review ? state.whyTexts : {review, texts: []};
+    for (let ply = 0; ply < review.moves.length; ply++) {
+      const entry = review.entries[ply];
+      if (!entry || !entry.mark) continue;
+      if (state.whyTexts.texts[ply] === undefined) {
+        const lines = reviews.whyLines(review, ply);
+        try {
+          state.whyTexts.texts[ply] = lines ? whyText(await whyOf(ply, lines)) : "";
+        } catch {
+          state.whyTexts.texts[ply] = "";
+        }
+      }
+      texts[ply] = state.whyTexts.texts[ply];
+    }
+    return texts;
+  }
 
-// How a line of the why ends, where the game cannot go on there.
-function lineEnd(fen) {
-  const chess = new Chess(fen);
-  const side = chess.turn() === "w" ? "white" : "black";
-  return chess.isCheckmate() ? {kind: "checkmate", side} : chess.isStalemate() ? {kind: "stalemate", side} : null;
-}
-
-// The why of two lines (their SAN words and end positions) from the
-// engine's reports a and b of those ends.
-function explainLines(a, b, playedWords, betterWords, fens) {
-  const words = (line) => line.map((w) => w.san).join(" ");
-  return explainDifference(a, b, {limit: 3, after: words(playedWords), ends: {played: lineEnd(fens[0]), better: lineEnd(fens[1])},
-                                  betterAfter: words(betterWords)});
+  return {matchReview, restoreReview, runReview, explainMove, explainLine, reviewWhys};
 }

@@ -258,14 +258,17 @@ export function renderEvaluation(table, report) {
   for (const section of report.sections) {
     const title = section.title || "total";
     const name = sectionName(section.title);
-    html += `<tr class="section"><th colspan="6">${escapeHtml(name && name !== title ? `${name} (${title})` : title)}</th></tr>`;
+    // The section in words; the engine's own title as a tooltip.
+    html += `<tr class="section"><th colspan="6" title="${escapeHtml(title)}">${escapeHtml(name || title)}</th></tr>`;
     for (const row of section.rows) {
       const total = /^(total material balance|total position balance|overall balance)$/.test(row.label);
       const key = total ? ` data-total="${row.label.split(" ")[row.label.startsWith("overall") ? 0 : 1]}"` : "";
       const words = describeRow(row);
       const plain = words.words !== row.label ? `<span class="plain">${escapeHtml(words.words)}</span>` : "";
       const where = row.kind === "danger" ? (words.wing || row.square) : row.square;
-      html += `<tr class="${total ? "total" : ""}"${key} data-label="${escapeHtml(row.label)}"><td><span class="raw">${escapeHtml(row.label)}</span>${plain}</td>` +
+      // The term in words, the engine's label as a tooltip.
+      html += `<tr class="${total ? "total" : ""}"${key} data-label="${escapeHtml(row.label)}"><td title="${escapeHtml(row.label)}">` +
+        `<span class="name">${escapeHtml(words.text)}</span>${plain}</td>` +
         `<td>${escapeHtml(where)}</td><td>${row.colour}</td>` +
         `<td class="value">${row.text}</td><td class="unit">${Units[row.kind] || "pawns"}</td><td>${bar(row)}</td></tr>`;
     }

@@ -386,8 +386,8 @@ async function main() {
   await page.screenshot({path: join(screenshots, "desktop.png"), fullPage: true});
   const clickAt = Date.now();
   await page.click("#analyse");
-  await waitFor(page, () => document.body.dataset.stopMilliseconds !== undefined && document.querySelector("#analyse").textContent === "Analyse",
-                "the analysis stops", 5000);
+  await waitFor(page, () => document.body.dataset.stopMilliseconds !== undefined && document.querySelector("#analyse").textContent === "Analyse" &&
+                !document.body.dataset.search, "the analysis stops", 5000);
   const stopMs = Number(await page.evaluate(() => document.body.dataset.stopMilliseconds));
   // The figure is the measure; the limit only tells a stop that went through
   // the shared queue from one that waited for the search to end or the
@@ -402,7 +402,10 @@ async function main() {
                   `the analysis on ${threadsText(threads)} reaches depth 4`, 30000);
     await sleep(300);
     await page.click("#analyse");
-    await waitFor(page, () => document.querySelector("#analyse").textContent === "Analyse", `the analysis on ${threadsText(threads)} stops`, 5000);
+    // The button turns as it is pressed; the search has ended, and its stop
+    // is measured, once the page shows no search.
+    await waitFor(page, () => document.querySelector("#analyse").textContent === "Analyse" && !document.body.dataset.search,
+                  `the analysis on ${threadsText(threads)} stops`, 5000);
     const ms = Number(await page.evaluate(() => document.body.dataset.stopMilliseconds));
     check(ms <= StopLimit, `on ${threadsText(threads)} the stop ended the search in ${ms} ms (at most ${StopLimit})`);
   }

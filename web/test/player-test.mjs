@@ -1292,6 +1292,10 @@ async function offline(address, errors) {
   await page.close();
 }
 
+// Seconds since the start, on each part's line: where a slow run spends its time.
+const began = Date.now();
+const elapsed = () => Math.round((Date.now() - began) / 1000);
+
 async function main() {
   mkdirSync(screenshots, {recursive: true});
   const address = await startServer(port);
@@ -1319,7 +1323,7 @@ async function main() {
                              ["fast steps while analysing", bugFastSteps],
                              ["nothing to analyse", bugNothingToAnalyse]]) {
     if (only && !only.test(name)) continue;
-    console.log(`- ${name}`);
+    console.log(`- ${name} (at ${elapsed()} s)`);
     try {
       await run(page, address);
     } catch (error) {
@@ -1327,7 +1331,7 @@ async function main() {
     }
   }
   if (!only || only.test("mate distance")) {
-    console.log("- the mate distance of the line");
+    console.log(`- the mate distance of the line (at ${elapsed()} s)`);
     await bugMateDistance(browser, address, errors);
   }
   await page.screenshot({path: join(screenshots, "player-bugs.png")});
@@ -1338,7 +1342,7 @@ async function main() {
                              ["play: controls per mode, hint, hidden line, premove, sounds", playFeatures],
                              ["the dark theme", darkTheme]]) {
     if (only && !only.test(name)) continue;
-    console.log(`- ${name}`);
+    console.log(`- ${name} (at ${elapsed()} s)`);
     try {
       await run(page, address);
     } catch (error) {
@@ -1350,7 +1354,7 @@ async function main() {
   for (const [name, run] of [["a timed game and its flag fall", flagFall], ["the phone", phoneLayout],
                              ["offline", offline]]) {
     if (only && !only.test(name)) continue;
-    console.log(`- ${name}`);
+    console.log(`- ${name} (at ${elapsed()} s)`);
     try {
       await run(address, errors);
     } catch (error) {

@@ -78,7 +78,7 @@ async function openPage(settings = {}) {
   const play = createPlay(ctx);
   const analysis = createAnalysis(ctx);
   const review = createReview(ctx, {engineMove: play.engineMove});
-  const io = createGamesIo(ctx, {newGame: play.newGame});
+  const io = createGamesIo(ctx, {newGame: play.newGame, reviewWhys: review.reviewWhys});
   play.offerLevels();
   analysis.offerLines();
   state.ready = true;
