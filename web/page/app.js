@@ -1,14 +1,14 @@
 // app.js - the page: a game against the engine, or an analysis, on the
 // board. It makes the state (page-state.js), the engine's session and the
 // board, hands them to the controllers (play.js, analysis.js,
-// review-ctrl.js, games-gamesIo.js) with the page's redraw (page-view.js), and
+// review-ctrl.js, games-io.js) with the page's redraw (page-view.js), and
 // joins the page's controls, keys and timer to what they do.
 import {createBoard} from "./board.js";
 import {bindThreadsSelect} from "./engine-build.js";
 import {createSession} from "./engine-session.js";
 import * as games from "./game.js";
 import {createAnalysis} from "./analysis.js";
-import {createGamesIo} from "./games-gamesIo.js";
+import {createGamesIo} from "./games-io.js";
 import {loadOpenings} from "./openings.js";
 import {createPageState, forgetStale, keepScore, persist, premoving, shownClock, shownGame, shownPath, syncTree, view} from "./page-state.js";
 import {applyTheme, render, renderAbout, renderControls, renderStatus} from "./page-view.js";
