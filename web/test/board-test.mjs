@@ -378,8 +378,8 @@ async function trainingMode(page) {
   await judged(`${best.replace(/[+]/g, "\\+")} is the engine's move`, `the engine's move ${best} is found`);
   await waitFor(page, () => document.body.dataset.training === "solved" && document.querySelector("#train-progress").textContent === "1 of 1 found",
                 "the progress counts it", 5000);
-  await waitFor(page, () => /Why Nf6 is worse/.test(document.querySelector("#train-why").textContent) &&
-                document.querySelector("#train-why li"), "the review's why of the blunder follows under the task", 30000);
+  await waitFor(page, () => /Why Nf6 is a blunder/.test(document.querySelector("#train-why h3")?.textContent || "") &&
+                /mate/.test(document.querySelector("#train-why .why-text")?.textContent || ""), "the review's why of the blunder (a mate allowed) follows under the task", 30000);
   if (page.viewport().width < 600) await page.$eval("#train-task", (task) => task.scrollIntoView({block: "start"}));
   await shoot(page, "training");
   await page.click("#train-next");
