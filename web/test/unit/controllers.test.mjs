@@ -325,3 +325,50 @@ test("before each drawing what belonged to the position left goes, and the lines
   forgetStale(state, session, {held: false});
   assert.equal(state.exported.text, "1. e4 *");
 });
+
+test("the move tree: a move away from the end is a variation, promoted or deleted; in a game a move looking back is not played", async () => {
+  const page = await openPage({mode: "analysis"});
+  const {state} = page;
+  for (const [from, to] of [["e2", "e4"], ["e7", "e5"], ["g1", "f3"]]) await page.play.personMove({from, to});
+  await page.play.goToPly(2);
+  assert.equal(await page.play.personMove({from: "f1", to: "c4"}), true);
+  assert.deepEqual(played(state), ["e2e4", "e7e5", "g1f3"], "the main line stays");
+  assert.deepEqual(state.line.positions.slice(1).map((p) => p.uci), ["e2e4", "e7e5", "f1c4"]);
+  assert.deepEqual(state.tree.root.children[0].children[0].children.map((n) => n.uci), ["g1f3", "f1c4"]);
+  // Along the variation, its next move goes on in it.
+  await page.play.personMove({from: "g8", to: "f6"});
+  assert.deepEqual(state.line.positions.slice(1).map((p) => p.uci), ["e2e4", "e7e5", "f1c4", "g8f6"]);
+  assert.equal(state.line.view, 4);
+  // The game's own move made again from the branch is a step, not a new variation.
+  await page.play.showPath(["e2e4", "e7e5"]);
+  assert.equal(state.line, null);
+  await page.play.personMove({from: "g1", to: "f3"});
+  assert.equal(state.line, null);
+  assert.equal(state.game.view, 3);
+  // Promoted, the variation is the main line; deleted, the old main line goes.
+  await page.play.showPath(["e2e4", "e7e5", "f1c4", "g8f6"]);
+  await page.play.promoteVariation();
+  await settle();
+  assert.deepEqual(played(state), ["e2e4", "e7e5", "f1c4", "g8f6"]);
+  assert.equal(state.line, null);
+  await page.play.showPath(["e2e4", "e7e5", "g1f3"]);
+  assert.ok(state.line);
+  await page.play.deleteVariation();
+  await settle();
+  assert.deepEqual(state.tree.root.children[0].children[0].children.map((n) => n.uci), ["f1c4"]);
+  assert.deepEqual(state.line, null);
+  assert.equal(state.game.view, 2);
+
+  // In a game, looking back and moving changes nothing: the view goes back to the end.
+  const game = await openPage({mode: "play", colour: "w"});
+  await game.play.personMove({from: "e2", to: "e4"});
+  await settle();
+  game.engine.reply();
+  await settle();
+  assert.equal(game.state.game.positions.length, 3, "the engine answered");
+  const before = played(game.state);
+  await game.play.goToPly(0);
+  assert.equal(await game.play.personMove({from: "d2", to: "d4"}), false);
+  assert.deepEqual(played(game.state), before);
+  assert.equal(game.state.game.view, 2);
+});
