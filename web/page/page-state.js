@@ -216,10 +216,12 @@ export function keepScore(position, search) {
 }
 
 // What a copy was made of: the position on view (a FEN), or the game (a PGN).
-// A link is of both, and of the review shared with it.
+// A link is of both, and of the review shared with it; a PGN of the
+// variations too (one added or deleted makes it stale).
 export const exportedOf = (state, kind) => (kind === "fen" ? view(state).fen
   : `${kind === "link" ? `${view(state).fen} ${Boolean(state.review)} ` : ""}` +
-    `${games.positionCommand(state.game, games.plies(state.game))} ${(games.result(state.game) || {}).score || ""}`);
+    `${games.positionCommand(state.game, games.plies(state.game))} ${(games.result(state.game) || {}).score || ""}` +
+    ` ${state.tree ? trees.variationCount(state.tree) : 0}`);
 
 // The game as a review sees it: its start, its moves, and how it ended.
 export function reviewTarget(game) {
