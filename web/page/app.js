@@ -96,6 +96,7 @@ function wantOpenings() {
 function changed() {
   syncTree(state);
   review.matchReview();
+  training.matchGame();
   // A message, or a FEN typed in, was about the position before.
   state.messages.setup = "";
   state.fenEdit = null;

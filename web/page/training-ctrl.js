@@ -59,7 +59,7 @@ export function createTrainingCtrl(ctx, {goToMain, explainMove}) {
     if (!review || !isComplete(review)) return;
     await stopAll(state, session);
     const session_ = trainings.createTraining(review, side, Chess);
-    state.training = {session: session_, side, done: false};
+    state.training = {session: session_, side, review, done: false};
     const puzzle = trainings.currentPuzzle(session_);
     if (!puzzle) {
       Object.assign(state.training, {done: true, text: `${side === "w" ? "White" : "Black"} made no mistake or blunder in this game.`, arrows: []});
@@ -140,11 +140,16 @@ export function createTrainingCtrl(ctx, {goToMain, explainMove}) {
     await show(puzzle);
   }
 
+  // Another game, or another review: the training of the last one ends.
+  function matchGame() {
+    if (state.training && state.training.review !== state.review) stop();
+  }
+
   function stop() {
     state.training = null;
     signal();
     ctx.redraw();
   }
 
-  return {counts, start, active, tryMove, hint, showSolution, next, stop};
+  return {counts, start, active, tryMove, hint, showSolution, next, stop, matchGame};
 }

@@ -394,7 +394,10 @@ async function trainingMode(page) {
   await waitFor(page, () => document.body.dataset.training === "solved", "the solution is shown", 5000);
   seen = await page.evaluate(() => [document.querySelector("#train-text").textContent, document.querySelector("#train-progress").textContent]);
   check(seen[0] === `The engine's move was ${best}.` && seen[1] === "0 of 1 found", `the solution shown is not found (${seen.join(" / ")})`);
-  await page.click("#train-stop");
+  // Another game ends the training of this one.
+  await page.click("#new-game");
+  await waitFor(page, () => document.body.dataset.training === "" && document.querySelector("#training").hidden,
+                "a new game ends the training", 5000);
 }
 
 async function phoneTraining(browser, address, errors) {
