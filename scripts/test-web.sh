@@ -5,8 +5,10 @@
 # node) and the wasm-threads one (the threaded engine's end-to-end tests and
 # bench signature), the page modules' node tests, the browser tests in
 # headless Chromium against the page served by serve-web.sh (the page, the
-# page as players try it, a first visit in a fresh profile, games imported
-# and reviewed), and the speed line of bench-wasm.sh; prints the page's
+# page as players try it and the analysis board's variations, link, drawn
+# shapes, training and play basics, each with every page's CPU throttled
+# four times; a first visit in a fresh profile; games imported and
+# reviewed), and the speed line of bench-wasm.sh; prints the page's
 # first-load size with either engine. Each result is a PASS, FAIL or SKIP
 # line; what cannot be installed or run here is a SKIP, never a pass. Logs:
 # build/test-web/.
@@ -98,24 +100,32 @@ elif [ ! -d web/node_modules/puppeteer-core ]; then
   skip "browser: the npm packages could not be installed"
 else
   # A browser test: its checks counted on a PASS line, its failed ones shown.
-  browser_test() {  # NAME SCRIPT EXTRA-NOTE
-    local name="$1" script="$2" note="$3"
-    if CHROMIUM="$chromium" NATIVE_ENGINE="$root/build/release/engine" timeout 400 node "web/test/$script" \
-         >"$logs/$name.log" 2>&1; then
+  # THROTTLE slows every page's CPU that many times (the script's deadline
+  # grows with it).
+  browser_test() {  # NAME SCRIPT EXTRA-NOTE [THROTTLE]
+    local name="$1" script="$2" note="$3" throttle="${4:-1}"
+    if CHROMIUM="$chromium" NATIVE_ENGINE="$root/build/release/engine" BROWSER_THROTTLE="$throttle" \
+         timeout $((400 * (throttle > 2 ? throttle / 2 : 1))) node "web/test/$script" >"$logs/$name.log" 2>&1; then
       pass "$name: $(grep -c '^  ok ' "$logs/$name.log") checks (log: build/test-web/$name.log$note)"
     else
       fail "$name (log: build/test-web/$name.log)"
       grep -E '^  NOT OK|^FAIL' "$logs/$name.log" | sed 's/^/    | /'
     fi
   }
-  browser_test browser browser-test.mjs ", screenshots: build/wasm/screenshots/"
+  # The page and the page as players try it run as on a slow machine, every
+  # page's CPU four times slower: a Stop, a drop or an engine's reply that
+  # comes late shows up here, on any machine. The figures are the slow page's.
+  browser_test browser browser-test.mjs ", screenshots: build/wasm/screenshots/, CPU 4 times slower" 4
   grep '^SKIP' "$logs/browser.log" || true
-  grep -E '^  (not isolated: )?engine ready ' "$logs/browser.log" | sed 's/^  /    /' || true
-  # The page as players try it: the faults they found, and what they expect.
-  browser_test player player-test.mjs ""
+  grep -E '^  (not isolated: )?engine ready |stop ended the search' "$logs/browser.log" | sed 's/^  /    /' || true
+  # The faults players found, and what they expect.
+  browser_test player player-test.mjs ", CPU 4 times slower" 4
   # A first visit in a fresh profile: junk pasted, the phone's tap targets,
   # the opening names offline.
   browser_test first-visit first-visit-test.mjs ""
+  # The analysis board players know: variations, the link, drawn shapes,
+  # training, the play page's basics (screenshots also in SHOTS when set).
+  browser_test board board-test.mjs ", screenshots: build/wasm/screenshots/, CPU 4 times slower" 4
   # Games in and reviewed; the why against the native engine's reports.
   browser_test review review-test.mjs ""
   grep -E '^  review of ' "$logs/review.log" | sed 's/^  /    /' || true

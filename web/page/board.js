@@ -5,6 +5,7 @@
 // of piece for a promotion. Each square is named for screen readers ("e4,
 // white pawn"). It knows no rules: the page tells it the pieces and, for a
 // square, the moves that start there.
+import {brushOf} from "./tree.js";
 
 const Files = "abcdefgh";
 const PromotionPieces = ["q", "r", "b", "n"];
@@ -16,7 +17,10 @@ function pieceSvg(code) {
 }
 
 // options: movesFrom(square) -> [{to, promotion}], onMove({from, to, promotion}),
-// onEmpty(): a click on nothing to move (the page drops a premove).
+// onEmpty(): a click on nothing to move (the page drops a premove),
+// onShape({orig, dest, brush}, keys): an arrow (dest) or a circle drawn with
+// the right button (keys: the event, for the colour of the modifier keys
+// held), or by taps while drawing is on (board.drawing).
 export function createBoard(element, options) {
   const board = {
     element,
@@ -31,6 +35,10 @@ export function createBoard(element, options) {
     promotion: null,    // {from, to} while the choice is open
     premove: null,      // {from, to}
     arrows: [],         // [{from, to, kind}]
+    shapes: [],         // the player's: [{orig, dest, brush}], dest absent for a circle
+    drawing: false,     // taps draw shapes instead of moving pieces (the phone's way)
+    drawFrom: null,     // {square, keys} where a shape being drawn starts
+    drawTo: null,       // the square under the pointer while it is drawn
     focus: "e2",        // the square the keyboard is on
   };
   element.classList.add("board");
@@ -120,17 +128,46 @@ export function createBoard(element, options) {
     return {x: file + 0.5, y: 7 - rank + 0.5};
   }
 
+  function arrowLine(from, to, classes, data) {
+    const a = centre(from), b = centre(to);
+    const length = Math.hypot(b.x - a.x, b.y - a.y);
+    const end = {x: b.x - ((b.x - a.x) / length) * 0.35, y: b.y - ((b.y - a.y) / length) * 0.35};
+    return `<line class="${classes}" ${data} x1="${a.x}" y1="${a.y}" ` +
+      `x2="${end.x.toFixed(3)}" y2="${end.y.toFixed(3)}" marker-end="url(#arrow-head)"/>`;
+  }
+
+  function shapeSvg(shape, extra = "") {
+    if (!shape.dest) {
+      const c = centre(shape.orig);
+      return `<circle class="shape circle ${shape.brush}${extra}" data-orig="${shape.orig}" cx="${c.x}" cy="${c.y}" r=".44"/>`;
+    }
+    return arrowLine(shape.orig, shape.dest, `shape arrow ${shape.brush}${extra}`, `data-orig="${shape.orig}" data-dest="${shape.dest}"`);
+  }
+
   function renderArrows() {
+    const drawn = board.drawFrom ? {orig: board.drawFrom.square, brush: brushOfKeys(board.drawFrom.keys),
+                                    ...(board.drawTo && board.drawTo !== board.drawFrom.square ? {dest: board.drawTo} : {})} : null;
     arrowLayer.innerHTML = '<defs><marker id="arrow-head" viewBox="0 0 10 10" refX="4" refY="5" markerWidth="3" ' +
       'markerHeight="3" orient="auto"><path d="M0 0L10 5L0 10z" fill="context-stroke"/></marker></defs>' +
-      board.arrows.map((arrow) => {
-        const a = centre(arrow.from), b = centre(arrow.to);
-        const length = Math.hypot(b.x - a.x, b.y - a.y);
-        const end = {x: b.x - ((b.x - a.x) / length) * 0.35, y: b.y - ((b.y - a.y) / length) * 0.35};
-        return `<line class="arrow ${arrow.kind || ""}" data-from="${arrow.from}" data-to="${arrow.to}" x1="${a.x}" y1="${a.y}" ` +
-          `x2="${end.x.toFixed(3)}" y2="${end.y.toFixed(3)}" marker-end="url(#arrow-head)"/>`;
-      }).join("");
+      board.arrows.map((arrow) => arrowLine(arrow.from, arrow.to, `arrow ${arrow.kind || ""}`, `data-from="${arrow.from}" data-to="${arrow.to}"`)).join("") +
+      board.shapes.map((shape) => shapeSvg(shape)).join("") + (drawn ? shapeSvg(drawn, " drawing") : "");
   }
+
+  // The colour a shape is drawn in, from the keys held: the page's choice
+  // when drawing by taps (keys.brush), else the modifier keys.
+  const brushOfKeys = (keys) => keys.brush || brushOf(keys);
+
+  function finishShape(square) {
+    const from = board.drawFrom;
+    board.drawFrom = null;
+    board.drawTo = null;
+    if (from && square && options.onShape) {
+      options.onShape({orig: from.square, ...(square !== from.square ? {dest: square} : {}), brush: brushOfKeys(from.keys)}, from.keys);
+    }
+    renderArrows();
+  }
+
+  const keysOf = (event) => ({shiftKey: event.shiftKey, ctrlKey: event.ctrlKey, altKey: event.altKey, metaKey: event.metaKey});
 
   function select(square) {
     board.selected = square;
@@ -194,11 +231,34 @@ export function createBoard(element, options) {
     return piece && board.movable && piece[0] === board.movable;
   }
 
+  // The right button draws: a drag an arrow, a click a circle.
+  element.addEventListener("contextmenu", (event) => event.preventDefault());
   element.addEventListener("pointerdown", (event) => {
-    if (event.button !== 0) return;
     const square = squareAt(event.clientX, event.clientY);
+    if (event.button === 2) {
+      if (!square) return;
+      event.preventDefault();
+      board.drawFrom = {square, keys: keysOf(event)};
+      board.drawTo = square;
+      element.setPointerCapture(event.pointerId);
+      renderArrows();
+      return;
+    }
+    if (event.button !== 0) return;
     if (!square) return;
     event.preventDefault();
+    if (board.drawing) {
+      // Drawing by taps: the first tap is where the shape starts, the second
+      // where it ends (the same square: a circle).
+      if (!board.drawFrom) {
+        board.drawFrom = {square, keys: {brush: board.brush || "green"}};
+        board.drawTo = square;
+        renderArrows();
+      } else {
+        finishShape(square);
+      }
+      return;
+    }
     if (board.selected && board.targets.some((move) => move.to === square)) {
       finish(board.selected, square);
       return;
@@ -217,6 +277,14 @@ export function createBoard(element, options) {
   });
 
   element.addEventListener("pointermove", (event) => {
+    if (board.drawFrom && !board.drawing) {
+      const square = squareAt(event.clientX, event.clientY);
+      if (square && square !== board.drawTo) {
+        board.drawTo = square;
+        renderArrows();
+      }
+      return;
+    }
     const drag = board.drag;
     if (!drag || !drag.piece) return;
     const dx = event.clientX - drag.x, dy = event.clientY - drag.y;
@@ -275,8 +343,20 @@ export function createBoard(element, options) {
     if (cell) board.focus = cell.dataset.square;
   });
 
-  element.addEventListener("pointerup", (event) => endDrag(event, false));
-  element.addEventListener("pointercancel", (event) => endDrag(event, true));
+  element.addEventListener("pointerup", (event) => {
+    if (board.drawFrom && !board.drawing && event.button === 2) {
+      finishShape(squareAt(event.clientX, event.clientY));
+      return;
+    }
+    endDrag(event, false);
+  });
+  element.addEventListener("pointercancel", (event) => {
+    if (board.drawFrom && !board.drawing) {
+      board.drawFrom = null;
+      renderArrows();
+    }
+    endDrag(event, true);
+  });
 
   // The page redraws often (a search's every line): a piece picked up stays
   // picked up, and a drag goes on, until the position or whose move it is changes.
@@ -297,6 +377,8 @@ export function createBoard(element, options) {
         board.targets = [];
       }
     }
+    // Drawing by taps turned off: a shape begun that way goes.
+    if (!board.drawing && board.drawFrom && board.drawFrom.keys.brush) board.drawFrom = null;
     if (board.promotion && !board.movable) {
       board.promotion = null;
       chooser.hidden = true;

@@ -71,3 +71,21 @@ export function formatClock(ms) {
   const mm = h ? String(m).padStart(2, "0") : String(m);
   return (h ? `${h}:` : "") + `${mm}:${String(s).padStart(2, "0")}`;
 }
+
+// The moments a clock is read out to a screen reader: at each whole minute,
+// and every ten seconds in the last minute. The bucket changes exactly at
+// those moments ({minutes} above a minute, {seconds} from there), and the
+// words name the time reached: "4 minutes", "1 minute", "10 seconds".
+export function announcedBucket(ms) {
+  if (ms > 60000) return {key: `m${Math.ceil(ms / 60000)}`, words: `${Math.ceil(ms / 60000)} minutes`};
+  const seconds = Math.ceil(ms / 10000) * 10;
+  return {key: `s${seconds}`, words: seconds === 60 ? "1 minute" : `${seconds} seconds`};
+}
+
+// A time control the player sets: minutes each and seconds added a move,
+// as a setting's value ("2.5+3"), or null for values out of reach.
+export function customControl(minutes, increment) {
+  const m = Number(minutes), i = Number(increment);
+  if (!Number.isFinite(m) || !Number.isFinite(i) || m < 0.25 || m > 180 || i < 0 || i > 60) return null;
+  return `${Math.round(m * 100) / 100}+${Math.round(i * 10) / 10}`;
+}

@@ -60,7 +60,8 @@ export function createEngineClient({onLine = () => {}, onRestart = () => {}, bui
           resolve();
         } else if (message.type === "line") {
           if (client.current) client.current.output.push(message.line);
-          onLine(message.line, client.current && client.current.line);
+          // A command sent aside (a short search of the why's) keeps its lines to itself.
+          if (!(client.current && client.current.aside)) onLine(message.line, client.current && client.current.line);
         } else if (message.type === "failed") {
           worker.terminate();
           if (!client.build.threaded) {
@@ -89,13 +90,14 @@ export function createEngineClient({onLine = () => {}, onRestart = () => {}, bui
                         script: client.build.script, helperWorkers: client.build.maxThreads - 1});
   }
 
-  client.send = function (line) {
+  // aside: the lines it prints go to its own promise only, not to onLine.
+  client.send = function (line, {aside = false} = {}) {
     if (line.startsWith("setoption ")) {
       const name = /^setoption name (.*?)(?: value |$)/.exec(line);
       if (name) client.replay.set(name[1], line);
     }
     return new Promise((resolve) => {
-      client.waiting.push({line, output: [], resolve});
+      client.waiting.push({line, output: [], resolve, aside});
       next();
     });
   };

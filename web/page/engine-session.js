@@ -80,6 +80,17 @@ export function createSession({onUpdate = () => {}, onRestart = () => {}, create
     return {best: answer.move, ponder: answer.ponder, search};
   };
 
+  // A short search beside the page's own (the why settles its lines with
+  // them): queued behind whatever runs, its lines kept out of the running
+  // search's. Resolves with {infos, bestmove}; a search dropped by a stop
+  // has no bestmove.
+  session.probe = async (position, go) => {
+    session.engine.send(position, {aside: true});
+    const output = await session.engine.send(go, {aside: true});
+    const answer = output.map(parseBestMove).find(Boolean);
+    return {infos: output.map(parseInfo).filter((info) => info && info.kind !== "currmove"), bestmove: answer ? answer.move : null};
+  };
+
   // The report of ".e" for a position: the console dialect prints it, so the
   // engine is switched there and back.
   session.evaluate = (position, fen) => {
@@ -98,4 +109,14 @@ export function createSession({onUpdate = () => {}, onRestart = () => {}, create
   };
 
   return session;
+}
+
+// The setoption lines before a search: the engine at its full strength, or
+// held to an Elo, and the number of lines it reports (where it can).
+export function searchSetup(session, {lines = 1, elo = null} = {}) {
+  const commands = [];
+  if (elo) commands.push("setoption name UCI_LimitStrength value true", `setoption name UCI_Elo value ${elo}`);
+  else if (session.has("UCI_LimitStrength")) commands.push("setoption name UCI_LimitStrength value false");
+  if (session.has("MultiPV")) commands.push(`setoption name MultiPV value ${lines}`);
+  return commands;
 }

@@ -2,6 +2,8 @@
 // describes a position the rules library will set up. The checks follow the
 // fields in order, so that the first fault named is the first one written.
 
+export const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
 const Pieces = {p: "pawn", n: "knight", b: "bishop", r: "rook", q: "queen", k: "king"};
 
 export function fenProblem(text) {

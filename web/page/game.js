@@ -4,9 +4,11 @@
 // that stepping through the game reads a record and never replays it. The
 // search's score of a position is kept here too, for the graph and the bar.
 import {Chess} from "./lib/chess.js";
+import {StartFen} from "./fen.js";
 import {moveOfUci, uciOfMove} from "./uci-lines.js";
+import {whiteScore} from "./words.js";
 
-export const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+export {StartFen};
 
 function positionRecord(chess, move) {
   const record = {fen: chess.fen(), turn: chess.turn(), check: null, score: null};
@@ -199,6 +201,12 @@ export function lineMate(fen, pv) {
   const winner = chess.turn() === "w" ? "b" : "w";
   const moves = winner === mover ? (pv.length + 1) / 2 : pv.length / 2;
   return {mate: winner === "w" ? moves : -moves};
+}
+
+// The score of an engine line (a UCI info, from the position fen): its own
+// mate distance where it ends in checkmate, else the engine's, from White's side.
+export function lineScore(info, fen) {
+  return lineMate(fen, info.pv) || whiteScore(info, fen);
 }
 
 // A typed move, in SAN ("Nf3", "exd5", "O-O", "e8=Q", "e8q") or coordinates

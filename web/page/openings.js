@@ -21,16 +21,6 @@ export function parseOpenings(data) {
   return table;
 }
 
-// fens: the game's positions, the start first. Returns {eco, name, ply} of
-// the deepest position the table knows (ply: the position's index), or null.
-export function nameOpening(fens, table) {
-  for (let ply = fens.length - 1; ply >= 0; ply--) {
-    const found = table.get(openingKey(fens[ply]));
-    if (found) return {...found, ply};
-  }
-  return null;
-}
-
 // For the move list: at each position, the opening as named there (the
 // deepest known position up to it), or null before any.
 export function openingsByPly(fens, table) {

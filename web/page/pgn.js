@@ -15,7 +15,8 @@ import {attach, makeNode, outline} from "./tree.js";
 import {completeFen, positionProblem} from "./fen.js";
 import {shortToken} from "./words.js";
 
-export const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+import {StartFen} from "./fen.js";
+
 export const Roster = ["Event", "Site", "Date", "Round", "White", "Black", "Result"];
 const RosterDefaults = {Event: "?", Site: "?", Date: "????.??.??", Round: "?", White: "?", Black: "?"};
 const Results = new Set(["1-0", "0-1", "1/2-1/2", "*"]);
@@ -432,7 +433,9 @@ function lastMainNode(tree) {
 
 // Every game of the text. Chess is the rules library's class. Returns
 // {games, error}: error is set when the text holds no game at all.
-export function parsePgn(text, Chess) {
+// onProgress(fraction), when given, hears how far the reading is, every
+// few hundred tokens (a long file is read in a worker, and the page shows it).
+export function parsePgn(text, Chess, {onProgress = null} = {}) {
   const tokens = tokenize(String(text ?? ""));
   const games = [];
   let game = null;
@@ -440,7 +443,9 @@ export function parsePgn(text, Chess) {
     game = newGame(games.length + 1, token.line);
     return game;
   };
+  let counted = 0;
   for (const token of tokens) {
+    if (onProgress && ++counted % 500 === 0) onProgress(counted / tokens.length);
     if (token.type === "tag" || token.type === "bad-tag") {
       // A header after moves begins the next game, even without a result;
       // so does a header the game has already, after a blank line: the game
@@ -735,9 +740,4 @@ function treeWords(tree, annotations) {
     }
   }
   return words;
-}
-
-// Several games, one blank line between them.
-export function exportPgnGames(games, options) {
-  return games.map((game, index) => exportPgn(game, options && options[index])).join("\n");
 }

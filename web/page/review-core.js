@@ -57,25 +57,68 @@ export function negate(score) {
   return {kind: score.kind, value: -score.value};
 }
 
-// The drop in expected score of the side that moved, in percentage points,
-// from the search before the move (that side to move) and the one after (the
-// opponent to move). A search that finds more after the move than before is
-// noise, not a gain: the drop is never below 0.
-export function moveDrop(before, after) {
-  const drop = winPercent(before) - winPercent(negate(after));
-  return Math.max(0, drop);
-}
-
 export function markOf(drop) {
   if (drop === null || drop === undefined) return null;
   for (const {mark, drop: limit} of Thresholds) if (drop >= limit) return mark;
   return null;
 }
 
-// The per-move accuracy, 0 to 100, from the drop; the published fit that
-// goes with the curve above (103.1668 * exp(-0.04354 * drop) - 3.1669).
+// Accuracy as lichess publishes it (lila, modules/analyse AccuracyPercent
+// and its Maths): a move's accuracy from the drop of the mover's win
+// percentage, 103.1668100711649 * exp(-0.04354415386753951 * drop)
+// - 3.166924740191411, plus 1 for the analysis' own uncertainty, within 0
+// and 100; a move that drops nothing is 100.
 export function moveAccuracy(drop) {
-  return Math.max(0, Math.min(100, 103.1668 * Math.exp(-0.04354 * drop) - 3.1669));
+  if (!(drop > 0)) return 100;
+  const raw = 103.1668100711649 * Math.exp(-0.04354415386753951 * drop) - 3.166924740191411 + 1;
+  return Math.max(0, Math.min(100, raw));
+}
+
+// The win percentage there, from White's view, as lichess counts it: the
+// score capped at 10 pawns either way, a mate as the cap.
+const whiteWinPercent = (centipawns) => winPercent({kind: "cp", value: centipawns});
+
+const populationDeviation = (values) => {
+  const mean = values.reduce((sum, v) => sum + v, 0) / values.length;
+  return Math.sqrt(values.reduce((sum, v) => sum + (v - mean) ** 2, 0) / values.length);
+};
+
+// A game's accuracy per side, as lichess averages its moves' accuracies:
+// the mean of a volatility-weighted mean and a harmonic mean. whiteScores:
+// White's view of each position's score in centipawns, capped (position 0
+// first, then after each move, in order, with no gap); whiteMoves: whether
+// White made the first move. Each move is weighted by the standard
+// deviation of the win percentages in a window around it (a window of a
+// tenth of the game, 2 to 8 positions, the first windows repeated so that
+// every move has one), kept within 0.5 and 12: moves in a quiet game count
+// evenly, those where the game swings count more. The harmonic mean counts
+// each accuracy as at least 1. Returns {white, black}, null for a side
+// without a move.
+export function gameAccuracy(whiteScores, whiteMoves = true) {
+  const wins = whiteScores.map(whiteWinPercent);
+  const moves = wins.length - 1;
+  const result = {white: null, black: null};
+  if (moves < 1) return result;
+  const size = Math.max(2, Math.min(8, Math.floor(moves / 10)));
+  const windows = [];
+  for (let i = 0; i < Math.min(size, wins.length) - 2; i++) windows.push(wins.slice(0, size));
+  for (let i = 0; i + size <= wins.length; i++) windows.push(wins.slice(i, i + size));
+  const weights = windows.map((window) => Math.max(0.5, Math.min(12, populationDeviation(window))));
+  const sides = {white: [], black: []};
+  for (let i = 0; i < moves; i++) {
+    const white = (i % 2 === 0) === whiteMoves;
+    const drop = white ? wins[i] - wins[i + 1] : wins[i + 1] - wins[i];
+    sides[white ? "white" : "black"].push({accuracy: moveAccuracy(drop), weight: weights[i]});
+  }
+  for (const side of ["white", "black"]) {
+    const list = sides[side];
+    if (!list.length) continue;
+    const weight = list.reduce((sum, m) => sum + m.weight, 0);
+    const weighted = list.reduce((sum, m) => sum + m.accuracy * m.weight, 0) / weight;
+    const harmonic = list.length / list.reduce((sum, m) => sum + 1 / Math.max(1, m.accuracy), 0);
+    result[side] = (weighted + harmonic) / 2;
+  }
+  return result;
 }
 
 export function clampSeconds(seconds) {
@@ -224,12 +267,13 @@ export function stopReview(review) {
 // Per side: the counts of each mark, the moves judged, the average
 // centipawn loss (each position's score capped at 10 pawns, so one lost
 // mate does not swamp a game), the average drop of expected score, and the
-// accuracy (the mean of each move's).
+// accuracy on lichess's scale (gameAccuracy over the positions searched
+// from the start on).
 export function summarizeReview(review) {
   const sides = {};
   for (const side of ["white", "black"])
     sides[side] = {moves: 0, inaccuracy: 0, mistake: 0, blunder: 0, averageCentipawnLoss: null, averageDrop: null,
-                   accuracy: null, loss: 0, drops: 0, accuracies: 0};
+                   accuracy: null, loss: 0, drops: 0};
   const marked = markReview(review);
   for (let ply = 0; ply < review.moves.length; ply++) {
     const before = marked.entries[ply];
@@ -242,17 +286,19 @@ export function summarizeReview(review) {
     const loss = before.best === review.moves[ply] ? 0 : Math.max(0, cappedCentipawns(before.score) + afterCp);
     side.loss += loss;
     side.drops += before.drop;
-    side.accuracies += moveAccuracy(before.drop);
   }
-  for (const side of Object.values(sides)) {
+  const series = scoreSeries(review);
+  let known = 0;
+  while (known < series.length && series[known].white !== null) known++;
+  const accuracy = gameAccuracy(series.slice(0, known).map((point) => point.white), sideAt(review.startFen, 0) === "white");
+  for (const [name, side] of Object.entries(sides)) {
     if (side.moves) {
       side.averageCentipawnLoss = Math.round(side.loss / side.moves);
       side.averageDrop = Math.round((side.drops / side.moves) * 10) / 10;
-      side.accuracy = Math.round((side.accuracies / side.moves) * 10) / 10;
+      side.accuracy = accuracy[name] === null ? null : Math.round(accuracy[name] * 10) / 10;
     }
     delete side.loss;
     delete side.drops;
-    delete side.accuracies;
   }
   return sides;
 }
@@ -287,29 +333,33 @@ export function whiteScoreText(entry, whiteToMove) {
 
 // Per move, what the PGN export adds: the mark as a NAG and the score of the
 // position it led to as a comment (exportPgn's annotations).
-export function reviewAnnotations(review) {
+// whys: per ply, the why of a marked move in words, written before the score.
+export function reviewAnnotations(review, whys = []) {
   const marked = markReview(review);
   return review.moves.map((move, ply) => {
     const entry = marked.entries[ply];
     const after = marked.entries[ply + 1];
     const annotation = {nags: entry && entry.mark ? [MarkNag[entry.mark]] : []};
-    if (after && !after.terminal) annotation.comment = whiteScoreText(after, sideAt(review.startFen, ply + 1) === "white");
+    const score = after && !after.terminal ? whiteScoreText(after, sideAt(review.startFen, ply + 1) === "white") : "";
+    const why = entry && entry.mark && whys[ply] ? whys[ply] : "";
+    if (why || score) annotation.comment = [why, score].filter(Boolean).join(" ");
     return annotation;
   });
 }
 
-// The two lines whose end positions the why compares, for the move at ply:
-// the move played and the engine's answer to it, and the engine's better
-// line, cut to the same length so that the same side is to move at both
-// ends. Null when the move was not judged.
-export function whyLines(review, ply, {maxPlies = 8} = {}) {
+// The two lines the why sets against each other, for the move at ply: the
+// move played and the engine's answer to it, and the engine's better line,
+// each whole (the why follows them to a quiet position, so neither is cut
+// to the other's length in the middle of an exchange), with their scores
+// from the view of the side that moved. Null when the move was not judged.
+export function whyLines(review, ply) {
   const before = review.entries[ply];
   const after = review.entries[ply + 1];
   if (!before || !after || !before.line.length) return null;
   const played = [review.moves[ply], ...after.line];
   const better = [...before.line];
-  const length = Math.min(played.length, better.length, maxPlies);
-  return {played: played.slice(0, length), better: better.slice(0, length)};
+  const playedScore = after.terminal === "checkmate" ? {kind: "mate", value: 1} : negate(after.score);
+  return {played, better, scores: {played: playedScore, better: before.score}};
 }
 
 // ---------------------------------------------------------------------------

@@ -3,9 +3,9 @@
 // one of them. Like views.js it reads records and writes its own elements.
 import {MarkGlyph, summarizeReview} from "./review-core.js";
 import {Terms, signedPawns} from "./terms.js";
-import {setHtml} from "./views.js";
+import {figureText} from "./why.js";
+import {escapeHtml, setHtml} from "./views.js";
 
-const escape = (text) => String(text).replace(/[&<>"]/g, (c) => ({"&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;"})[c]);
 const MarkNames = {inaccuracy: "Inaccuracies", mistake: "Mistakes", blunder: "Blunders"};
 
 const pawns = (value) => signedPawns(Math.round(value * 100));
@@ -76,44 +76,58 @@ export function renderReview(elements, game, state, sanOf) {
     : focused.dataset.why !== undefined ? `[data-why="${focused.dataset.why}"]` : null);
   const written = setHtml(elements.marks, marked.map((m) => {
     return `<li data-ply="${m.ply}" data-mark="${m.mark}" class="${m.mark}">` +
-      `<button type="button" class="goto" data-goto="${m.ply + 1}">${escape(m.san)}${MarkGlyph[m.mark]}</button> ` +
+      `<button type="button" class="goto" data-goto="${m.ply + 1}">${escapeHtml(m.san)}${MarkGlyph[m.mark]}</button> ` +
       `<span class="what">${m.colour === "w" ? "White" : "Black"}'s ${m.mark}, ${m.drop} % of the expected score lost.</span> ` +
-      `<span class="better">Better: <b data-best>${escape(m.best ? m.best.san : "?")}</b></span>` +
-      (m.line.length ? ` <span class="line" data-line>(${escape(sanText(m.line))})</span>` : "") +
-      ` <button type="button" class="why-button" data-why="${m.ply}" aria-label="Why is ${escape(m.san)} a ${m.mark}?">Why?</button></li>`;
+      `<span class="better">Better: <b data-best>${escapeHtml(m.best ? m.best.san : "?")}</b></span>` +
+      (m.line.length ? ` <span class="line" data-line>(${escapeHtml(sanText(m.line))})</span>` : "") +
+      ` <button type="button" class="why-button" data-why="${m.ply}" aria-label="Why is ${escapeHtml(m.san)} a ${m.mark}?">Why?</button></li>`;
   }).join("") || (running ? "" : "<li class=\"none\">No move is marked.</li>"));
   if (written && again) elements.marks.querySelector(again)?.focus();
   renderWhy(elements.why, state.why);
 }
 
-// why: {ply, san, pending, error, played, better, result} where result is
-// explainDifference's and played/better the two lines in SAN words.
+// why: {ply, san, bestSan, mark, fen (an analysis), pending, error, result}
+// where result is why.js's explainLines: the first sentence says what
+// decides, at most three details follow with their figures from the
+// mover's side, and the table of every term that differs is behind a
+// Details toggle, each term in words with its raw label as a tooltip.
 function renderWhy(element, why) {
   if (!why) {
     setHtml(element, "");
     return;
   }
   if (why.pending) {
-    setHtml(element, `<p>Asking the engine why ${escape(why.san)} is worse…</p>`);
+    setHtml(element, `<p>Asking the engine why ${escapeHtml(why.san)} is worse…</p>`);
     return;
   }
   if (why.error) {
-    setHtml(element, `<p class="message">${escape(why.error)}</p>`);
+    setHtml(element, `<p class="message">${escapeHtml(why.error)}</p>`);
     return;
   }
   const {result} = why;
-  const rows = result.terms.map((term) =>
-    `<li data-labels="${escape(term.labels.join("|"))}" data-colour="${term.colour}" data-difference="${term.difference.toFixed(2)}" ` +
-      `data-played="${term.played.toFixed(2)}" data-better="${term.better.toFixed(2)}">` +
-      `<span class="term">${escape(term.text)}</span> ` +
-      // Signed as the difference beside them is: "(−1.00 after the move played, +0.00 after the better line)".
-      `<span class="values">(${pawns(term.played)} after ${why.fen ? "the second line" : "the move played"}, ${pawns(term.better)} after ${why.fen ? "the first" : "the better line"})</span> ` +
-      term.labels.map((label) => `<span class="label-words" data-label="${escape(label)}"><code class="raw">${escape(label)}</code> ` +
-        `<span class="plain">${escape(Terms[label] ? Terms[label].words : label)}</span></span>`).join(" ") + "</li>").join("");
-  const [played, better] = why.fen ? ["the second line", "the first line"] : ["the line played", "its better line"];
-  setHtml(element, `<h3>Why ${escape(why.san)} is worse than ${escape(why.bestSan)}</h3>` +
-    `<p class="why-text" data-ply="${why.ply ?? ""}" data-fens="${escape((why.fens || []).join("|"))}">${escape(result.text)}</p>` +
-    `<p class="note">The engine's judgement (its ".e" report) at the end of ${played}, ${escape(sanText(why.played))}, ` +
-    `against the end of ${better}, ${escape(sanText(why.better))}: the terms that differ most, each from the view of the side it belongs to, in pawns.</p>` +
-    `<ul class="why-terms">${rows}</ul>`);
+  const mover = result.side === "white" ? "White" : "Black";
+  const figure = (value) => `<span class="figure">${escapeHtml(figureText(value))}</span>`;
+  const details = result.details.map((d) => `<li data-figure="${d.figure.toFixed(2)}">${escapeHtml(d.text)} ${figure(d.figure)}</li>`).join("");
+  const rows = result.terms.map((term) => {
+    const raw = term.labels.join(", ");
+    const words = term.labels.map((label) => (Terms[label] ? Terms[label].words : label)).join("; ");
+    const sign = term.colour === result.side ? 1 : -1;
+    return `<tr data-labels="${escapeHtml(term.labels.join("|"))}" data-colour="${term.colour}" data-difference="${term.difference.toFixed(2)}" ` +
+      `data-played="${term.played.toFixed(2)}" data-better="${term.better.toFixed(2)}" data-figure="${term.figure.toFixed(2)}">` +
+      `<th scope="row" title="${escapeHtml(raw)}"><span class="term">${escapeHtml(`${term.side}'s ${term.short}`)}</span>` +
+      `<span class="plain">${escapeHtml(words)}</span></th>` +
+      `<td>${pawns(sign * term.played)}</td><td>${pawns(sign * term.better)}</td><td>${figure(term.figure)}</td></tr>`;
+  }).join("");
+  const [played, better] = why.fen ? ["the second line", "the first"] : ["the move played", "the better line"];
+  const title = why.fen ? `Why the second line (${why.san}) is worse than the first (${why.bestSan})`
+    : `Why ${why.san} is ${why.mark ? `${/^[aeiou]/.test(why.mark) ? "an" : "a"} ${why.mark}` : "worse"}`;
+  setHtml(element, `<h3>${escapeHtml(title)}</h3>` +
+    `<p class="why-text" data-ply="${why.ply ?? ""}" data-kind="${result.kind}" ` +
+    `data-fens="${escapeHtml([result.lines.played.fen, result.lines.better.fen].join("|"))}" ` +
+    `data-lines="${escapeHtml([result.lines.played.uci.join(" "), result.lines.better.uci.join(" ")].join("|"))}">${escapeHtml(result.headline)}</p>` +
+    (details ? `<ul class="why-details">${details}</ul>` : "") +
+    `<p class="note">Figures in pawns for ${mover}, after ${played}, ${escapeHtml(result.lines.played.san)}, against ${better}, ` +
+    `${escapeHtml(result.lines.better.san)}, each followed until no capture or check is pending.</p>` +
+    (rows ? `<details class="why-table"><summary>Details</summary><table class="why-terms"><thead><tr><th>Term</th>` +
+      `<th>After ${played}</th><th>After ${better}</th><th>For ${mover}</th></tr></thead><tbody>${rows}</tbody></table></details>` : ""));
 }

@@ -19,7 +19,8 @@ export function loadSaved() {
       if (typeof saved.movetime === "string" && !saved.time) settings.time = `move:${saved.movetime}`;
       const game = {startFen: saved.startFen, moves: Array.isArray(saved.moves) ? saved.moves : [], view: saved.view,
                     ended: saved.ended || null, clock: saved.clock || null,
-                    info: saved.info && typeof saved.info === "object" ? saved.info : null};
+                    info: saved.info && typeof saved.info === "object" ? saved.info : null,
+                    tree: saved.tree && typeof saved.tree === "object" ? saved.tree : null};
       return {settings, game};
     }
   } catch {
@@ -28,9 +29,9 @@ export function loadSaved() {
   return {settings: {...Defaults}, game: null};
 }
 
-export function save(settings, game, clock) {
+export function save(settings, game, clock, tree = null) {
   const record = {...settings, startFen: game.startFen, moves: game.positions.slice(1).map((p) => p.move),
-                  view: game.view, ended: game.ended, clock, info: game.info || null};
+                  view: game.view, ended: game.ended, clock, info: game.info || null, tree};
   try {
     localStorage.setItem(Key, JSON.stringify(record));
   } catch {

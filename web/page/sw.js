@@ -8,9 +8,10 @@
 const Cache = "marolith-qv-page";
 const Files = [
   "./", "index.html", "style.css", "manifest.webmanifest", "icon.svg",
-  "app.js", "game.js", "engine-session.js", "engine-client.js", "uci-lines.js", "words.js", "clock.js", "fen.js",
+  "app.js", "page-state.js", "page-view.js", "play.js", "analysis.js", "review-ctrl.js", "games-io.js",
+  "game.js", "engine-session.js", "engine-client.js", "uci-lines.js", "words.js", "clock.js", "fen.js",
   "settings.js", "board.js", "views.js", "thinking-view.js", "sound.js", "report.js",
-  "pgn.js", "tree.js", "review-core.js", "review-view.js", "terms.js", "openings.js", "openings.json",
+  "pgn.js", "pgn-worker.js", "tree.js", "link.js", "training.js", "training-ctrl.js", "review-core.js", "review-view.js", "terms.js", "why.js", "openings.js", "openings.json",
   "worker.js", "engine.js", "engine.wasm", "engine-build.js",
   "engine-threads.js", "engine-threads.wasm", "engine-threads.worker.js", "lib/chess.js", "lib/pieces.svg",
 ];

@@ -2,6 +2,8 @@
 // bar and score line, the clocks, the evaluation report. Each view reads the
 // game module's records and writes its own element; none keeps state.
 import {formatClock, remaining} from "./clock.js";
+import {MarkGlyph} from "./review-core.js";
+import {outline} from "./tree.js";
 import {describeRow, sectionName, Units} from "./terms.js";
 import {scoreNumber, scoreText, whiteShare} from "./words.js";
 
@@ -14,9 +16,9 @@ export function setHtml(element, html) {
   return true;
 }
 
-const escape = (text) => String(text).replace(/[&<>"]/g, (c) => ({"&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;"})[c]);
+// Text as it stands in HTML, also inside an attribute's quotes.
+export const escapeHtml = (text) => String(text).replace(/[&<>"]/g, (c) => ({"&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;"})[c]);
 
-const Glyphs = {inaccuracy: "?!", mistake: "?", blunder: "??"};
 const MarkWords = {inaccuracy: "inaccuracy", mistake: "mistake", blunder: "blunder"};
 
 // The moves as numbered rows; the move on view is marked. marks[ply]: the
@@ -29,9 +31,9 @@ export function renderMoves(list, game, marks = []) {
   for (let ply = 1; ply < positions.length; ply++) {
     const p = positions[ply];
     const mark = marks[ply];
-    const glyph = mark ? `<span class="glyph ${mark}" title="${MarkWords[mark]}">${Glyphs[mark]}</span>` : "";
-    const said = `${number}${p.colour === "w" ? "." : "…"} ${escape(p.san)}${mark ? `, ${MarkWords[mark]}` : ""}`;
-    const span = `<span data-ply="${ply}" data-uci="${p.uci}"${mark ? ` data-mark="${mark}"` : ""} class="move" aria-label="${said}">${escape(p.san)}${glyph}</span>`;
+    const glyph = mark ? `<span class="glyph ${mark}" title="${MarkWords[mark]}">${MarkGlyph[mark]}</span>` : "";
+    const said = `${number}${p.colour === "w" ? "." : "…"} ${escapeHtml(p.san)}${mark ? `, ${MarkWords[mark]}` : ""}`;
+    const span = `<span data-ply="${ply}" data-uci="${p.uci}"${mark ? ` data-mark="${mark}"` : ""} class="move" aria-label="${said}">${escapeHtml(p.san)}${glyph}</span>`;
     const white = (ply - 1 + (firstBlack ? 1 : 0)) % 2 === 0;
     if (white) html += `<li><span class="number">${number}.</span>${span}`;
     else if (ply === 1) html += `<li><span class="number">${number}.</span><span class="move gap">…</span>${span}</li>`;
@@ -63,11 +65,98 @@ export function renderMoves(list, game, marks = []) {
   }
 }
 
+const NagGlyph = {1: "!", 2: "?", 3: "!!", 4: "??", 5: "!?", 6: "?!"};
+
+// The game's tree as the move list: the main line in numbered rows, and
+// after a move the variations that replace it, in brackets and indented, a
+// variation inside one in brackets of its own, as analysis boards show them; the main
+// line goes on in a new row. Main-line moves carry their ply (data-ply) and
+// every move its place in the list (data-index; list.paths[index] is its
+// path). current: the path on view. marks[ply]: the review's marks.
+export function renderTreeMoves(list, tree, current, marks = []) {
+  const entries = outline(tree);
+  const paths = [];
+  let html = "", row = "", open = false, block = "", inBlock = false;
+  const flushRow = () => {
+    if (row) html += `<li>${row}</li>`;
+    row = "";
+  };
+  for (const entry of entries) {
+    if (entry.type === "open") {
+      if (!inBlock) {
+        // A white move left alone in its row: Black's answer comes after the variations.
+        flushRow();
+        inBlock = true;
+        block = "";
+      }
+      block += `<span class="variation depth-${Math.min(entry.depth, 4)}">(`;
+      continue;
+    }
+    if (entry.type === "close") {
+      block = block.replace(/ $/, "") + ")</span> ";
+      if (entry.depth === 1) {
+        html += `<li class="variations">${block}</li>`;
+        block = "";
+        inBlock = entry.depth !== 1;
+      }
+      continue;
+    }
+    const node = entry.node;
+    const index = paths.length;
+    paths.push(entry.path);
+    const nag = (node.nags || []).map((n) => NagGlyph[n] || "").join("");
+    if (entry.depth === 0) {
+      inBlock = false;
+      const ply = entry.path.length;
+      const mark = marks[ply];
+      const glyph = mark ? `<span class="glyph ${mark}" title="${MarkWords[mark]}">${MarkGlyph[mark]}</span>` : "";
+      const said = `${entry.number}${entry.colour === "w" ? "." : "…"} ${escapeHtml(node.san)}${mark ? `, ${MarkWords[mark]}` : ""}`;
+      const span = `<span data-ply="${ply}" data-index="${index}" data-uci="${node.uci}"${mark ? ` data-mark="${mark}"` : ""} class="move" ` +
+        `aria-label="${said}">${escapeHtml(node.san)}${escapeHtml(nag)}${glyph}</span>`;
+      if (entry.colour === "w") {
+        flushRow();
+        row = `<span class="number">${entry.number}.</span>${span}`;
+      } else {
+        if (!row) row = `<span class="number">${entry.number}.</span><span class="move gap">…</span>`;
+        row += span;
+        flushRow();
+      }
+      continue;
+    }
+    const said = `variation, ${entry.number}${entry.colour === "w" ? "." : "…"} ${escapeHtml(node.san)}`;
+    block += `${entry.label ? `<span class="number">${entry.label}</span>` : ""}<span class="move var" data-index="${index}" ` +
+      `aria-label="${said}">${escapeHtml(node.san)}${escapeHtml(nag)}</span> `;
+  }
+  flushRow();
+  const written = setHtml(list, html);
+  if (written) list.paths = paths;
+  const key = current.join(" ");
+  const at = (list.paths || []).findIndex((path) => path.length === current.length && path.join(" ") === key);
+  const before = list.querySelector(".move.current");
+  const shown = at >= 0 ? list.querySelector(`.move[data-index="${at}"]`) : null;
+  if (before === shown && !written) return;
+  if (before) {
+    before.classList.remove("current");
+    before.removeAttribute("aria-current");
+  }
+  if (shown) {
+    shown.classList.add("current");
+    shown.setAttribute("aria-current", "step");
+    const top = shown.offsetTop - list.offsetTop;
+    if (top < list.scrollTop || top > list.scrollTop + list.clientHeight - shown.offsetHeight) {
+      list.scrollTop = top - list.clientHeight / 2;
+    }
+  } else if (!current.length) {
+    list.scrollTop = 0;
+  }
+}
+
 // The search's score after each ply, as White's share of the game (a pawn
 // or two is a clear lean, a won game is near the edge), with the pawns
 // marked on the left and move numbers below. A tap anywhere in a ply's
 // column goes there.
-export function renderGraph(svg, game) {
+// scores: false draws the moves without their scores (the verdict hidden).
+export function renderGraph(svg, game, {scores = true} = {}) {
   const width = Math.max(240, Math.round(svg.clientWidth || 400)), height = 150;
   const left = 34, right = 8, top = 8, bottom = 22;
   svg.setAttribute("viewBox", `0 0 ${width} ${height}`);
@@ -96,7 +185,7 @@ export function renderGraph(svg, game) {
     `<text class="axis title" x="${left}" y="${height - bottom - 3}">Black</text>`;
   const points = [];
   for (let ply = 1; ply <= plies; ply++) {
-    const score = game.positions[ply].score;
+    const score = scores ? game.positions[ply].score : null;
     points.push({ply, score, share: score ? whiteShare(score) : null});
   }
   const line = points.filter((p) => p.score).map((p) => `${x(p.ply).toFixed(1)},${y(p.share).toFixed(1)}`).join(" ");
@@ -110,7 +199,7 @@ export function renderGraph(svg, game) {
     const label = p.score ? scoreText(p.score) : "not searched";
     html += `<circle data-ply="${p.ply}"${p.score ? ` data-score="${scoreNumber(p.score)}"` : ""} cx="${x(p.ply).toFixed(1)}" ` +
       `cy="${y(p.share ?? 0.5).toFixed(1)}" r="3.5" class="${p.score ? "known" : "unknown"}">` +
-      `<title>${escape(game.positions[p.ply].san)}: ${escape(label)}</title></circle>`;
+      `<title>${escapeHtml(game.positions[p.ply].san)}: ${escapeHtml(label)}</title></circle>`;
   }
   // As in the move list, a step moves only the current point.
   setHtml(svg, html);
@@ -169,15 +258,18 @@ export function renderEvaluation(table, report) {
   for (const section of report.sections) {
     const title = section.title || "total";
     const name = sectionName(section.title);
-    html += `<tr class="section"><th colspan="6">${escape(name && name !== title ? `${name} (${title})` : title)}</th></tr>`;
+    // The section in words; the engine's own title as a tooltip.
+    html += `<tr class="section"><th colspan="6" title="${escapeHtml(title)}">${escapeHtml(name || title)}</th></tr>`;
     for (const row of section.rows) {
       const total = /^(total material balance|total position balance|overall balance)$/.test(row.label);
       const key = total ? ` data-total="${row.label.split(" ")[row.label.startsWith("overall") ? 0 : 1]}"` : "";
       const words = describeRow(row);
-      const plain = words.words !== row.label ? `<span class="plain">${escape(words.words)}</span>` : "";
+      const plain = words.words !== row.label ? `<span class="plain">${escapeHtml(words.words)}</span>` : "";
       const where = row.kind === "danger" ? (words.wing || row.square) : row.square;
-      html += `<tr class="${total ? "total" : ""}"${key} data-label="${escape(row.label)}"><td><span class="raw">${escape(row.label)}</span>${plain}</td>` +
-        `<td>${escape(where)}</td><td>${row.colour}</td>` +
+      // The term in words, the engine's label as a tooltip.
+      html += `<tr class="${total ? "total" : ""}"${key} data-label="${escapeHtml(row.label)}"><td title="${escapeHtml(row.label)}">` +
+        `<span class="name">${escapeHtml(words.text)}</span>${plain}</td>` +
+        `<td>${escapeHtml(where)}</td><td>${row.colour}</td>` +
         `<td class="value">${row.text}</td><td class="unit">${Units[row.kind] || "pawns"}</td><td>${bar(row)}</td></tr>`;
     }
   }

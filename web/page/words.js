@@ -46,15 +46,6 @@ export function bigNumber(value) {
   return String(Math.round(value));
 }
 
-// "depth 14 · 1.23 M nodes · 850 k nodes/s": the last full line's figures.
-export function statsLine(info) {
-  if (!info) return "";
-  const parts = [`depth ${info.depth}`];
-  if (info.nodes !== undefined) parts.push(`${bigNumber(info.nodes)} nodes`);
-  if (info.nps !== undefined) parts.push(`${bigNumber(info.nps)} nodes/s`);
-  return parts.join(" · ");
-}
-
 // White's share of the game, 0 to 1, from a score: a logistic of the
 // centipawns, so that a pawn or two shows as a clear lean and a won game
 // fills the bar without flattening normal games against the edge.

@@ -52,9 +52,20 @@ export function stopServer() {
   server = null;
 }
 
+// BROWSER_THROTTLE=N slows every page's main thread N times (Chromium's CPU
+// throttling), as on a slow laptop or a phone: an event that comes late
+// shows up on a fast machine too.
+export const throttle = Number(process.env.BROWSER_THROTTLE || 1);
+
+export async function throttled(page) {
+  if (throttle > 1) await page.emulateCPUThrottling(throttle);
+  return page;
+}
+
 export async function launch() {
   browser = await puppeteer.launch({executablePath: chromium, headless: true,
                                     args: ["--no-sandbox", "--disable-gpu", "--no-first-run"]});
+  if (throttle > 1) console.log(`  every page's CPU throttled ${throttle} times`);
   return browser;
 }
 
@@ -66,7 +77,7 @@ export async function openPage(errors) {
   });
   page.on("pageerror", (error) => errors.push(error.message));
   await page.setViewport({width: 1280, height: 900});
-  return page;
+  return throttled(page);
 }
 
 export async function waitFor(page, predicate, what, timeout = 20000, ...args) {

@@ -17,16 +17,20 @@ import {tmpdir} from "node:os";
 import {extname, join} from "node:path";
 import {Chess} from "chess.js";
 import {centreOf, check, clickSquare, dragSquare, failures, finish, launch, openPage, playedMoves, pressAt, root, screenshots, sleep,
-        startServer, typeFen, waitFor} from "./browser-common.mjs";
+        startServer, throttle, throttled, typeFen, waitFor} from "./browser-common.mjs";
 
 const nativeEngine = process.env.NATIVE_ENGINE || join(root, "build/release/engine");
 const port = 18000 + (process.pid % 2000);
 
-// The whole test is bounded: whatever hangs, it ends.
+// The whole test is bounded: whatever hangs, it ends (later on a page slowed down).
+const seconds = 300 * Math.max(1, throttle / 2);
 const deadline = setTimeout(() => {
-  console.log("FAIL browser: the test ran out of its 300 s");
+  console.log(`FAIL browser: the test ran out of its ${seconds} s`);
   finish(1);
-}, 300000);
+}, seconds * 1000);
+// A stop through the shared queue takes milliseconds; one that waited for the
+// search's own end would take seconds.
+const StopLimit = 1000;
 
 // The page's folder served as a plain web server does, without the headers
 // that isolate it: no shared memory there.
@@ -382,10 +386,13 @@ async function main() {
   await page.screenshot({path: join(screenshots, "desktop.png"), fullPage: true});
   const clickAt = Date.now();
   await page.click("#analyse");
-  await waitFor(page, () => document.body.dataset.stopMilliseconds !== undefined && document.querySelector("#analyse").textContent === "Analyse",
-                "the analysis stops", 5000);
+  await waitFor(page, () => document.body.dataset.stopMilliseconds !== undefined && document.querySelector("#analyse").textContent === "Analyse" &&
+                !document.body.dataset.search, "the analysis stops", 5000);
   const stopMs = Number(await page.evaluate(() => document.body.dataset.stopMilliseconds));
-  check(stopMs <= 100, `the stop ended the search in ${stopMs} ms (at most 100; ${Date.now() - clickAt} ms click to button)`);
+  // The figure is the measure; the limit only tells a stop that went through
+  // the shared queue from one that waited for the search to end or the
+  // worker to be replaced, with room for a loaded machine.
+  check(stopMs <= StopLimit, `the stop ended the search in ${stopMs} ms (at most ${StopLimit}; ${Date.now() - clickAt} ms click to button)`);
 
   // --- Threads changed between searches: one thread, then the most again.
   for (const threads of [1, most]) {
@@ -395,9 +402,12 @@ async function main() {
                   `the analysis on ${threadsText(threads)} reaches depth 4`, 30000);
     await sleep(300);
     await page.click("#analyse");
-    await waitFor(page, () => document.querySelector("#analyse").textContent === "Analyse", `the analysis on ${threadsText(threads)} stops`, 5000);
+    // The button turns as it is pressed; the search has ended, and its stop
+    // is measured, once the page shows no search.
+    await waitFor(page, () => document.querySelector("#analyse").textContent === "Analyse" && !document.body.dataset.search,
+                  `the analysis on ${threadsText(threads)} stops`, 5000);
     const ms = Number(await page.evaluate(() => document.body.dataset.stopMilliseconds));
-    check(ms <= 100, `on ${threadsText(threads)} the stop ended the search in ${ms} ms (at most 100)`);
+    check(ms <= StopLimit, `on ${threadsText(threads)} the stop ended the search in ${ms} ms (at most ${StopLimit})`);
   }
 
   // --- Phone-sized window (the same page, narrowed; isMobile would reload it),
@@ -498,7 +508,7 @@ async function main() {
 
   // --- Served without the isolation headers: the one-thread engine, and it plays.
   const plainAddress = await startPlainServer();
-  const plainPage = await browser.newPage();
+  const plainPage = await throttled(await browser.newPage());
   plainPage.on("console", (message) => {
     if (message.type() === "error") errors.push(`(not isolated) ${message.text()}`);
   });

@@ -37,7 +37,9 @@ async function junkImported(browser, address, errors) {
       area.value = "x".repeat(200000);
     });
     await page.click("#import-pgn");
-    await waitFor(page, () => document.querySelector("#import-message").textContent.length > 0, `the import answers (${size})`);
+    // A long text is read in a worker: the answer comes once the reading is over.
+    await waitFor(page, () => document.querySelector("#import-message").textContent.length > 0 && !document.body.dataset.importing,
+                  `the import answers (${size})`);
     const seen = await page.evaluate(() => ({message: document.querySelector("#import-message").textContent,
                                              wide: document.documentElement.scrollWidth, width: window.innerWidth}));
     check(seen.message.length < 200 && /x… \(200,000 characters\)/.test(seen.message),

@@ -14,15 +14,17 @@ import {mkdirSync} from "node:fs";
 import {join} from "node:path";
 import {Chess, validateFen} from "chess.js";
 import {centreOf, check, clickSquare, dragSquare, failures, finish, launch, openPage, playedMoves, playUci, pressAt, screenshots, sleep, squareCentre,
-        startServer, stopServer, typeFen, waitFor} from "./browser-common.mjs";
+        startServer, stopServer, throttle, typeFen, waitFor} from "./browser-common.mjs";
 
 const port = 20000 + (process.pid % 2000);
 // PLAYER_ONLY=regex runs only the parts whose names match (while mending one).
 const only = process.env.PLAYER_ONLY ? new RegExp(process.env.PLAYER_ONLY) : null;
+// The whole test is bounded: whatever hangs, it ends (later on a page slowed down).
+const seconds = 360 * Math.max(1, throttle / 2);
 const deadline = setTimeout(() => {
-  console.log("FAIL player: the test ran out of its 360 s");
+  console.log(`FAIL player: the test ran out of its ${seconds} s`);
   finish(1);
-}, 360000);
+}, seconds * 1000);
 
 const searching = () => Boolean(document.body.dataset.search ||
   /^thinking|^analysing/.test(document.querySelector("#thinking-summary")?.textContent || ""));
@@ -63,6 +65,24 @@ async function foreignLines(page) {
     }
     return false;
   });
+}
+
+// White's move, picked while Black's reply is still to come, that stays legal
+// after the most of Black's replies (a pin, a capture or a check may still
+// undo it): the move a piece in the hand over the reply is meant to make.
+// Not a king's: a king walked out early gets mated, and the game ends.
+function likelyLegal(fen) {
+  const counts = new Map();
+  const game = new Chess(fen);
+  for (const reply of game.moves({verbose: true})) {
+    game.move(reply);
+    for (const m of game.moves({verbose: true})) {
+      if (!m.promotion && m.piece !== "k") counts.set(m.from + m.to, (counts.get(m.from + m.to) || 0) + 1);
+    }
+    game.undo();
+  }
+  const [best] = [...counts].sort((x, y) => y[1] - x[1])[0];
+  return {from: best.slice(0, 2), to: best.slice(2, 4)};
 }
 
 async function firstSquare(page) {
@@ -123,6 +143,17 @@ async function stopAtOnce(page) {
     const state = await page.evaluate(() => [document.body.dataset.search, document.querySelector("#analyse").textContent]);
     check(state[0] === "" && state[1] === "Analyse", `a Stop right after Analyse leaves no search running (${JSON.stringify(state)})`);
   }
+  // The button turns as it is pressed, not once the engine has stopped: a
+  // player who still saw Stop would press it again, and start the analysis anew.
+  await page.click("#analyse");
+  await waitFor(page, () => document.body.dataset.search === "analysis", "the analysis runs", 20000);
+  const pressed = await page.evaluate(() => {
+    const button = document.querySelector("#analyse");
+    button.click();
+    return [button.textContent, button.getAttribute("aria-pressed"), document.body.dataset.search];
+  });
+  check(pressed[0] === "Analyse" && pressed[1] === "false", `Stop turns the button to Analyse as it is pressed (${JSON.stringify(pressed)})`);
+  await waitFor(page, () => !document.body.dataset.search, "and the search ends", 5000);
 }
 
 async function bugAnalyseDuringGame(page) {
@@ -535,7 +566,27 @@ async function bugFastSteps(page) {
                                           search: document.body.dataset.search}));
   check(shown.view === "3" && shown.fen === three.fen() && shown.search === "analysis" && (await foreignLines(page)).length === 0,
         `five fast steps back while analysing reach move 3 and analyse it (${JSON.stringify(shown)})`);
-  await page.click("#analyse");
+  // A Stop pressed while the analysis gives way to the next position's
+  // search ends that one too.
+  for (const delay of [0, 5, 20, 60]) {
+    if (await page.$eval("#analyse", (b) => b.textContent === "Analyse")) await page.click("#analyse");
+    await waitFor(page, () => document.body.dataset.search === "analysis", "the analysis runs", 20000);
+    const label = await page.evaluate((delay) => new Promise((resolve) => {
+      document.body.dispatchEvent(new KeyboardEvent("keydown", {key: "ArrowRight", bubbles: true}));
+      setTimeout(() => {
+        const button = document.querySelector("#analyse");
+        const text = button.textContent;
+        button.click();
+        resolve(text);
+      }, delay);
+    }), delay);
+    await waitFor(page, () => !document.body.dataset.search, `the search ends after a Stop ${delay} ms after a step`, 5000);
+    // Nothing starts after it either.
+    await sleep(1000);
+    const state = await page.evaluate(() => [document.body.dataset.search, document.querySelector("#analyse").textContent]);
+    check(label === "Stop" && state[0] === "" && state[1] === "Analyse",
+          `a Stop ${delay} ms after a step while analysing ends the analysis (pressed on ${label}; ${JSON.stringify(state)})`);
+  }
 }
 
 // A checkmate or a stalemate has nothing to analyse: the page says so.
@@ -559,12 +610,15 @@ async function bugNothingToAnalyse(page) {
 
 async function keyboardAndTypedMoves(page) {
   await newGame(page, "analysis", "w");
+  // Each typed move is taken (the game has one more) or refused (a message says why).
   const typed = async (text) => {
+    const before = await page.evaluate(() => document.body.dataset.plies);
     await page.click("#move-input", {clickCount: 3});
     await page.keyboard.press("Backspace");
     await page.type("#move-input", text);
     await page.keyboard.press("Enter");
-    await sleep(150);
+    await waitFor(page, (n) => document.body.dataset.plies !== n || document.querySelector("#move-message").textContent,
+                  `"${text}" typed is played or refused`, 5000, before);
   };
   for (const text of ["e4", "e7e5", "Nf3", "b8-c6", "Bb5", "a6"]) await typed(text);
   const judge = new Chess();
@@ -655,7 +709,7 @@ async function keyboardAndTypedMoves(page) {
   // Up as the board is seen: towards rank 1 when it is flipped.
   await page.keyboard.press(await firstSquare(page) === "a8" ? "ArrowUp" : "ArrowDown");
   await page.keyboard.press("Enter");
-  await sleep(200);
+  await waitFor(page, () => document.body.dataset.plies === "7", "the move made with the keys", 5000);
   const byKeys = await playedMoves(page);
   check(byKeys.length === 7 && byKeys[6] === "d2d3", `a move made with the keys on the board (${byKeys.slice(-1)})`);
   await page.screenshot({path: join(screenshots, "keyboard.png")});
@@ -703,7 +757,7 @@ async function readableThinking(page) {
             pv: document.querySelector("#thinking tbody tr .pv-move")?.textContent, bar: document.querySelector("#eval-bar").dataset.share,
             score: document.querySelector("#score").textContent};
   });
-  check(shown.oneLine && /^analysing · depth \d+ · .*nodes\/s · \d+ s$/.test(shown.summary) && !/\d+\/\d+|≤|≥/.test(shown.summary),
+  check(shown.oneLine && /^analysing · depth \d+ · .*nodes\/s · \d+(\.\d)? s$/.test(shown.summary) && !/\d+\/\d+|≤|≥/.test(shown.summary),
         `depth, nodes and speed on one line ("${shown.summary}")`);
   check(shown.scores.every((t) => /^([+−]?\d+\.\d\d \((Equal|(White|Black) is (slightly better|better|winning))\)|(White|Black) mates in \d+)$/.test(t)),
         `scores in words from White's side (${shown.scores.join(" | ")})`);
@@ -872,11 +926,15 @@ async function playFeatures(page) {
   await page.click("#show-line");
 
   // While the engine thinks its line is hidden; a premove waits for its reply.
+  // Ten seconds of thinking: the checks below are made while it thinks.
   await setLevel(page, true);
-  await page.select("#time", "move:5000");
   await dragSquare(page, "e2", "e4");
   await waitFor(page, searching, "the engine thinks", 5000);
-  await sleep(500);
+  // At once, while it surely still thinks (a slow machine takes long over the checks below).
+  await dragSquare(page, "g1", "f3");
+  check(await page.evaluate(() => document.body.dataset.premove) === "g1f3", "a move during the engine's thinking is kept as a premove");
+  // Lines have come once the summary has a depth: none of them is shown.
+  await waitFor(page, () => /depth \d/.test(document.querySelector("#thinking-summary").textContent), "the engine's first lines", 10000);
   check(await page.$$eval("#thinking tbody tr", (r) => r.length) === 0, "in Play the engine's line is hidden");
   // Nor does the summary name a move it considers.
   const named = new Set();
@@ -887,26 +945,29 @@ async function playFeatures(page) {
     await sleep(50);
   }
   check(named.size === 0, `while its line is hidden no move of the engine's is named (${[...named].slice(0, 2).join("; ")})`);
+  const stillThinking = await page.evaluate(() => document.body.dataset.search === "play");
   await page.click("#show-line");
-  await waitFor(page, () => document.querySelectorAll("#thinking tbody tr").length > 0, "asked, it is shown", 5000);
+  await waitFor(page, () => document.querySelectorAll("#thinking tbody tr").length > 0, `asked, it is shown (${stillThinking ? "" : "not "}while it thinks)`, 5000);
   await page.click("#show-line");
-  await dragSquare(page, "g1", "f3");
-  check(await page.evaluate(() => document.body.dataset.premove) === "g1f3", "a move during the engine's thinking is kept as a premove");
-  await waitFor(page, () => Number(document.body.dataset.plies) >= 3, "the premove is played after the engine's reply", 15000);
+  await waitFor(page, () => Number(document.body.dataset.plies) >= 3, "the premove is played after the engine's reply", 30000);
   const afterPremove = await playedMoves(page);
   check(afterPremove[0] === "e2e4" && afterPremove[2] === "g1f3", `the premove is played (${afterPremove.join(" ")})`);
-  await waitFor(page, () => Number(document.body.dataset.plies) >= 4 && !document.body.dataset.search, "and the engine answers it", 15000);
+  await waitFor(page, () => Number(document.body.dataset.plies) >= 4 && !document.body.dataset.search, "and the engine answers it", 30000);
+  await page.select("#time", "move:5000");
 
   // A piece taken in the hand while the engine thinks, and put down after
   // its reply, makes its move; so does one picked up by a click before the
-  // reply and sent by a click after it.
-  for (const [way, from, to] of [["dragged", "d2", "d4"], ["clicked", "b1", "c3"]]) {
+  // reply and sent by a click after it. The reply may pin the piece, take it
+  // or give check: the move is then no longer legal and the piece goes back
+  // where it stood, the game as the reply left it. Never is the drop lost.
+  for (const way of ["dragged", "clicked"]) {
     await waitFor(page, () => !document.body.dataset.search, "the player's turn", 15000);
     const before = Number(await page.evaluate(() => document.body.dataset.plies));
     const start = new Chess(await page.$eval("#fen", (e) => e.value)).moves({verbose: true})
       .find((m) => !["d", "b"].includes(m.from[0]) && !["d", "c"].includes(m.to[0]) && !m.captured);
     await dragSquare(page, start.from, start.to);
     await waitFor(page, searching, "the engine thinks on its move", 5000);
+    const {from, to} = likelyLegal(await page.$eval("#fen", (e) => e.value));
     const a = await squareCentre(page, from), b = await squareCentre(page, to);
     if (way === "dragged") {
       await page.mouse.move(a.x, a.y);
@@ -914,15 +975,28 @@ async function playFeatures(page) {
       await page.mouse.move((a.x + b.x) / 2, (a.y + b.y) / 2, {steps: 4});
     } else await page.mouse.click(a.x, a.y);
     await waitFor(page, (n) => Number(document.body.dataset.plies) === n + 2, `the engine replies while a piece is ${way}`, 15000, before);
+    const replied = await page.$eval("#fen", (e) => e.value);
+    const piece = (p) => (p ? p.color + p.type : undefined);
+    const legal = new Chess(replied).moves({verbose: true}).some((m) => m.from === from && m.to === to);
     if (way === "dragged") {
       await page.mouse.move(b.x, b.y, {steps: 4});
       await page.mouse.up();
     } else await page.mouse.click(b.x, b.y);
-    const made = await waitFor(page, (n) => Number(document.body.dataset.plies) === n + 3, `the ${way} piece's move is made`, 5000, before);
-    // The game's moves in the message: a failure then says what the reply was.
-    const played = await playedMoves(page);
-    check(made && played[before + 2] === from + to, `a piece ${way} over the engine's reply makes its move (${from}${to}; ${played.join(" ")})`);
-    await waitFor(page, (n) => Number(document.body.dataset.plies) === n + 4 && !document.body.dataset.search, "and the engine answers it", 15000, before);
+    if (legal) {
+      const made = await waitFor(page, (n) => Number(document.body.dataset.plies) === n + 3, `the ${way} piece's move is made`, 5000, before);
+      // The game's moves in the message: a failure then says what the reply was.
+      const played = await playedMoves(page);
+      check(made && played[before + 2] === from + to, `a piece ${way} over the engine's reply makes its move (${from}${to}; ${played.join(" ")})`);
+      await waitFor(page, (n) => Number(document.body.dataset.plies) === n + 4 && !document.body.dataset.search, "and the engine answers it", 15000, before);
+    } else {
+      // The board has let go of the piece once nothing is picked up or dragged.
+      await waitFor(page, () => !document.querySelector("#board .selected, #board .dragging"), `the ${way} piece is let go`, 5000);
+      const state = await page.evaluate((square) => ({plies: document.body.dataset.plies, fen: document.querySelector("#fen").value,
+        premove: document.body.dataset.premove || "", movable: document.body.dataset.movable,
+        piece: document.querySelector(`[data-square="${square}"] [data-piece]`)?.dataset.piece}), from);
+      check(state.plies === String(before + 2) && state.fen === replied && !state.premove && state.movable === "w" && state.piece === piece(new Chess(replied).get(from)),
+            `a piece ${way} over a reply that made its move illegal goes back (${from}${to}; ${JSON.stringify(state)})`);
+    }
   }
 
   // Sounds: on by default, switched off, and off after a reload; the threads chosen are kept too.
@@ -1044,6 +1118,11 @@ async function lowContrast(page) {
 // review's marks (as review-view.js and views.js draw them), the engine's lines.
 async function showEveryKindOfText(page) {
   await page.select("#mode", "analysis");
+  // The game played before may have ended in a mate: a move back has moves to analyse.
+  if (await page.$eval("#analyse", (b) => b.disabled)) {
+    await page.evaluate(() => document.body.dispatchEvent(new KeyboardEvent("keydown", {key: "ArrowLeft", bubbles: true})));
+    await waitFor(page, () => !document.querySelector("#analyse").disabled, "a position to analyse", 5000);
+  }
   await page.click("#analyse");
   await waitFor(page, () => document.querySelector("#thinking tbody tr"), "the analysis shows its lines", 20000);
   await page.click("#analyse");
@@ -1213,6 +1292,10 @@ async function offline(address, errors) {
   await page.close();
 }
 
+// Seconds since the start, on each part's line: where a slow run spends its time.
+const began = Date.now();
+const elapsed = () => Math.round((Date.now() - began) / 1000);
+
 async function main() {
   mkdirSync(screenshots, {recursive: true});
   const address = await startServer(port);
@@ -1240,7 +1323,7 @@ async function main() {
                              ["fast steps while analysing", bugFastSteps],
                              ["nothing to analyse", bugNothingToAnalyse]]) {
     if (only && !only.test(name)) continue;
-    console.log(`- ${name}`);
+    console.log(`- ${name} (at ${elapsed()} s)`);
     try {
       await run(page, address);
     } catch (error) {
@@ -1248,7 +1331,7 @@ async function main() {
     }
   }
   if (!only || only.test("mate distance")) {
-    console.log("- the mate distance of the line");
+    console.log(`- the mate distance of the line (at ${elapsed()} s)`);
     await bugMateDistance(browser, address, errors);
   }
   await page.screenshot({path: join(screenshots, "player-bugs.png")});
@@ -1259,7 +1342,7 @@ async function main() {
                              ["play: controls per mode, hint, hidden line, premove, sounds", playFeatures],
                              ["the dark theme", darkTheme]]) {
     if (only && !only.test(name)) continue;
-    console.log(`- ${name}`);
+    console.log(`- ${name} (at ${elapsed()} s)`);
     try {
       await run(page, address);
     } catch (error) {
@@ -1271,7 +1354,7 @@ async function main() {
   for (const [name, run] of [["a timed game and its flag fall", flagFall], ["the phone", phoneLayout],
                              ["offline", offline]]) {
     if (only && !only.test(name)) continue;
-    console.log(`- ${name}`);
+    console.log(`- ${name} (at ${elapsed()} s)`);
     try {
       await run(address, errors);
     } catch (error) {

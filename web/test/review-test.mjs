@@ -11,9 +11,9 @@ import {mkdirSync, mkdtempSync, rmSync, writeFileSync} from "node:fs";
 import {tmpdir} from "node:os";
 import {join} from "node:path";
 import {Chess} from "chess.js";
-import {centreOf, check, clickSquare, failures, finish, launch, openPage, pressAt, root, screenshots, sleep, startServer, waitFor} from "./browser-common.mjs";
+import {centreOf, check, clickSquare, failures, finish, launch, openPage, pressAt, root, screenshots, sleep, startServer, throttled, waitFor} from "./browser-common.mjs";
 import {parseReport} from "../page/report.js";
-import {Terms, explainDifference} from "../page/terms.js";
+import {explainDifference} from "../page/terms.js";
 import {parseStoredReview, summarizeReview, whyLines} from "../page/review-core.js";
 
 const port = 22000 + (process.pid % 2000);
@@ -301,67 +301,40 @@ async function review(page, browser, address) {
   const graph = await page.$$eval("#graph circle.known", (points) => points.length);
   check(graph === 58, `the graph has the score of every position after a move (${graph})`);
 
-  // The why of the blunder, against the native engine's reports.
+  // The why of the blunder: the queen named and where it goes first, the
+  // table of terms the native engine's reports of the same two ends.
   await page.click(`#review-marks li[data-ply="${BlunderPly}"] [data-why]`);
-  await waitFor(page, () => document.querySelector("#why .why-text"), "the why appears", 20000);
-  const why = await page.evaluate(() => ({
-    text: document.querySelector("#why .why-text").textContent,
-    terms: [...document.querySelectorAll("#why .why-terms li")].map((li) => ({
-      labels: li.dataset.labels.split("|"), colour: li.dataset.colour, difference: Number(li.dataset.difference),
-      played: Number(li.dataset.played), better: Number(li.dataset.better), values: li.querySelector(".values").textContent,
-      shown: [...li.querySelectorAll(".label-words")].map((span) => ({raw: span.querySelector(".raw").textContent,
-                                                                       words: span.querySelector(".plain").textContent}))})),
-  }));
+  await waitFor(page, () => document.querySelector("#why .why-text"), "the why appears", 30000);
+  const why = await shownWhy(page);
+  check(why.text === "18. Qb6 loses the queen: 18...cxb6 takes it on b6.", `the why leads with the queen lost and where ("${why.text}")`);
+  check(why.details.length <= 3 && !jargonIn(why.all), `then at most three details, in words (${why.all})`);
+  checkWhyTable(why, "the blunder");
   const lines = whyLines(reviewed, BlunderPly);
-  const endOf = (list) => {
-    const chess = new Chess(before.fen());
-    for (const move of list) playUci(chess, move);
-    return chess.fen();
-  };
-  const playedSan = (() => {
-    const chess = new Chess(before.fen());
-    return lines.played.map((move) => playUci(chess, move).san);
-  })();
-  const nativePlayed = nativeReport(endOf(lines.played));
-  const nativeBetter = nativeReport(endOf(lines.better));
-  check(nativePlayed.overall !== null && nativeBetter.overall !== null, `the native engine prints both reports (${nativeEngine})`);
-  const expected = explainDifference(nativePlayed, nativeBetter, {limit: 3, after: playedSan.join(" ")});
-  check(why.text === expected.text, `the why is the difference of the native reports ("${why.text}"; native "${expected.text}")`);
-  check(why.text.startsWith("after Qb6 cxb6") && why.terms.length >= 1 && /[−+]\d\.\d\d/.test(why.text),
-        "it reads after the line played, with terms and numbers");
-  // Each term's numbers straight from the native rows of its labels.
-  const rowSum = (report, term) => {
-    let sum = 0;
-    for (const section of report.sections) {
-      for (const row of section.rows) {
-        if (row.kind === "score" && term.labels.includes(row.label) && row.colour === term.colour) sum += Math.round(row.value * 100);
-      }
-    }
-    return (term.colour === "black" ? -sum : sum) / 100;
-  };
-  const plain = why.terms.filter((term) => !Terms[term.labels[0]]?.balance);
-  check(plain.every((term) => Math.abs(rowSum(nativePlayed, term) - term.played) < 0.005 &&
-                              Math.abs(rowSum(nativeBetter, term) - term.better) < 0.005 &&
-                              Math.abs(term.played - term.better - term.difference) < 0.005),
-        `each term's values are the sums of the native rows of its labels (${JSON.stringify(why.terms.map((t) => [t.labels, t.played, t.better]))})`);
-  check(why.terms.every((term) => JSON.stringify(term.shown.map((label) => label.raw)) === JSON.stringify(term.labels) &&
-                                  term.shown.every((label) => label.words.length > 8 && label.words !== label.raw)),
-        "each term in plain words next to its own label");
-  check(why.terms.every((term) => /^\([−+]\d+\.\d\d after the move played, [−+]\d+\.\d\d after the better line\)$/.test(term.values)),
-        `each term's two values are signed as its difference is (${why.terms.map((term) => term.values).join(" ")})`);
+  check(why.lines[0].slice(0, 8).join(" ") === lines.played.slice(0, 8).join(" ") &&
+        why.lines[1].slice(0, Math.min(8, lines.better.length)).join(" ") === lines.better.slice(0, 8).join(" "),
+        "the lines compared are the move played with the engine's answer, and the better line, neither cut short");
+  check(why.tableOpen === false, "the table of terms is behind its Details toggle");
 
-  // The evaluation table: plain words beside the raw labels.
-  const table = await page.$$eval("#evaluation tr[data-label]", (rows) => rows.map((row) => ({raw: row.querySelector(".raw").textContent,
-                                                                                               plain: row.querySelector(".plain")?.textContent || ""})));
-  check(table.length > 10 && table.filter((row) => row.plain).length >= table.length - 3,
-        `the evaluation table has plain words beside its labels (${table.filter((row) => !row.plain).map((row) => row.raw).join(", ")})`);
+  // The evaluation table: closed at first, in words, the engine's labels as tooltips.
+  const table = await page.$$eval("#evaluation tr[data-label]", (rows) => rows.map((row) => ({raw: row.dataset.label,
+    tip: row.querySelector("td").title, name: row.querySelector(".name")?.textContent || ""})));
+  const sections = await page.$$eval("#evaluation tr.section th", (cells) => cells.map((cell) => ({text: cell.textContent, tip: cell.title})));
+  const closed = await page.$eval("#evaluation-panel", (panel) => !panel.hasAttribute("open"));
+  check(table.length > 10 && table.every((row) => row.tip === row.raw && row.name && !row.name.includes("positional table")),
+        `the evaluation table names each term in words, its label as a tooltip (${table.slice(0, 3).map((row) => row.name).join(", ")})`);
+  check(sections.some((cell) => cell.text === "White's king" && cell.tip === "P_WHITE KING") && !sections.some((cell) => /P_/.test(cell.text)),
+        `its sections are titled in words (${sections.map((cell) => cell.text).join(", ")})`);
+  const reloaded = await browser.newPage();
+  await reloaded.goto(address, {waitUntil: "load"});
+  const firstClosed = await reloaded.$eval("#evaluation-panel", (panel) => !panel.hasAttribute("open"));
+  await reloaded.close();
+  check(firstClosed, `the evaluation table is closed when the page opens (${closed ? "closed" : "open"} now)`);
 
   // Export with the review's scores and marks.
   await page.$eval("#export-annotations", (box) => {
     if (!box.checked) box.click();
   });
-  await page.click("#export-pgn");
-  const annotated = await page.$eval("#export", (area) => area.value);
+  const annotated = await exportAnnotated(page);
   const reread = new Chess();
   let ok = true;
   try {
@@ -371,6 +344,10 @@ async function review(page, browser, address) {
   }
   check(/Qb6\?\?/.test(annotated) && /\{[+-]\d+\.\d\d\}/.test(annotated) && ok && reread.history().length === 58,
         "the export with annotations holds Qb6??, the scores as comments, and reads back");
+  const comment = /Qb6\?\?\s+\{([^}]*)\}/.exec(annotated);
+  check(comment && comment[1].replace(/\s+/g, " ").startsWith("18. Qb6 loses the queen: 18...cxb6 takes it on b6.") &&
+        /[+-]\d+\.\d\d$/.test(comment[1].trim()) && !jargonIn(comment[1]),
+        `the blunder's comment is its why in words, then the score (${comment ? comment[1].replace(/\s+/g, " ") : "none"})`);
 
   mkdirSync(screenshots, {recursive: true});
   await page.$eval("#why", (element) => element.scrollIntoView({block: "center"}));
@@ -405,7 +382,7 @@ async function review(page, browser, address) {
   check(along.plies === "58" && along.review === "done" && along.blunder === "Qb6??",
         `the game's own move made again keeps the game and its review (${JSON.stringify(along)})`);
 
-  const phone = await browser.newPage();
+  const phone = await throttled(await browser.newPage());
   await phone.setViewport({width: 390, height: 844, deviceScaleFactor: 1});
   await phone.goto(address, {waitUntil: "load"});
   await waitFor(phone, () => document.body.dataset.engine === "ready", "the phone page loads", 30000);
@@ -458,23 +435,74 @@ async function analysisWhy(page) {
   await waitFor(page, () => !document.body.dataset.search && !document.querySelector("#why-line").hidden, "the why of the lines is offered", 10000);
   const rows = await page.$$eval("#thinking tbody tr .pv", (cells) => cells.slice(0, 2).map((cell) => cell.textContent));
   await page.click("#why-line");
-  await waitFor(page, () => document.querySelector("#why .why-text"), "the why of the lines appears", 20000);
-  const shown = await page.$eval("#why .why-text", (p) => ({text: p.textContent, fens: p.dataset.fens.split("|")}));
+  await waitFor(page, () => document.querySelector("#why .why-text"), "the why of the lines appears", 30000);
+  const shown = await shownWhy(page);
   const before = new Chess();
   for (const san of BlunderSans.slice(0, BlunderPly)) before.move(san);
   const words = (text) => text.split(/\s+/).filter((w) => w && !/^\d+(\.|…)$/.test(w)).map((w) => w.replace(/^\d+(\.|…)/, ""));
   const [first, second] = rows.map(words);
-  const length = Math.min(first.length, second.length, 8);
-  const endOf = (list) => {
+  const sansOf = (uci) => {
     const chess = new Chess(before.fen());
-    for (const san of list.slice(0, length)) chess.move(san);
-    return chess.fen();
+    return uci.map((move) => playUci(chess, move).san);
   };
-  check(shown.fens[0] === endOf(second) && shown.fens[1] === endOf(first),
-        "the two ends are those of the second and the first line shown, played by chess.js");
-  const expected = explainDifference(nativeReport(shown.fens[0]), nativeReport(shown.fens[1]),
-                                     {limit: 3, after: second.slice(0, length).join(" ")});
-  check(shown.text === expected.text, `the why of the lines is the native reports' difference ("${shown.text}")`);
+  const played = sansOf(shown.lines[0]), better = sansOf(shown.lines[1]);
+  check(played.slice(0, 8).join(" ") === second.slice(0, 8).join(" ") && better.slice(0, 8).join(" ") === first.slice(0, 8).join(" "),
+        `the second line is set against the first, each as shown, neither cut to the other's length (${played.join(" ")} / ${better.join(" ")})`);
+  check(shown.text.startsWith(`The second line (18. ${second[0]})`) && !jargonIn(shown.all), `the why of the lines in words ("${shown.text}")`);
+  checkWhyTable(shown, "the analysis");
+}
+
+// The why as the panel shows it: its first sentence, its details, the
+// lines it compared (uci) and their end positions, the table of terms.
+function shownWhy(page) {
+  return page.evaluate(() => {
+    const text = document.querySelector("#why .why-text");
+    return {
+      text: text.textContent,
+      all: document.querySelector("#why").textContent,
+      kind: text.dataset.kind,
+      fens: text.dataset.fens.split("|"),
+      lines: text.dataset.lines.split("|").map((line) => line.split(" ").filter(Boolean)),
+      details: [...document.querySelectorAll("#why .why-details li")].map((li) => li.textContent),
+      tableOpen: document.querySelector("#why .why-table")?.open ?? null,
+      terms: [...document.querySelectorAll("#why .why-terms tbody tr")].map((tr) => ({
+        labels: tr.dataset.labels.split("|"), colour: tr.dataset.colour, difference: Number(tr.dataset.difference),
+        played: Number(tr.dataset.played), better: Number(tr.dataset.better), tip: tr.querySelector("th").title,
+        words: tr.querySelector(".plain").textContent})),
+    };
+  });
+}
+
+// The report's own words, which the why must not show: labels that are not
+// English, its command, its percentages and units.
+function jargonIn(text) {
+  return /\.e\b|\(50%\)|\bkd\b|P_(WHITE|BLACK)|positional table|total (white|black|kingside|queenside|material|position)|line\(s\)/.test(text);
+}
+
+// The table behind Details: every term of the native engine's reports of
+// the two end positions the page read, its numbers theirs, its label as a
+// tooltip and its words beside it.
+function checkWhyTable(why, what) {
+  const expected = explainDifference(nativeReport(why.fens[0]), nativeReport(why.fens[1]), {limit: Infinity}).terms;
+  const same = expected.length === why.terms.length && expected.every((term, i) => {
+    const shown = why.terms[i];
+    return JSON.stringify(term.labels) === JSON.stringify(shown.labels) && Math.abs(term.played - shown.played) < 0.005 &&
+      Math.abs(term.better - shown.better) < 0.005 && Math.abs(term.difference - shown.difference) < 0.005;
+  });
+  check(same && why.terms.length > 0, `the terms of ${what}'s why are the native reports' of the same two ends (${why.terms.length} terms)`);
+  check(why.terms.every((term) => term.tip === term.labels.join(", ") && term.words.length > 8),
+        `each term of ${what}'s table in words, its label as a tooltip`);
+}
+
+// The PGN written with the review: the whys are asked of the engine first.
+async function exportAnnotated(page) {
+  await page.$eval("#export-annotations", (box) => {
+    if (!box.checked) box.click();
+  });
+  await page.click("#export-pgn");
+  await waitFor(page, () => document.body.dataset.exporting !== "whys" && !document.querySelector("#export").hidden,
+                "the annotated export is written", 60000);
+  return page.$eval("#export", (area) => area.value);
 }
 
 // Games as players bring them from the sites: clock and eval comments, a
@@ -586,12 +614,8 @@ async function gamesFromSites(page) {
   await page.click(`#review-marks li[data-ply="5"] [data-why]`);
   await waitFor(page, () => document.querySelector("#why .why-text"), "the why of the blunder", 20000);
   const why = await page.$eval("#why .why-text", (p) => p.textContent);
-  check(why === "after Nf6 Qxf7#: checkmate, Black is mated", `the why of a move that allows mate says so ("${why}")`);
-  await page.$eval("#export-annotations", (box) => {
-    if (!box.checked) box.click();
-  });
-  await page.click("#export-pgn");
-  const annotated = await page.$eval("#export", (area) => area.value);
+  check(why === "3...Nf6 allows mate in 1: 4. Qxf7#.", `the why of a move that allows mate says so first ("${why}")`);
+  const annotated = await exportAnnotated(page);
   check(/3\.\.\. Nf6\?\?\s+\{/.test(annotated) && !/\$[46]\b/.test(annotated),
         `its annotated export gives Nf6 the review's ?? in place of the game's own ?! (${annotated.split("\n\n")[1].replace(/\s+/g, " ")})`);
   const known = await page.$$eval("#graph circle.known", (points) => points.length);

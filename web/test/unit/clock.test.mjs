@@ -38,3 +38,19 @@ test("clock faces", () => {
     assert.equal(clocks.formatClock(ms), text, String(ms));
   }
 });
+
+test("a clock is read out at its whole minutes and every ten seconds in its last minute, and an own time control is read", () => {
+  const {announcedBucket, customControl} = clocks;
+  // [ms, key, words]: the bucket changes exactly at each moment read out.
+  for (const [ms, key, words] of [[300000, "m5", "5 minutes"], [299999, "m5", "5 minutes"], [240001, "m5", "5 minutes"],
+                                  [240000, "m4", "4 minutes"], [60001, "m2", "2 minutes"], [60000, "s60", "1 minute"],
+                                  [50001, "s60", "1 minute"], [50000, "s50", "50 seconds"], [10000, "s10", "10 seconds"],
+                                  [9999, "s10", "10 seconds"], [1, "s10", "10 seconds"]]) {
+    assert.deepEqual(announcedBucket(ms), {key, words}, `${ms} ms`);
+  }
+  for (const [minutes, increment, value] of [["5", "3", "5+3"], ["0.25", "0", "0.25+0"], ["2.5", "1.5", "2.5+1.5"], ["0.1", "0", null],
+                                             ["181", "0", null], ["5", "-1", null], ["5", "61", null], ["x", "2", null], ["", "", null]]) {
+    assert.equal(customControl(minutes, increment), value, `${minutes} + ${increment}`);
+    if (value) assert.equal(clocks.parseControl(value).kind, "clock");
+  }
+});

@@ -8,7 +8,7 @@ import {mkdtempSync, readFileSync, rmSync} from "node:fs";
 import {tmpdir} from "node:os";
 import {join} from "node:path";
 import {fileURLToPath} from "node:url";
-import {parseOpenings, nameOpening, openingsByPly, openingText, loadOpenings, openingKey} from "../../page/openings.js";
+import {parseOpenings, openingsByPly, openingText, loadOpenings, openingKey} from "../../page/openings.js";
 import {compactOpenings} from "../../openings-data.mjs";
 
 const {Chess} = await import(new URL("../../node_modules/chess.js/dist/esm/chess.js", import.meta.url));
@@ -40,6 +40,9 @@ function positionsOf(sans, startFen) {
   return fens;
 }
 
+// The opening a game is named by: the one named at its last position.
+const gameOpening = (fens, table) => openingsByPly(fens, table).at(-1);
+
 test("the build step keeps every entry of the package, one key each", () => {
   const {problems} = compactOpenings(codes);
   assert.deepEqual(problems, []);
@@ -54,7 +57,7 @@ test("every line of the package, played as the page plays it, gets the package's
   for (const entry of Object.values(codes)) {
     const sans = entry.moves.replace(/\d+\.+/g, " ").split(/\s+/).filter(Boolean);
     const fens = positionsOf(sans);
-    const found = nameOpening(fens, table);
+    const found = gameOpening(fens, table);
     if (!found || found.eco !== entry.eco || found.name !== entry.name || found.ply !== sans.length)
       wrong.push(`${entry.moves}: ${JSON.stringify(found)}`);
   }
@@ -65,13 +68,13 @@ test("a game is named by its deepest known position, walking back past the moves
   const berlin = ["e4", "e5", "Nf3", "Nc6", "Bb5", "Nf6", "O-O", "Nxe4", "Re1", "Nd6", "Nxe5", "Be7", "Bf1", "Nxe5",
                   "Rxe5", "O-O", "d4", "Bf6", "Re1", "Re8", "c3", "Rxe1", "Qxe1", "Ne8", "Nd2", "d5"];
   const fens = positionsOf(berlin);
-  const named = nameOpening(fens, table);
+  const named = gameOpening(fens, table);
   assert.ok(named && named.eco.startsWith("C6"), JSON.stringify(named));
   assert.ok(named.ply < fens.length - 1 && named.ply >= 6, JSON.stringify(named));
   assert.match(openingText(named), /^C6\d Ruy Lopez/);
   // The moves in another order reach the same position and name.
-  const a = nameOpening(positionsOf(["d4", "d5", "c4", "e6", "Nc3", "Nf6"]), table);
-  const b = nameOpening(positionsOf(["c4", "Nf6", "Nc3", "e6", "d4", "d5"]), table);
+  const a = gameOpening(positionsOf(["d4", "d5", "c4", "e6", "Nc3", "Nf6"]), table);
+  const b = gameOpening(positionsOf(["c4", "Nf6", "Nc3", "e6", "d4", "d5"]), table);
   assert.ok(a);
   assert.deepEqual({...a, ply: 0}, {...b, ply: 0});
   // The move list: nothing before the first known position, then the latest name.
@@ -81,7 +84,7 @@ test("a game is named by its deepest known position, walking back past the moves
   assert.equal(list[6].ply, list[4].ply);
   assert.ok(list[4].ply === 4);
   // A set-up position the table does not know.
-  assert.equal(nameOpening(positionsOf(["Kd2"], "4k3/8/8/8/8/8/8/4K3 w - - 0 1"), table), null);
+  assert.equal(gameOpening(positionsOf(["Kd2"], "4k3/8/8/8/8/8/8/4K3 w - - 0 1"), table), null);
   assert.equal(openingText(null), "");
 });
 

@@ -3,7 +3,8 @@
 // player would read them.
 import test from "node:test";
 import assert from "node:assert/strict";
-import {decodePgnBytes, parsePgn, exportPgn, exportPgnGames, gameLabel, StartFen} from "../../page/pgn.js";
+import {decodePgnBytes, parsePgn, exportPgn, gameLabel} from "../../page/pgn.js";
+import {StartFen} from "../../page/fen.js";
 
 const {Chess} = await import(new URL("../../node_modules/chess.js/dist/esm/chess.js", import.meta.url));
 
@@ -105,7 +106,8 @@ test("every game of a collection: headers, main line, comments and NAGs", () => 
 
 test("export then import gives the same moves, headers and result", () => {
   const {games} = parsePgn(Collection, Chess);
-  const text = exportPgnGames(games);
+  // Several games, one blank line between them.
+  const text = games.map((game) => exportPgn(game)).join("\n");
   for (const line of text.split("\n")) assert.ok(line.length < 80, `too long: ${line}`);
   const again = parsePgn(text, Chess);
   assert.equal(again.games.length, games.length);

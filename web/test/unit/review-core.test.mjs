@@ -30,11 +30,15 @@ test("the curve: even is 50, symmetric, capped, mates at the ends; a pawn counts
   assert.equal(core.winPercent(mate(-1)), 0);
   // A pawn lost at +6 against the same pawn lost at 0, both by White to move
   // and then seen from Black.
-  const atEven = core.moveDrop(cp(0), cp(100));
-  const farAhead = core.moveDrop(cp(600), cp(-500));
+  const drop = (before, after) => core.winPercent(before) - core.winPercent(core.negate(after));
+  const atEven = drop(cp(0), cp(100));
+  const farAhead = drop(cp(600), cp(-500));
   assert.ok(atEven > 9 && atEven < 9.2, String(atEven));
   assert.ok(farAhead > 3 && farAhead < 4, String(farAhead));
-  assert.equal(core.moveDrop(cp(0), cp(-80)), 0);   // a gain is search noise
+  // A gain is search noise: the move loses nothing.
+  let gained = core.newReview({startFen: StartFen, moves: ["e2e4"], end: null});
+  gained = core.recordEntry(core.recordEntry(gained, 0, entry(cp(0))), 1, entry(cp(-80)));
+  assert.equal(gained.entries[0].drop, 0);
 });
 
 test("marks by the drop: thresholds at 10, 20 and 30 points", () => {
@@ -232,9 +236,11 @@ test("annotations for the PGN export, and the two lines of the why", () => {
   assert.equal(core.whiteScoreText(entry(mate(-3)), true), "#-3");
   assert.equal(core.whiteScoreText(entry(mate(-3)), false), "#3");
 
-  // After 3...Nf6?? the played line is Nf6 Qxe5 Be7; the better one Nc6 Bc4 g6:
-  // the same length, so the same side is to move at both ends.
-  assert.deepEqual(core.whyLines(review, 3), {played: ["g8f6", "h5e5", "f8e7"], better: ["h5e5", "f8e7", "e5b5"]});
+  // After 2...Nf6?? the played line is Nf6 Qxe5+ Be7, the better one the
+  // engine's whole line: neither is cut to the other's length (the why
+  // follows both to a quiet position). The scores are the mover's: Black's.
+  assert.deepEqual(core.whyLines(review, 3), {played: ["g8f6", "h5e5", "f8e7"], better: ["h5e5", "f8e7", "e5b5", "c7c6"],
+                                              scores: {played: cp(-400), better: cp(-10)}});
   assert.equal(core.whyLines(core.newReview(game), 1), null);
 });
 
@@ -325,4 +331,37 @@ test("a review run on the native engine marks the blunder and names the engine's
   const summary = core.summarizeReview(review);
   assert.ok(summary.white.blunder >= 1);
   assert.equal(summary.white.moves + summary.black.moves, 14);
+});
+
+// Lichess's accuracy, worked out by hand for two games (win percentages to
+// three places, each move's accuracy and weight, then the two means).
+test("accuracy on lichess's scale: per move from the drop of win percentage, per game its two means", () => {
+  // The per-move curve: no drop is 100; a drop of 10 points is
+  // 103.16681 * e^-0.4354415 - 3.16692 + 1 = 66.747 - 2.167 = 64.580.
+  assert.equal(core.moveAccuracy(0), 100);
+  assert.equal(core.moveAccuracy(-3), 100);
+  assert.ok(Math.abs(core.moveAccuracy(10) - 64.580) < 0.001, String(core.moveAccuracy(10)));
+  assert.equal(core.moveAccuracy(100), 0);
+
+  // Game 1: White to move first, 8 moves; 5. (White) throws the game away.
+  // White's view: +15 +40 +30 +35 +25 -700 -690 -720 -1000 centipawns;
+  // win % 51.380 53.675 52.759 53.217 52.300 7.060 7.306 6.592 2.455.
+  // A window of 2 positions: weights max(0.5, |a - b| / 2) = 1.148 0.5 0.5
+  // 0.5 22.62->12 0.5 0.5 2.068. White's moves: 100 (1.148), 100 (0.5),
+  // 12.222 (12), 97.843 (0.5): weighted 17.887, harmonic 43.283, so 30.585.
+  // Black's: 100 100 99.903 100: 99.981.
+  const one = core.gameAccuracy([15, 40, 30, 35, 25, -700, -690, -720, -1000], true);
+  assert.ok(Math.abs(one.white - 30.585) < 0.001, String(one.white));
+  assert.ok(Math.abs(one.black - 99.981) < 0.001, String(one.black));
+
+  // Game 2: Black to move first, 32 moves (a window of 3): even for 20
+  // moves, then Black's 11th move wins 4 pawns and its 14th 8 more. White's
+  // moves: 96.955 nine times, 22.389 (weight 12), 98.378 twice, 45.089
+  // (8.317), 100 three times; Black's 96.955 ten times, 98.378 three times,
+  // 100 three times. White 62.409, Black 98.228.
+  const scores = Array.from({length: 33}, (_, i) => (i % 2 ? 30 : 20) - (i < 20 ? 0 : 400) - (i < 26 ? 0 : 800));
+  const two = core.gameAccuracy(scores, false);
+  assert.ok(Math.abs(two.white - 62.409) < 0.001, String(two.white));
+  assert.ok(Math.abs(two.black - 98.228) < 0.001, String(two.black));
+  assert.deepEqual(core.gameAccuracy([15], true), {white: null, black: null});
 });

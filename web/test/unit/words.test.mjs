@@ -2,7 +2,7 @@ import {test} from "node:test";
 import assert from "node:assert/strict";
 import {load} from "./page-modules.mjs";
 
-const {whiteScore, scoreNumber, scoreWords, scoreText, statsLine, bigNumber, whiteShare} = await load("words.js");
+const {whiteScore, scoreNumber, scoreWords, scoreText, bigNumber, whiteShare} = await load("words.js");
 const white = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 const black = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
 
@@ -27,10 +27,7 @@ test("scores in a player's words", () => {
   assert.equal(scoreWords({cp: 5}), "Equal");
 });
 
-test("the search's figures on one line", () => {
-  assert.equal(statsLine({depth: 14, nodes: 1234567, nps: 850000}), "depth 14 · 1.23 M nodes · 850 k nodes/s");
-  assert.equal(statsLine({depth: 3, nodes: 120, nps: 9000}), "depth 3 · 120 nodes · 9.0 k nodes/s");
-  assert.equal(statsLine(null), "");
+test("big numbers in figures", () => {
   for (const [value, text] of [[999, "999"], [1000, "1.0 k"], [15400, "15 k"], [2500000, "2.50 M"], [25000000, "25.0 M"],
                                [3e9, "3.00 G"]]) {
     assert.equal(bigNumber(value), text);
