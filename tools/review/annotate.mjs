@@ -8,7 +8,7 @@ import {
   whyLines,
 } from "../../web/page/review-core.js";
 import {exportPgn} from "../../web/page/pgn.js";
-import {nameOpening} from "../../web/page/openings.js";
+import {openingsByPly} from "../../web/page/openings.js";
 import {moveOfUci} from "../../web/page/uci-lines.js";
 import {explainWhy} from "./why.mjs";
 
@@ -131,7 +131,8 @@ export async function annotateGame(engine, game, index, options) {
     annotations.push(annotation);
   }
   const headers = {...game.headers};
-  const opening = options.openings ? nameOpening(fens, options.openings) : null;
+  // The deepest position the table knows names the game.
+  const opening = options.openings ? openingsByPly(fens, options.openings).at(-1) : null;
   if (opening && headers.Opening === undefined) headers.Opening = opening.name;
   if (opening && headers.ECO === undefined) headers.ECO = opening.eco;
   headers.Annotator = options.annotator;

@@ -145,7 +145,8 @@ test("chess.js reads the output back, with every mark where the page's review pu
       if (!final) assert.match(move.comment, /\[%eval (-?\d+\.\d\d|#-?\d+)\]/, `game ${k + 1} ply ${ply}: score`);
       if (expected[ply].length) {
         assert.match(move.comment, /\[%eval [^\]]+\] \S.{20,}/, `game ${k + 1} ply ${ply}: why`);
-        assert.ok(blocksOf(unsplit())[k].includes(`(${Math.floor(ply / 2) + 1}.${ply % 2 ? ".." : ""} `),
+        // Lines are wrapped anywhere a blank may stand, inside a variation too.
+        assert.ok(blocksOf(unsplit())[k].replace(/\s+/g, " ").includes(`(${Math.floor(ply / 2) + 1}.${ply % 2 ? ".." : ""} `),
                   `game ${k + 1} ply ${ply}: variation`);
       }
     });
