@@ -11,7 +11,10 @@ import {parseReport} from "../../page/report.js";
 export function startNativeEngine(path) {
   // The engine writes its log where it runs.
   const folder = mkdtempSync(join(tmpdir(), "why-native-"));
-  const child = spawn(path, [], {cwd: folder, stdio: ["pipe", "pipe", "inherit"]});
+  // One seed for the hash keys: a node-limited search then gives the same
+  // answer on every run, however busy the machine.
+  const child = spawn(path, [], {cwd: folder, stdio: ["pipe", "pipe", "inherit"],
+                                 env: {...process.env, MAROLITH_QV_SEED: "1"}});
   let buffer = "";
   let waiting = null;  // {done: line -> bool, lines, resolve}
   const queue = [];

@@ -254,7 +254,8 @@ const enginePath = process.env.NATIVE_ENGINE || `${root}build/release/engine`;
 // The engine through its pipes, as a GUI drives it: each search's commands
 // once the one before has answered with its bestmove.
 function startEngine() {
-  const child = spawn(enginePath, [], {cwd: process.env.TMPDIR || "/tmp", stdio: ["pipe", "pipe", "inherit"]});
+  const child = spawn(enginePath, [], {cwd: process.env.TMPDIR || "/tmp", stdio: ["pipe", "pipe", "inherit"],
+                                       env: {...process.env, MAROLITH_QV_SEED: "1"}});
   let buffer = "";
   let waiting = null;
   const lines = [];
@@ -311,7 +312,11 @@ test("a review run on the native engine marks the blunder and names the engine's
   let searches = 0;
   for (const position of plan.positions) {
     if (!position.commands.length) continue;
-    const lines = await engine.send(position.commands, /^bestmove /);
+    // A node count in place of the plan's time, so that a busy machine
+    // searches as deep as a quiet one.
+    const commands = position.commands.map((command) => command.replace(/^go movetime \d+$/, "go nodes 1000000"));
+    assert.notDeepEqual(commands, position.commands);
+    const lines = await engine.send(commands, /^bestmove /);
     const best = /^bestmove (\S+)/.exec(lines[lines.length - 1])[1];
     review = core.recordEntry(review, position.ply, core.entryFromSearch(lines.map(parseInfo), best));
     searches++;
