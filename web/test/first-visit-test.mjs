@@ -58,6 +58,7 @@ const measureControls = () => {
     selects: all("select").map((s) => [s.id, height(s)]),
     boxes: all("#move-input, #fen").map((s) => [s.id, height(s)]),
     checkLabels: all("label.check").map((l) => [l.querySelector("input").id, height(l)]),
+    buttons: all("button:not(.pv-move)").map((b) => [b.id || b.textContent.trim(), height(b)]),
     checkboxes: all("input[type=checkbox]").map((c) => [c.id, height(c), Math.round(c.getBoundingClientRect().width)]),
   };
 };
@@ -76,6 +77,9 @@ async function tapTargets(browser, address, errors) {
     if (size === "phone") {
       const small = controls.filter(([, h]) => h < 44);
       check(small.length === 0, `phone: selects, the move and FEN boxes and each checkbox's label are 44 px or taller ${JSON.stringify(small.length ? small : controls)}`);
+      const smallButtons = [...play.buttons, ...analysis.buttons].filter(([, h]) => h < 44);
+      check(play.buttons.length >= 4 && smallButtons.length === 0,
+            `phone: every button shown is 44 px or taller ${JSON.stringify(smallButtons.length ? smallButtons : play.buttons)}`);
       check(play.checkboxes.every(([, h, w]) => h >= 24 && w >= 24), `phone: the checkboxes themselves are 24 px or more ${JSON.stringify(play.checkboxes)}`);
     } else {
       const tall = controls.filter(([, h]) => h >= 40);
