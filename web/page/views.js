@@ -44,8 +44,14 @@ export function renderMoves(list, game, marks = []) {
   // written again only when its moves or marks change, which in a long game
   // is what keeps the arrow keys quick.
   const written = setHtml(list, html);
+  markCurrent(list, list.querySelector(`.move[data-ply="${game.view}"]`), written, game.view === 0);
+}
+
+// Marks shown as the list's current move, and scrolls it into the list's
+// view (the list only, never the page); at the start, with no move current,
+// the list shows its first moves.
+function markCurrent(list, shown, written, atStart) {
   const before = list.querySelector(".move.current");
-  const shown = list.querySelector(`.move[data-ply="${game.view}"]`);
   if (before === shown && !written) return;
   if (before) {
     before.classList.remove("current");
@@ -54,13 +60,11 @@ export function renderMoves(list, game, marks = []) {
   if (shown) {
     shown.classList.add("current");
     shown.setAttribute("aria-current", "step");
-    // Scrolls the list only, never the page.
     const top = shown.offsetTop - list.offsetTop;
     if (top < list.scrollTop || top > list.scrollTop + list.clientHeight - shown.offsetHeight) {
       list.scrollTop = top - list.clientHeight / 2;
     }
-  } else if (game.view === 0) {
-    // The start position: the list shows the first moves.
+  } else if (atStart) {
     list.scrollTop = 0;
   }
 }
@@ -132,23 +136,7 @@ export function renderTreeMoves(list, tree, current, marks = []) {
   if (written) list.paths = paths;
   const key = current.join(" ");
   const at = (list.paths || []).findIndex((path) => path.length === current.length && path.join(" ") === key);
-  const before = list.querySelector(".move.current");
-  const shown = at >= 0 ? list.querySelector(`.move[data-index="${at}"]`) : null;
-  if (before === shown && !written) return;
-  if (before) {
-    before.classList.remove("current");
-    before.removeAttribute("aria-current");
-  }
-  if (shown) {
-    shown.classList.add("current");
-    shown.setAttribute("aria-current", "step");
-    const top = shown.offsetTop - list.offsetTop;
-    if (top < list.scrollTop || top > list.scrollTop + list.clientHeight - shown.offsetHeight) {
-      list.scrollTop = top - list.clientHeight / 2;
-    }
-  } else if (!current.length) {
-    list.scrollTop = 0;
-  }
+  markCurrent(list, at >= 0 ? list.querySelector(`.move[data-index="${at}"]`) : null, written, !current.length);
 }
 
 // The search's score after each ply, as White's share of the game (a pawn
